@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "nmea/GsaInfo.h"
+#include "nmea/GsvInfo.h"
+#include "nmea/RmcInfo.h"
+#include "nmea/IMessageSink.h"
+
+// The consumers of the sentence pipeline, called in this order for a line:
+// the Signal page, then the Satellite page, then the TTFF count, and last the
+// raw data page, which receives every line exactly once. The main dialog
+// implements it by forwarding to its pages; tools and tests record the calls.
+// ShowMessage (from IMessageSink) carries the decoder's "[Error] : " message.
+class ISentenceSink : public IMessageSink {
+public:
+    virtual void SignalUpdateGsa(const GsaInfo& gsa) = 0;
+    virtual void SignalUpdateGsv(const GsvInfo& gsv) = 0;
+    virtual void SatelliteUpdateGsa(const GsaInfo& gsa) = 0;
+    virtual void SatelliteUpdateGsv(const GsvInfo& gsv) = 0;
+    virtual void SatelliteUpdateRmc(const RmcInfo& rmc) = 0;
+    virtual void AdvanceTtff() = 0;
+    virtual void AppendText(const std::u16string& line) = 0;
+};

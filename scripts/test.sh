@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds and runs the tests.
+#   scripts/test.sh          the whole suite, plain build (build/)
+#   scripts/test.sh asan     the whole suite under AddressSanitizer + UBSan (build-asan/)
+#   scripts/test.sh tsan     the threaded tests (ring, serial link) under ThreadSanitizer (build-tsan/)
+#   scripts/test.sh fuzz     the fuzz targets, built with clang and run for a bounded time (build-fuzz/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+mode=${1:-plain}
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+case "$mode" in
+  plain)
+    cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build build -j "$jobs"
+    ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+    ;;
+  asan)
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUENVAR_BENCH=OFF \
+      -DQUENVAR_SANITIZE=address,undefined >/dev/null
+    cmake --build build-asan -j "$jobs"
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+      LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
+      ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600 -LE no-sanitizer
+    ;;
+  tsan)
+    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENVAR_GUI=OFF \
+      -DQUENVAR_BENCH=OFF -DQUENVAR_SANITIZE=thread >/dev/null
+    cmake --build build-tsan -j "$jobs"
+    TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs" \
+      --timeout 600 -L threads
+    ;;
+  fuzz)
+    CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQUENVAR_GUI=OFF -DQUENVAR_BENCH=OFF -DQUENVAR_FUZZ=ON \
+      -DQUENVAR_SANITIZE=address,undefined >/dev/null
+    cmake --build build-fuzz -j "$jobs"
+    ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --timeout 900 -L fuzz
+    ;;
+  *)
+    echo "usage: scripts/test.sh [plain|asan|tsan|fuzz]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// Fixed-size byte queue between the reader thread (the only producer: GetCount,
+// Put) and the user-interface thread (the only consumer: GetCount, Get).
+// No lock: each index has one writer, which publishes it with a release store
+// after touching the storage; the other side reads it with an acquire load.
+// At most kCapacity - 1 bytes are stored: a full ring must not look empty.
+class CByteRing {
+public:
+    static constexpr int kCapacity = 8192;
+    static constexpr int kMask = kCapacity - 1;
+
+    CByteRing();
+    ~CByteRing();
+    CByteRing(const CByteRing&) = delete;
+    CByteRing& operator=(const CByteRing&) = delete;
+
+    // Empties the ring and zeroes the storage. Not safe while a producer or a
+    // consumer runs on the ring.
+    void Reset();
+
+    // Stored bytes, 0..kCapacity - 1. For the consumer a lower bound of what it
+    // can take, for the producer an upper bound of what is stored.
+    int GetCount() const;
+
+    bool Put(std::uint8_t b);
+    bool Get(std::uint8_t& out);
+
+private:
+    std::array<std::uint8_t, kCapacity> m_data{};
+    std::atomic<std::int32_t> m_put{0};
+    std::atomic<std::int32_t> m_get{0};
+};
