@@ -3,22 +3,29 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "serial/CByteRing.h"
 #include "serial/IPortOwner.h"
-
-class ISerialLayer;
+#include "serial/ISerialLayer.h"
 
 // One connection to the receiver on a serial port: opens and configures the
 // port, runs the reader thread that moves received bytes into m_ring and
 // notifies the owner, writes command bytes, and closes the port again with the
 // settings it had restored.
 //
+// States: Closed (no port, not running), Open (port, running, reader runs),
+// Open without reader (the reader could not start; the owner was told), Stuck
+// (Close failed: port still held, not running, reader ended).
+//
 // The public API below is what the main dialog uses; the rest is the serial
 // link's own.
 class CGpsPort {
 public:
     static constexpr unsigned WM_GPS_DATA = 1025;  // WM_USER + 1
+    static constexpr int kBaudRate = 9600;
+    static constexpr int kQueueSize = 4096;  // driver queues, each direction
+    static constexpr int kChunkSize = 1024;  // reader's read size
 
     // pLayer: the serial layer to use; nullptr means the POSIX termios layer
     // with the process's port table.
@@ -32,10 +39,31 @@ public:
     int Write(const std::uint8_t* data, int count);
     int Read(std::uint8_t* buffer, int capacity);  // reader thread only
 
+    // The timeouts Open applies for a baud rate.
+    static SerialTimeouts TimeoutsFor(int baudRate);
+    // `saved` changed into the receiver's settings at `baudRate`.
+    static SerialSettings ReceiverSettings(const SerialSettings& saved, int baudRate);
+
     // Read directly by the main dialog: true while the connection is open and
     // the reader is to go on.
     std::atomic<bool> m_bRunning{false};
 
     // Received bytes waiting for the user-interface thread.
     CByteRing m_ring;
+
+private:
+    // The reader thread's body: 1 after a normal end, 0 when it could not start.
+    static unsigned ThreadWatchComm(CGpsPort* pPort);
+    // Releases the events, and the port once opened, after a failed Open.
+    void ReleaseAfterFailedOpen();
+
+    ISerialLayer& m_layer;
+    IPortOwner* m_hOwner;
+    unsigned m_nNotifyMsg;
+    ISerialLayer::PortHandle m_hPort = nullptr;
+    std::u16string m_strPortName;
+    ISerialLayer::EventHandle m_ovRead = 0;   // event of the read requests
+    ISerialLayer::EventHandle m_ovWrite = 0;  // event of the write requests
+    std::thread m_hThread;
+    SerialSettings m_dcbSaved;
 };
