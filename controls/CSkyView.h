@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include <QWidget>
+
+#include "controls/PaintTypes.h"
+#include "nmea/GsaInfo.h"
+#include "nmea/GsvInfo.h"
+
+// One satellite as the sky plot keeps it; prn 0 marks an empty entry.
+struct SkyViewEntry {
+    std::uint8_t prn = 0;
+    std::uint16_t elevation = 0;
+    std::uint16_t azimuth = 0;
+    Colour colour = 0;  // fixed when the entry is stored
+
+    bool operator==(const SkyViewEntry&) const = default;
+};
+
+// The polar sky plot: a black field with white elevation rings and six
+// diameters, and a disc with its PRN for every satellite in view, placed by
+// azimuth and elevation and coloured by its use in the fix. It keeps its own
+// copy of what it draws, so it can repaint at any time.
+class CSkyView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CSkyView(QWidget* pParent = nullptr);
+
+    // Keeps the fix mode and the used list for the entries stored next.
+    void UpdateGsa(const GsaInfo& gsa);
+
+    // Stores the message's satellites in their slots (message 1 empties the
+    // table first) and repaints after the last message of a group.
+    void UpdateGsv(const GsvInfo& gsv);
+
+    // Empties the table, the used list and the fix mode, and repaints.
+    void Clear();
+
+    bool IsPrnUsed(std::uint8_t prn) const;
+
+    std::span<const SkyViewEntry, 12> Entries() const { return m_entries; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnPaint();
+
+    SkyViewEntry m_entries[12] = {};
+    std::uint8_t m_fixMode = 0;
+    std::uint8_t m_usedPrns[12] = {};
+};

@@ -1,0 +1,167 @@
+#include "pages/CRawDataPage.h"
+
+#include <cerrno>
+#include <string>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "platform/qt/AfxMessageBox.h"
+#include "platform/qt/CDialogBuilder.h"
+#include "platform/qt/DocumentsFolder.h"
+#include "res/DialogTemplate.h"
+#include "res/resource.h"
+
+namespace {
+// The view starts again once it holds more than this many characters.
+constexpr int kMaxViewChars = 10240;
+
+// A log never replaces an earlier one: a taken name gets _2, _3, ... up to this.
+constexpr int kMaxNameSuffix = 999;
+
+const QString kStart = QStringLiteral("Start");
+const QString kStop = QStringLiteral("Stop");
+
+// The received bytes again: each character U+0000..U+00FF is the byte of the
+// same value. Nothing else reaches the page; anything else would be written
+// as "?".
+std::string ToBytes(const std::u16string& text) {
+    std::string bytes(text.size(), '?');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] <= 0xFF) {
+            bytes[i] = static_cast<char>(text[i]);
+        }
+    }
+    return bytes;
+}
+}  // namespace
+
+CRawDataPage::CRawDataPage() = default;
+
+CRawDataPage::~CRawDataPage() {
+    CloseLogFile();
+}
+
+bool CRawDataPage::Create(QWidget* pParent) {
+    const DialogTemplate* tmpl = FindDialogTemplate(IDD_RAWDATA_PAGE);
+    if (tmpl == nullptr || m_rawEdit != nullptr) {
+        return false;
+    }
+    setParent(pParent);
+    hide();
+    CDialogBuilder::Build(*tmpl, this);
+    m_logButton = qobject_cast<QPushButton*>(CDialogBuilder::Find(this, IDC_LOG_BUTTON));
+    m_logFileEdit = qobject_cast<QLineEdit*>(CDialogBuilder::Find(this, IDC_LOGFILE_EDIT));
+    m_logFileLabel = qobject_cast<QLabel*>(CDialogBuilder::Find(this, IDC_LOGFILE_LABEL));
+    m_rawEdit = qobject_cast<QPlainTextEdit*>(CDialogBuilder::Find(this, IDC_RAW_EDIT));
+    if (!m_logButton || !m_logFileEdit || !m_logFileLabel || !m_rawEdit) {
+        m_rawEdit = nullptr;
+        return false;
+    }
+    // The raw view shows the default text colour on white.
+    QPalette palette = m_rawEdit->palette();
+    palette.setColor(QPalette::Base, Qt::white);
+    m_rawEdit->setPalette(palette);
+    m_rawEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    connect(m_logButton, &QPushButton::clicked, this, &CRawDataPage::OnLogButton);
+    OnSize(width(), height());
+    return true;
+}
+
+void CRawDataPage::SetClock(std::function<CLocalTime()> clock) {
+    m_clock = std::move(clock);
+}
+
+void CRawDataPage::AppendText(const std::u16string& text) {
+    if (m_rawEdit != nullptr) {
+        if (m_totalChars > kMaxViewChars) {
+            m_rawEdit->clear();
+            m_totalChars = 0;
+        }
+        m_rawEdit->moveCursor(QTextCursor::End);
+        m_rawEdit->ensureCursorVisible();
+        m_rawEdit->insertPlainText(
+            QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
+        m_rawEdit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        m_totalChars += static_cast<int>(text.size());
+    }
+    if (m_logFile != nullptr) {
+        // Written through at once, so that what the user saw survives a crash.
+        const std::string bytes = ToBytes(text);
+        std::fwrite(bytes.data(), 1, bytes.size(), m_logFile);
+        std::fflush(m_logFile);
+    }
+}
+
+void CRawDataPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    OnSize(event->size().width(), event->size().height());
+}
+
+void CRawDataPage::OnSize(int cx, int cy) {
+    if (m_rawEdit == nullptr) {
+        return;
+    }
+    auto place = [](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(x, y, width, height);
+        w->raise();
+        w->show();
+    };
+    place(m_logFileLabel, 3, 0, 42, 18);
+    place(m_logFileEdit, 46, 0, 300, 18);
+    place(m_logButton, 348, 0, 50, 18);
+    place(m_rawEdit, 0, 20, cx, cy - 20);
+}
+
+void CRawDataPage::OnLogButton() {
+    if (m_logButton->text() != kStart) {
+        CloseLogFile();
+        m_logFileEdit->setText(QString());
+        m_logButton->setText(kStart);
+        return;
+    }
+    const CLocalTime now = m_clock();
+    const QString baseName =
+        QString::asprintf("GPSLogFile_%02d%02d%02d", now.Hour(), now.Minute(), now.Second());
+    if (!OpenLogFile(DocumentsFolder(), baseName)) {
+        AfxMessageBox(QStringLiteral("File open fail !!!"));
+        return;
+    }
+    m_logButton->setText(kStop);
+}
+
+bool CRawDataPage::OpenLogFile(const QString& folder, const QString& baseName) {
+    if (folder.isEmpty()) {
+        return false;
+    }
+    for (int n = 1; n <= kMaxNameSuffix; ++n) {
+        const QString name = n == 1 ? baseName + QStringLiteral(".txt")
+                                    : QStringLiteral("%1_%2.txt").arg(baseName).arg(n);
+        const QString path = QDir(folder).filePath(name);
+        // "x": create the file, never open one that exists.
+        m_logFile = std::fopen(QFile::encodeName(path).constData(), "wxe");
+        if (m_logFile != nullptr) {
+            m_logFileEdit->setText(QDir::toNativeSeparators(path));
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+void CRawDataPage::CloseLogFile() {
+    if (m_logFile != nullptr) {
+        std::fclose(m_logFile);
+        m_logFile = nullptr;
+    }
+}

@@ -1,0 +1,151 @@
+#include "pages/CSatellitePage.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include <QLabel>
+#include <QResizeEvent>
+
+#include "controls/CSkyView.h"
+#include "platform/qt/CDialogBuilder.h"
+#include "res/DialogTemplate.h"
+#include "res/resource.h"
+
+namespace {
+// The whole seconds of a time of day, truncated toward zero. A value no int
+// can hold (only a garbled field gives one) shows as 0 rather than as
+// whatever an out-of-range conversion would make of it.
+int WholeSeconds(float second) {
+    if (!(std::fabs(second) < 2147483520.0f)) {
+        return 0;
+    }
+    return static_cast<int>(second);
+}
+
+// A text formatted as the C library does; like any C string it ends at the
+// first zero character, which a missing hemisphere puts in front.
+QString CText(const char* text) {
+    return QString::fromLatin1(text);
+}
+}  // namespace
+
+CSatellitePage::CSatellitePage() = default;
+
+CSatellitePage::~CSatellitePage() = default;
+
+bool CSatellitePage::Create(QWidget* pParent) {
+    const DialogTemplate* tmpl = FindDialogTemplate(IDD_SATELLITE_PAGE);
+    if (tmpl == nullptr || m_skyView != nullptr) {
+        return false;
+    }
+    setParent(pParent);
+    hide();
+    CDialogBuilder::Build(*tmpl, this, [](const ControlTemplate& c, QWidget* parent) -> QWidget* {
+        return c.kind == ControlKind::Picture ? new CSkyView(parent) : nullptr;
+    });
+    auto label = [this](int id) { return qobject_cast<QLabel*>(CDialogBuilder::Find(this, id)); };
+    CSkyView* skyView = qobject_cast<CSkyView*>(CDialogBuilder::Find(this, IDC_SKY_VIEW));
+    m_utcTime = label(IDC_UTC_TIME);
+    m_utcTimeLabel = label(IDC_UTC_TIME_LABEL);
+    m_fixStatus = label(IDC_FIX_STATUS);
+    m_fixStatusLabel = label(IDC_FIX_STATUS_LABEL);
+    m_longitude = label(IDC_LONGITUDE);
+    m_longitudeLabel = label(IDC_LONGITUDE_LABEL);
+    m_latitude = label(IDC_LATITUDE);
+    m_latitudeLabel = label(IDC_LATITUDE_LABEL);
+    m_hdop = label(IDC_HDOP);
+    m_hdopLabel = label(IDC_HDOP_LABEL);
+    m_utcDate = label(IDC_UTC_DATE);
+    m_utcDateLabel = label(IDC_UTC_DATE_LABEL);
+    const QLabel* all[] = {m_utcTime,   m_utcTimeLabel,   m_fixStatus, m_fixStatusLabel,
+                           m_longitude, m_longitudeLabel, m_latitude,  m_latitudeLabel,
+                           m_hdop,      m_hdopLabel,      m_utcDate,   m_utcDateLabel};
+    if (skyView == nullptr || std::find(std::begin(all), std::end(all), nullptr) != std::end(all)) {
+        return false;
+    }
+    m_skyView = skyView;
+    OnSize(width(), height());
+    return true;
+}
+
+void CSatellitePage::UpdateGsa(const GsaInfo& gsa) {
+    if (m_skyView == nullptr) {
+        return;
+    }
+    m_skyView->UpdateGsa(gsa);
+    m_fixStatus->setText(QString::asprintf("%dD", gsa.fixMode));
+    m_hdop->setText(QString::asprintf("%.1f", static_cast<double>(gsa.hdop)));
+}
+
+void CSatellitePage::UpdateGsv(const GsvInfo& gsv) {
+    if (m_skyView != nullptr) {
+        m_skyView->UpdateGsv(gsv);
+    }
+}
+
+void CSatellitePage::UpdateRmc(const RmcInfo& rmc) {
+    if (m_skyView == nullptr) {
+        return;
+    }
+    char text[64];
+    m_utcDate->setText(
+        QString::asprintf("%02d / %02d / %02d", rmc.year + 2000, rmc.month, rmc.day));
+    m_utcTime->setText(
+        QString::asprintf("%02d : %02d : %02d", rmc.hour, rmc.minute, WholeSeconds(rmc.second)));
+    std::snprintf(text, sizeof text, "%c %.8f", rmc.latitudeHemisphere, rmc.latitude);
+    m_latitude->setText(CText(text));
+    std::snprintf(text, sizeof text, "%c %.8f", rmc.longitudeHemisphere, rmc.longitude);
+    m_longitude->setText(CText(text));
+}
+
+void CSatellitePage::Clear() {
+    if (m_skyView == nullptr) {
+        return;
+    }
+    m_skyView->Clear();
+    ClearTexts();
+}
+
+void CSatellitePage::ClearTexts() {
+    if (m_skyView == nullptr) {
+        return;
+    }
+    m_utcDate->setText(QString());
+    m_utcTime->setText(QString());
+    m_latitude->setText(QString());
+    m_longitude->setText(QString());
+    m_fixStatus->setText(QString());
+    m_hdop->setText(QString());
+}
+
+void CSatellitePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    OnSize(event->size().width(), event->size().height());
+}
+
+void CSatellitePage::OnSize(int cx, int cy) {
+    if (m_skyView == nullptr) {
+        return;
+    }
+    const int a = std::min(cx, cy);
+    auto place = [](QWidget* w, int x, int y, int width, int height) {
+        w->setGeometry(x, y, width, height);
+        w->raise();
+        w->show();
+    };
+    place(m_skyView, 0, 0, a, a);
+    place(m_utcDateLabel, a + 5, 5, 100, 70);
+    place(m_utcDate, a + 75, 5, 100, 14);
+    place(m_utcTimeLabel, a + 5, 24, 70, 14);
+    place(m_utcTime, a + 75, 24, 100, 14);
+    place(m_latitudeLabel, a + 5, 48, 70, 14);
+    place(m_latitude, a + 75, 48, 100, 14);
+    place(m_longitudeLabel, a + 5, 67, 70, 14);
+    place(m_longitude, a + 75, 67, 100, 14);
+    place(m_fixStatusLabel, a + 5, 91, 70, 14);
+    place(m_fixStatus, a + 75, 91, 100, 14);
+    place(m_hdopLabel, a + 5, 110, 70, 14);
+    place(m_hdop, a + 75, 110, 100, 14);
+}
