@@ -1,0 +1,185 @@
+#include "nmea/CSentencePipeline.h"
+
+#include <string_view>
+
+#include "nmea/SentenceDecoders.h"
+
+namespace {
+
+// The sentence types the monitor knows, searched in this order; the first
+// text found in a line decides what is done with it.
+enum class Action { None, Gsa, Gsv, Rmc };
+
+struct SentenceType {
+    std::u16string_view text;
+    Action action;
+};
+
+constexpr SentenceType kSentenceTypes[] = {
+    {u"$GPGGA", Action::None},            // fix data: shown raw only
+    {u"$GPGLL", Action::None},            // geographic position: raw only
+    {u"$GPGSA", Action::Gsa},             // DOP and active satellites: both pages
+    {u"$GPGSV", Action::Gsv},             // satellites in view, messages 1 to 3: both pages
+    {u"$GPMSS", Action::None},            // beacon receiver status: raw only
+    {u"$GPRMC", Action::Rmc},             // recommended minimum: Satellite page and TTFF
+    {u"$GPVTG", Action::None},            // course and speed: raw only
+    {u"$GPZDA", Action::None},            // date and time: raw only
+    {u"$PSRFTXTZORV Ver", Action::None},  // the receiver's version text: raw only
+};
+
+Action FindAction(std::u16string_view line) {
+    // Every text starts with "$". A framed line holds at most one "$"; when it
+    // has exactly one, the only place a text can stand is there.
+    const std::size_t dollar = line.find(u'$');
+    if (dollar == std::u16string_view::npos) {
+        return Action::None;
+    }
+    const bool single = line.find(u'$', dollar + 1) == std::u16string_view::npos;
+    for (const SentenceType& type : kSentenceTypes) {
+        const bool found = single ? line.substr(dollar).starts_with(type.text)
+                                  : line.find(type.text) != std::u16string_view::npos;
+        if (found) {
+            return type.action;
+        }
+    }
+    return Action::None;
+}
+
+// The two checksum characters read as "%02x" reads them: blanks skipped, an
+// optional sign, then hexadecimal digits; 0 when none can be read.
+unsigned ReadHex(char16_t first, char16_t second) {
+    const char16_t text[2] = {first, second};
+    std::size_t i = 0;
+    while (i < 2 && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) {
+        ++i;
+    }
+    const std::size_t end = 2;
+    bool negative = false;
+    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    unsigned value = 0;
+    for (; i < end; ++i) {
+        const char16_t c = text[i];
+        unsigned digit;
+        if (c >= u'0' && c <= u'9') {
+            digit = c - u'0';
+        } else if (c >= u'a' && c <= u'f') {
+            digit = c - u'a' + 10;
+        } else if (c >= u'A' && c <= u'F') {
+            digit = c - u'A' + 10;
+        } else {
+            break;
+        }
+        value = value * 16 + digit;
+    }
+    return negative ? 0u - value : value;
+}
+
+}  // namespace
+
+void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
+    if (m_bOpen) {
+        return;
+    }
+    m_bOpen = true;
+    m_target.ShowMessage(text);
+    m_bOpen = false;
+}
+
+CSentencePipeline::CSentencePipeline(ISentenceSink& sink) : m_sink(sink), m_messages(sink) {}
+
+void CSentencePipeline::EndLine() {
+    // HandleSentence gets a copy: a message box it shows may let OnGpsData run
+    // again and continue m_strLine, which is emptied when it returns.
+    HandleSentence(m_strLine);
+    m_strLine.clear();
+}
+
+void CSentencePipeline::HandleSentence(std::u16string line) {
+    const bool ok = VerifyChecksum(line);
+    switch (FindAction(line)) {
+        case Action::Gsa:
+            if (ok) {
+                m_gsaInfo = GsaInfo{};
+                ParseGsa(line, m_gsaInfo, &m_messages);
+                m_sink.SignalUpdateGsa(m_gsaInfo);
+                m_sink.SatelliteUpdateGsa(m_gsaInfo);
+            }
+            break;
+        case Action::Gsv: {
+            const int k = GetGsvMessageNumber(line);
+            if (ok && k >= 1 && k <= 3) {
+                GsvInfo& slot = m_gsvInfo[k - 1];
+                slot = GsvInfo{};
+                ParseGsv(line, slot, &m_messages);
+                m_sink.SignalUpdateGsv(slot);
+                m_sink.SatelliteUpdateGsv(slot);
+            }
+            break;
+        }
+        case Action::Rmc:
+            if (ok) {
+                m_rmcInfo = RmcInfo{};
+                ParseRmc(line, m_rmcInfo, &m_messages);
+                m_sink.SatelliteUpdateRmc(m_rmcInfo);
+                AdvanceTtffStep();
+            }
+            break;
+        case Action::None:
+            break;
+    }
+    m_sink.AppendText(line);
+}
+
+void CSentencePipeline::AdvanceTtffStep() {
+    if (m_bFixed) {
+        return;
+    }
+    m_sink.AdvanceTtff();
+    if (m_rmcInfo.status == 'A' && m_rmcInfo.latitude != 0.0 && m_rmcInfo.longitude != 0.0) {
+        m_bFixed = true;
+    }
+}
+
+bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
+    // One pass: the first line feed, carriage return and "*", and the
+    // exclusive or of the characters between the first character and the "*".
+    constexpr std::size_t npos = std::u16string::npos;
+    std::size_t lf = npos;
+    std::size_t cr = npos;
+    std::size_t star = npos;
+    unsigned x = 0;
+    const std::size_t size = line.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t c = line[i];
+        if (c == u'*' && star == npos) {
+            star = i;
+        } else if (c == u'\n' && lf == npos) {
+            lf = i;
+        } else if (c == u'\r' && cr == npos) {
+            cr = i;
+        }
+        if (star == npos && i > 0) {
+            x ^= c;
+        }
+    }
+    // The length without the line ending: one less for a line feed, one more
+    // for a carriage return, wherever past the first character they stand.
+    long length = static_cast<long>(size);
+    if (lf != npos && lf > 0) {
+        --length;
+    }
+    if (cr != npos && cr > 0) {
+        --length;
+    }
+    if (star == npos || star == 0) {
+        return false;
+    }
+    // Exactly two characters between the "*" and the line ending.
+    if (static_cast<long>(star) != length - 3) {
+        return false;
+    }
+    return x == ReadHex(line[star + 1], line[star + 2]);
+}

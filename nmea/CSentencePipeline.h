@@ -37,8 +37,21 @@ public:
         }
     }
 
-    // One received byte: the framing step of OnGpsData.
-    void OnByte(std::uint8_t b);
+    // One received byte: the framing step of OnGpsData. A byte of value 0 is
+    // dropped, "$" starts a new line, the byte becomes the character of the
+    // same value, and the line feed hands the line on.
+    void OnByte(std::uint8_t b) {
+        if (b == 0) {
+            return;
+        }
+        if (b == '$') {
+            m_strLine.clear();
+        }
+        m_strLine.push_back(static_cast<char16_t>(b));
+        if (b == '\n' || m_strLine.size() >= kMaxLineLength) {
+            EndLine();
+        }
+    }
 
     void HandleSentence(std::u16string line);
     static bool VerifyChecksum(const std::u16string& line);
@@ -69,6 +82,7 @@ private:
         bool m_bOpen = false;
     };
 
+    void EndLine();
     void AdvanceTtffStep();
 
     ISentenceSink& m_sink;

@@ -4,8 +4,8 @@
 
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
-#include "nmea/RmcInfo.h"
 #include "nmea/IMessageSink.h"
+#include "nmea/RmcInfo.h"
 
 // The consumers of the sentence pipeline, called in this order for a line:
 // the Signal page, then the Satellite page, then the TTFF count, and last the

@@ -1,0 +1,274 @@
+#include "nmea/SentenceDecoders.h"
+
+#include <locale.h>
+#include <array>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace {
+
+constexpr int kFieldCount = 20;
+using Fields = std::array<std::u16string_view, kFieldCount>;
+
+bool IsBlank(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+bool IsDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Splits the line at its commas into at most 20 fields, up to the first "*".
+// A 20th comma rejects the line: the message goes out and false comes back.
+bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messages) {
+    fields.fill({});
+    int current = 0;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    for (; i < line.size(); ++i) {
+        const char16_t c = line[i];
+        if (c == u',') {
+            fields[static_cast<std::size_t>(current)] =
+                std::u16string_view(line).substr(start, i - start);
+            if (++current == kFieldCount) {
+                if (messages) {
+                    messages->ShowMessage(u"[Error] : " + line);
+                }
+                return false;
+            }
+            start = i + 1;
+        } else if (c == u'*') {
+            break;
+        }
+    }
+    fields[static_cast<std::size_t>(current)] = std::u16string_view(line).substr(start, i - start);
+    return true;
+}
+
+// Reads a decimal integer as the C library's wide-to-long conversion does:
+// optional blanks and sign, then digits up to the first other character; 0
+// when there are none. The result saturates at the range of a 32-bit long.
+// At most maxWidth characters (blanks not counted) are looked at; ok tells
+// whether any digit was read.
+long ReadLong(std::u16string_view text, std::size_t& pos, std::size_t maxWidth, bool& ok) {
+    while (pos < text.size() && IsBlank(text[pos])) {
+        ++pos;
+    }
+    const std::size_t end = maxWidth < text.size() - pos ? pos + maxWidth : text.size();
+    bool negative = false;
+    if (pos < end && (text[pos] == u'+' || text[pos] == u'-')) {
+        negative = text[pos] == u'-';
+        ++pos;
+    }
+    long long value = 0;
+    ok = false;
+    constexpr long long kLimit = 2147483648LL;  // |LONG_MIN| of a 32-bit long
+    while (pos < end && IsDigit(text[pos])) {
+        ok = true;
+        value = value * 10 + (text[pos] - u'0');
+        if (value > kLimit) {
+            value = kLimit;
+        }
+        ++pos;
+    }
+    if (negative) {
+        return static_cast<long>(-value);
+    }
+    return static_cast<long>(value > kLimit - 1 ? kLimit - 1 : value);
+}
+
+long ToInteger(std::u16string_view text) {
+    std::size_t pos = 0;
+    bool ok = false;
+    return ReadLong(text, pos, text.size(), ok);
+}
+
+locale_t CLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+// Reads a decimal floating-point number (optional blanks and sign, digits,
+// decimal point, exponent) from text at pos, as the C library does, but
+// whatever the process's locale; only the characters before limit count.
+// ok tells whether a number was read; pos moves past it.
+double ReadDouble(std::u16string_view text, std::size_t& pos, std::size_t limit, bool& ok) {
+    if (limit > text.size()) {
+        limit = text.size();
+    }
+    std::string buffer;
+    std::size_t i = pos;
+    auto at = [&](std::size_t k) -> char16_t { return k < limit ? text[k] : u'\0'; };
+    auto take = [&] { buffer.push_back(static_cast<char>(text[i++])); };
+    while (IsBlank(at(i))) {
+        ++i;
+    }
+    if (at(i) == u'+' || at(i) == u'-') {
+        take();
+    }
+    bool digits = false;
+    while (IsDigit(at(i))) {
+        take();
+        digits = true;
+    }
+    if (at(i) == u'.') {
+        take();
+        while (IsDigit(at(i))) {
+            take();
+            digits = true;
+        }
+    }
+    ok = digits;
+    if (!digits) {
+        return 0.0;
+    }
+    if (at(i) == u'e' || at(i) == u'E') {
+        std::size_t k = i + 1;
+        if (at(k) == u'+' || at(k) == u'-') {
+            ++k;
+        }
+        if (IsDigit(at(k))) {
+            while (i < k) {
+                take();
+            }
+            while (IsDigit(at(i))) {
+                take();
+            }
+        }
+    }
+    pos = i;
+    return strtod_l(buffer.c_str(), nullptr, CLocale());
+}
+
+// A real field passes through an 80-byte buffer: only its first 79 characters count.
+double ToReal(std::u16string_view text) {
+    std::size_t pos = 0;
+    bool ok = false;
+    return ReadDouble(text, pos, 79, ok);
+}
+
+char ToChar(std::u16string_view text) {
+    return text.size() == 1 ? static_cast<char>(text[0] & 0xFF) : 0;
+}
+
+std::uint8_t Low8(long v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+std::uint16_t Low16(long v) {
+    return static_cast<std::uint16_t>(v & 0xFFFF);
+}
+
+// The two-digit integer items of the time, position and date fields: read in
+// turn, stopping at the first that does not match; the rest stay 0.
+struct Scanner {
+    std::u16string_view text;
+    std::size_t pos = 0;
+    bool failed = false;
+
+    long Int(std::size_t width) {
+        if (failed) {
+            return 0;
+        }
+        bool ok = false;
+        const long v = ReadLong(text, pos, width, ok);
+        failed = !ok;
+        return ok ? v : 0;
+    }
+    double Real() {
+        if (failed) {
+            return 0.0;
+        }
+        bool ok = false;
+        const double v = ReadDouble(text, pos, text.size(), ok);
+        failed = !ok;
+        return ok ? v : 0.0;
+    }
+};
+
+constexpr double kOneSixtieth = 1.0 / 60.0;
+
+double Degrees(std::u16string_view field, std::size_t degreeDigits) {
+    Scanner s{field};
+    const long degrees = s.Int(degreeDigits);
+    const double minutes = s.Real();
+    return minutes * kOneSixtieth + static_cast<double>(degrees);
+}
+
+}  // namespace
+
+void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages) {
+    info = GsaInfo{};
+    Fields f;
+    if (!SplitFields(line, f, messages)) {
+        return;
+    }
+    info.mode = ToChar(f[1]);
+    info.fixMode = Low8(ToInteger(f[2]));
+    for (std::size_t i = 0; i < 12; ++i) {
+        info.prn[i] = Low8(ToInteger(f[3 + i]));
+    }
+    info.pdop = static_cast<float>(ToReal(f[15]));
+    info.hdop = static_cast<float>(ToReal(f[16]));
+    info.vdop = static_cast<float>(ToReal(f[17]));
+}
+
+void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages) {
+    info = GsvInfo{};
+    Fields f;
+    if (!SplitFields(line, f, messages)) {
+        return;
+    }
+    info.numMessages = Low8(ToInteger(f[1]));
+    info.messageNumber = Low8(ToInteger(f[2]));
+    info.satellitesInView = Low8(ToInteger(f[3]));
+    for (std::size_t m = 0; m < 4; ++m) {
+        GsvSatellite& sat = info.sat[m];
+        sat.prn = Low8(ToInteger(f[4 + 4 * m]));
+        sat.elevation = Low16(ToInteger(f[5 + 4 * m]));
+        sat.azimuth = Low16(ToInteger(f[6 + 4 * m]));
+        sat.snr = Low16(ToInteger(f[7 + 4 * m]));
+    }
+}
+
+void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages) {
+    info = RmcInfo{};
+    Fields f;
+    if (!SplitFields(line, f, messages)) {
+        return;
+    }
+    if (f[1].size() >= 6) {
+        Scanner s{f[1]};
+        info.hour = Low8(s.Int(2));
+        info.minute = Low8(s.Int(2));
+        info.second = static_cast<float>(s.Real());
+    }
+    info.status = ToChar(f[2]);
+    if (f[3].size() >= 4) {
+        info.latitude = Degrees(f[3], 2);
+    }
+    info.latitudeHemisphere = ToChar(f[4]);
+    if (f[5].size() >= 5) {
+        info.longitude = Degrees(f[5], 3);
+    }
+    info.longitudeHemisphere = ToChar(f[6]);
+    info.speed = static_cast<float>(ToReal(f[7]));
+    info.course = static_cast<float>(ToReal(f[8]));
+    if (f[9].size() >= 6) {
+        Scanner s{f[9]};
+        info.day = Low8(s.Int(2));
+        info.month = Low8(s.Int(2));
+        info.year = Low8(s.Int(2));
+    }
+    info.variation = ToChar(f[10]);
+    info.variationDirection = ToChar(f[11]);
+    info.modeIndicator = ToChar(f[12]);
+}
+
+int GetGsvMessageNumber(const std::u16string& line) {
+    if (line.size() < 10) {
+        return 0;
+    }
+    return static_cast<int>(ToInteger(std::u16string_view(line).substr(9, 1)));
+}

@@ -25,10 +25,35 @@ public:
 
     // Stored bytes, 0..kCapacity - 1. For the consumer a lower bound of what it
     // can take, for the producer an upper bound of what is stored.
-    int GetCount() const;
+    int GetCount() const {
+        const std::int32_t put = m_put.load(std::memory_order_acquire);
+        const std::int32_t get = m_get.load(std::memory_order_acquire);
+        return (put - get + kCapacity) & kMask;
+    }
 
-    bool Put(std::uint8_t b);
-    bool Get(std::uint8_t& out);
+    // False when the ring is full; nothing changes then.
+    bool Put(std::uint8_t b) {
+        const std::int32_t put = m_put.load(std::memory_order_relaxed);
+        const std::int32_t get = m_get.load(std::memory_order_acquire);
+        if (((put - get + kCapacity) & kMask) == kCapacity - 1) {
+            return false;
+        }
+        m_data[static_cast<std::size_t>(put)] = b;
+        m_put.store((put + 1) & kMask, std::memory_order_release);
+        return true;
+    }
+
+    // Takes the oldest byte; false when the ring is empty, out left as it was.
+    bool Get(std::uint8_t& out) {
+        const std::int32_t get = m_get.load(std::memory_order_relaxed);
+        const std::int32_t put = m_put.load(std::memory_order_acquire);
+        if (put == get) {
+            return false;
+        }
+        out = m_data[static_cast<std::size_t>(get)];
+        m_get.store((get + 1) & kMask, std::memory_order_release);
+        return true;
+    }
 
 private:
     std::array<std::uint8_t, kCapacity> m_data{};

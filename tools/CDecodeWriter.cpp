@@ -1,0 +1,251 @@
+#include "tools/CDecodeWriter.h"
+
+#include <charconv>
+
+#include "nmea/CSentencePipeline.h"
+
+namespace {
+
+void AppendEscaped(std::string& out, const std::u16string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char16_t c : text) {
+        if (c == u'"' || c == u'\\') {
+            out.push_back('\\');
+            out.push_back(static_cast<char>(c));
+        } else if (c >= 0x20 && c < 0x7F) {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out += "\\u";
+            out.push_back(kHex[(c >> 12) & 0xF]);
+            out.push_back(kHex[(c >> 8) & 0xF]);
+            out.push_back(kHex[(c >> 4) & 0xF]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    out.push_back('"');
+}
+
+// A one-character field: its character as a string, empty when 0.
+void AppendChar(std::string& out, char c) {
+    AppendEscaped(out, c ? std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(c)))
+                         : std::u16string());
+}
+
+template <class T>
+void AppendNumber(std::string& out, T value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+class CJson {
+public:
+    explicit CJson(const char* call) { m_text = std::string("{\"call\":\"") + call + '"'; }
+    CJson& Key(const char* key) {
+        m_text += ",\"";
+        m_text += key;
+        m_text += "\":";
+        return *this;
+    }
+    template <class T>
+    CJson& Number(const char* key, T value) {
+        Key(key);
+        AppendNumber(m_text, value);
+        return *this;
+    }
+    CJson& Char(const char* key, char c) {
+        Key(key);
+        AppendChar(m_text, c);
+        return *this;
+    }
+    CJson& Text(const char* key, const std::u16string& text) {
+        Key(key);
+        AppendEscaped(m_text, text);
+        return *this;
+    }
+    CJson& Bool(const char* key, bool value) {
+        Key(key);
+        m_text += value ? "true" : "false";
+        return *this;
+    }
+    CJson& Raw(const char* key, const std::string& json) {
+        Key(key);
+        m_text += json;
+        return *this;
+    }
+    std::string Done() { return m_text + '}'; }
+
+private:
+    std::string m_text;
+};
+
+CJson GsaJson(const char* call, const GsaInfo& gsa) {
+    std::string prn = "[";
+    for (int i = 0; i < 12; ++i) {
+        if (i) {
+            prn += ',';
+        }
+        AppendNumber(prn, static_cast<unsigned>(gsa.prn[i]));
+    }
+    prn += ']';
+    CJson json(call);
+    json.Char("mode", gsa.mode)
+        .Number("fixMode", static_cast<unsigned>(gsa.fixMode))
+        .Raw("prn", prn)
+        .Number("pdop", gsa.pdop)
+        .Number("hdop", gsa.hdop)
+        .Number("vdop", gsa.vdop);
+    return json;
+}
+
+CJson GsvJson(const char* call, const GsvInfo& gsv) {
+    std::string sats = "[";
+    for (int i = 0; i < 4; ++i) {
+        const GsvSatellite& s = gsv.sat[i];
+        if (i) {
+            sats += ',';
+        }
+        sats += "{\"prn\":";
+        AppendNumber(sats, static_cast<unsigned>(s.prn));
+        sats += ",\"elevation\":";
+        AppendNumber(sats, static_cast<unsigned>(s.elevation));
+        sats += ",\"azimuth\":";
+        AppendNumber(sats, static_cast<unsigned>(s.azimuth));
+        sats += ",\"snr\":";
+        AppendNumber(sats, static_cast<unsigned>(s.snr));
+        sats += '}';
+    }
+    sats += ']';
+    CJson json(call);
+    json.Number("numMessages", static_cast<unsigned>(gsv.numMessages))
+        .Number("messageNumber", static_cast<unsigned>(gsv.messageNumber))
+        .Number("satellitesInView", static_cast<unsigned>(gsv.satellitesInView))
+        .Raw("sat", sats);
+    return json;
+}
+
+}  // namespace
+
+CDecodeWriter::CDecodeWriter(std::FILE* out, Options options) : m_out(out), m_options(options) {}
+
+void CDecodeWriter::Write(const std::string& json) {
+    if (m_options.summary) {
+        return;
+    }
+    std::fwrite(json.data(), 1, json.size(), m_out);
+    std::fputc('\n', m_out);
+}
+
+void CDecodeWriter::SignalUpdateGsa(const GsaInfo& gsa) {
+    ++m_gsa;
+    if (!m_options.summary) {
+        Write(GsaJson("SignalUpdateGsa", gsa).Done());
+    }
+}
+
+void CDecodeWriter::SatelliteUpdateGsa(const GsaInfo& gsa) {
+    if (!m_options.summary) {
+        Write(GsaJson("SatelliteUpdateGsa", gsa).Done());
+    }
+}
+
+void CDecodeWriter::SignalUpdateGsv(const GsvInfo& gsv) {
+    ++m_gsv;
+    if (!m_options.summary) {
+        Write(GsvJson("SignalUpdateGsv", gsv).Done());
+    }
+}
+
+void CDecodeWriter::SatelliteUpdateGsv(const GsvInfo& gsv) {
+    if (!m_options.summary) {
+        Write(GsvJson("SatelliteUpdateGsv", gsv).Done());
+    }
+}
+
+void CDecodeWriter::SatelliteUpdateRmc(const RmcInfo& rmc) {
+    ++m_rmc;
+    if (m_options.summary) {
+        return;
+    }
+    CJson json("SatelliteUpdateRmc");
+    json.Number("hour", static_cast<unsigned>(rmc.hour))
+        .Number("minute", static_cast<unsigned>(rmc.minute))
+        .Number("second", rmc.second)
+        .Char("status", rmc.status)
+        .Number("latitude", rmc.latitude)
+        .Char("latitudeHemisphere", rmc.latitudeHemisphere)
+        .Number("longitude", rmc.longitude)
+        .Char("longitudeHemisphere", rmc.longitudeHemisphere)
+        .Number("speed", rmc.speed)
+        .Number("course", rmc.course)
+        .Number("year", static_cast<unsigned>(rmc.year))
+        .Number("month", static_cast<unsigned>(rmc.month))
+        .Number("day", static_cast<unsigned>(rmc.day))
+        .Char("variation", rmc.variation)
+        .Char("variationDirection", rmc.variationDirection)
+        .Char("modeIndicator", rmc.modeIndicator);
+    Write(json.Done());
+}
+
+void CDecodeWriter::AdvanceTtff() {
+    ++m_nTtffCount;
+    if (!m_options.summary) {
+        Write(CJson("AdvanceTtff").Number("count", m_nTtffCount).Done());
+    }
+}
+
+void CDecodeWriter::AppendText(const std::u16string& line) {
+    ++m_lines;
+    const bool ok = CSentencePipeline::VerifyChecksum(line);
+    if (!ok) {
+        ++m_checksumFailures;
+    }
+    // The TTFF step of a line runs before its AppendText: the count at the fix
+    // is the count when the pipeline first reports the fix.
+    if (m_nTtffAtFix < 0 && m_pPipeline && m_pPipeline->IsFixed()) {
+        m_nTtffAtFix = m_nTtffCount;
+    }
+    if (m_options.raw && !m_options.summary) {
+        CJson json("AppendText");
+        json.Text("line", line).Bool("checksum", ok);
+        Write(json.Done());
+    }
+}
+
+void CDecodeWriter::ShowMessage(const std::u16string& text) {
+    ++m_messages;
+    if (!m_options.summary) {
+        Write(CJson("ShowMessage").Text("text", text).Done());
+    }
+}
+
+void CDecodeWriter::Finish(std::uint64_t bytes) {
+    if (!m_options.summary) {
+        return;
+    }
+    std::string out = "{\"bytes\":";
+    AppendNumber(out, bytes);
+    out += ",\"lines\":";
+    AppendNumber(out, m_lines);
+    out += ",\"checksumFailures\":";
+    AppendNumber(out, m_checksumFailures);
+    out += ",\"gsa\":";
+    AppendNumber(out, m_gsa);
+    out += ",\"gsv\":";
+    AppendNumber(out, m_gsv);
+    out += ",\"rmc\":";
+    AppendNumber(out, m_rmc);
+    out += ",\"messages\":";
+    AppendNumber(out, m_messages);
+    out += ",\"ttffCount\":";
+    AppendNumber(out, m_nTtffCount);
+    out += ",\"ttff\":";
+    if (m_nTtffAtFix >= 0) {
+        AppendNumber(out, m_nTtffAtFix);
+    } else {
+        out += "null";
+    }
+    out += "}\n";
+    std::fwrite(out.data(), 1, out.size(), m_out);
+}

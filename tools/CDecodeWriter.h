@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "nmea/ISentenceSink.h"
+
+class CSentencePipeline;
+
+// The headless face of the pipeline: writes each call that reaches the sink
+// as one JSON object per line, or with summary only counts them.
+class CDecodeWriter : public ISentenceSink {
+public:
+    struct Options {
+        bool raw = false;      // also each line as received, with its checksum result
+        bool summary = false;  // only the counts, at the end
+    };
+
+    CDecodeWriter(std::FILE* out, Options options);
+
+    void SignalUpdateGsa(const GsaInfo& gsa) override;
+    void SignalUpdateGsv(const GsvInfo& gsv) override;
+    void SatelliteUpdateGsa(const GsaInfo& gsa) override;
+    void SatelliteUpdateGsv(const GsvInfo& gsv) override;
+    void SatelliteUpdateRmc(const RmcInfo& rmc) override;
+    void AdvanceTtff() override;
+    void AppendText(const std::u16string& line) override;
+    void ShowMessage(const std::u16string& text) override;
+
+    // The pipeline that calls this writer, to see when the first fix arrives.
+    void SetPipeline(const CSentencePipeline* pPipeline) { m_pPipeline = pPipeline; }
+
+    // Called when the input has ended; writes the summary when asked for.
+    void Finish(std::uint64_t bytes);
+
+private:
+    void Write(const std::string& json);
+
+    std::FILE* m_out;
+    Options m_options;
+    int m_nTtffCount = 0;
+    int m_nTtffAtFix = -1;
+    std::uint64_t m_lines = 0;
+    std::uint64_t m_checksumFailures = 0;
+    std::uint64_t m_gsa = 0;
+    std::uint64_t m_gsv = 0;
+    std::uint64_t m_rmc = 0;
+    std::uint64_t m_messages = 0;
+    const CSentencePipeline* m_pPipeline = nullptr;
+};

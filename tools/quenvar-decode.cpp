@@ -1,0 +1,125 @@
+// quenvar-decode: feeds raw receiver bytes (a file, or standard input) through
+// the receive ring and the sentence pipeline in chunks, as the reader thread
+// would, and writes what reaches the pages as JSON lines.
+
+#include <unistd.h>
+
+#include <fcntl.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "nmea/CSentencePipeline.h"
+#include "serial/CByteRing.h"
+#include "tools/CDecodeWriter.h"
+
+namespace {
+
+void Usage(std::FILE* out) {
+    std::fputs(
+        "usage: quenvar-decode [--chunk N] [--raw] [--summary] [FILE]\n"
+        "  Feeds FILE (or standard input) through the receive ring and the sentence\n"
+        "  pipeline and writes one JSON object per line for each call that reaches the\n"
+        "  pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
+        "  SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
+        "  --raw       also each line as received, with its checksum result (AppendText)\n"
+        "  --summary   only the counts: bytes, lines, checksum failures, records per type,\n"
+        "              messages, the TTFF count and the count at the first fix (ttff)\n",
+        out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CDecodeWriter::Options options;
+    long chunk = 1024;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--raw") {
+            options.raw = true;
+        } else if (arg == "--summary") {
+            options.summary = true;
+        } else if (arg == "--chunk" && i + 1 < argc) {
+            char* end = nullptr;
+            errno = 0;
+            chunk = std::strtol(argv[++i], &end, 10);
+            if (errno || *end || chunk < 1 || chunk >= CByteRing::kCapacity) {
+                std::fprintf(stderr, "quenvar-decode: --chunk takes 1 to %d\n",
+                             CByteRing::kCapacity - 1);
+                return 2;
+            }
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            Usage(stderr);
+            return 2;
+        } else if (!path) {
+            path = argv[i];
+        } else {
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    int fd = STDIN_FILENO;
+    if (path && std::strcmp(path, "-") != 0) {
+        fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            std::fprintf(stderr, "quenvar-decode: %s: %s\n", path, std::strerror(errno));
+            return 1;
+        }
+    }
+
+    static char outBuffer[1 << 16];
+    std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    CDecodeWriter writer(stdout, options);
+    CSentencePipeline pipeline(writer);
+    writer.SetPipeline(&pipeline);
+    CByteRing ring;
+
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
+    std::uint64_t total = 0;
+    for (;;) {
+        // Fill a whole chunk (a short read from a pipe is topped up) unless the
+        // input ends, so the chunking does not depend on how the input arrives.
+        std::size_t n = 0;
+        while (n < buffer.size()) {
+            const ssize_t got = read(fd, buffer.data() + n, buffer.size() - n);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                std::fprintf(stderr, "quenvar-decode: read: %s\n", std::strerror(errno));
+                return 1;
+            }
+            if (got == 0) {
+                break;
+            }
+            n += static_cast<std::size_t>(got);
+        }
+        if (n == 0) {
+            break;
+        }
+        total += n;
+        // The ring is drained after every chunk, so a chunk always fits.
+        for (std::size_t i = 0; i < n; ++i) {
+            ring.Put(buffer[i]);
+        }
+        pipeline.OnGpsData(ring);
+        if (n < buffer.size()) {
+            break;
+        }
+    }
+    writer.Finish(total);
+    if (std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "quenvar-decode: write: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
