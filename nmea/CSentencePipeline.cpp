@@ -28,17 +28,22 @@ constexpr SentenceType kSentenceTypes[] = {
 };
 
 Action FindAction(std::u16string_view line) {
-    // Every text starts with "$". A framed line holds at most one "$"; when it
-    // has exactly one, the only place a text can stand is there.
-    const std::size_t dollar = line.find(u'$');
-    if (dollar == std::u16string_view::npos) {
+    for (const SentenceType& type : kSentenceTypes) {
+        if (line.find(type.text) != std::u16string_view::npos) {
+            return type.action;
+        }
+    }
+    return Action::None;
+}
+
+// A line from the framing holds at most one "$", and only as its first
+// character: there is the only place where a text can stand.
+Action FindFramedAction(std::u16string_view line) {
+    if (line.empty() || line[0] != u'$') {
         return Action::None;
     }
-    const bool single = line.find(u'$', dollar + 1) == std::u16string_view::npos;
     for (const SentenceType& type : kSentenceTypes) {
-        const bool found = single ? line.substr(dollar).starts_with(type.text)
-                                  : line.find(type.text) != std::u16string_view::npos;
-        if (found) {
+        if (line.starts_with(type.text)) {
             return type.action;
         }
     }
@@ -93,13 +98,18 @@ CSentencePipeline::CSentencePipeline(ISentenceSink& sink) : m_sink(sink), m_mess
 void CSentencePipeline::EndLine() {
     // HandleSentence gets a copy: a message box it shows may let OnGpsData run
     // again and continue m_strLine, which is emptied when it returns.
-    HandleSentence(m_strLine);
-    m_strLine.clear();
+    const std::u16string line(m_strLine, m_nLineLength);
+    Dispatch(line, static_cast<int>(FindFramedAction(line)));
+    m_nLineLength = 0;
 }
 
 void CSentencePipeline::HandleSentence(std::u16string line) {
+    Dispatch(line, static_cast<int>(FindAction(line)));
+}
+
+void CSentencePipeline::Dispatch(const std::u16string& line, int actionValue) {
     const bool ok = VerifyChecksum(line);
-    switch (FindAction(line)) {
+    switch (static_cast<Action>(actionValue)) {
         case Action::Gsa:
             if (ok) {
                 m_gsaInfo = GsaInfo{};
@@ -130,6 +140,7 @@ void CSentencePipeline::HandleSentence(std::u16string line) {
         case Action::None:
             break;
     }
+    m_bLastChecksumOk = ok;
     m_sink.AppendText(line);
 }
 
@@ -144,41 +155,38 @@ void CSentencePipeline::AdvanceTtffStep() {
 }
 
 bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
-    // One pass: the first line feed, carriage return and "*", and the
-    // exclusive or of the characters between the first character and the "*".
-    constexpr std::size_t npos = std::u16string::npos;
-    std::size_t lf = npos;
-    std::size_t cr = npos;
-    std::size_t star = npos;
-    unsigned x = 0;
     const std::size_t size = line.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t c = line[i];
-        if (c == u'*' && star == npos) {
-            star = i;
-        } else if (c == u'\n' && lf == npos) {
-            lf = i;
-        } else if (c == u'\r' && cr == npos) {
-            cr = i;
-        }
-        if (star == npos && i > 0) {
-            x ^= c;
-        }
-    }
-    // The length without the line ending: one less for a line feed, one more
-    // for a carriage return, wherever past the first character they stand.
-    long length = static_cast<long>(size);
-    if (lf != npos && lf > 0) {
-        --length;
-    }
-    if (cr != npos && cr > 0) {
-        --length;
-    }
-    if (star == npos || star == 0) {
+    // The first "*", and the exclusive or of the characters between the first
+    // character and it.
+    if (size == 0 || line[0] == u'*') {
         return false;
     }
-    // Exactly two characters between the "*" and the line ending.
-    if (static_cast<long>(star) != length - 3) {
+    std::size_t star = 1;
+    unsigned x = 0;
+    while (star < size && line[star] != u'*') {
+        x ^= line[star];
+        ++star;
+    }
+    if (star == size) {
+        return false;
+    }
+    // Exactly two characters must stand between the "*" and the line ending:
+    // the length less one for a line feed and one for a carriage return, each
+    // counted when its first occurrence lies past the first character.
+    const long ending = static_cast<long>(size) - static_cast<long>(star) - 3;
+    if (ending < 0 || ending > 2) {
+        return false;
+    }
+    auto counts = [&](char16_t c) {
+        if (line[0] == c) {
+            return 0;
+        }
+        // Normally the ending itself: look there before searching the line.
+        const bool found =
+            line[size - 1] == c || line[size - 2] == c || line.find(c) != std::u16string::npos;
+        return found ? 1 : 0;
+    };
+    if (counts(u'\n') + counts(u'\r') != ending) {
         return false;
     }
     return x == ReadHex(line[star + 1], line[star + 2]);

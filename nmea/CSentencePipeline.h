@@ -23,32 +23,34 @@ public:
 
     explicit CSentencePipeline(ISentenceSink& sink);
 
-    // Takes GetCount() bytes once, at entry, with exactly that many Get calls;
-    // bytes that arrive meanwhile wait for the next notification. May be
-    // re-entered from the sink's message box.
+    // Takes the GetCount() bytes stored at entry, in order; bytes that arrive
+    // meanwhile wait for the next notification. A line is handed on as soon as
+    // its last byte has been taken from the ring, so a message box shown for it
+    // may let OnGpsData run again on the bytes that follow, in order.
     template <class Ring>
     void OnGpsData(Ring& ring) {
-        const int n = ring.GetCount();
-        for (int i = 0; i < n; ++i) {
-            std::uint8_t b = 0;
-            if (ring.Get(b)) {
-                OnByte(b);
+        int remaining = ring.GetCount();
+        while (remaining > 0) {
+            const std::uint8_t* data = nullptr;
+            const int n = ring.Peek(data, remaining);
+            if (n == 0) {
+                break;  // taken meanwhile by a nested call
+            }
+            bool ended = false;
+            const int used = Frame(data, n, ended);
+            ring.Consume(used);
+            remaining -= used;
+            if (ended) {
+                EndLine();
             }
         }
     }
 
-    // One received byte: the framing step of OnGpsData. A byte of value 0 is
-    // dropped, "$" starts a new line, the byte becomes the character of the
-    // same value, and the line feed hands the line on.
+    // One received byte, as OnGpsData frames it.
     void OnByte(std::uint8_t b) {
-        if (b == 0) {
-            return;
-        }
-        if (b == '$') {
-            m_strLine.clear();
-        }
-        m_strLine.push_back(static_cast<char16_t>(b));
-        if (b == '\n' || m_strLine.size() >= kMaxLineLength) {
+        bool ended = false;
+        Frame(&b, 1, ended);
+        if (ended) {
             EndLine();
         }
     }
@@ -58,8 +60,11 @@ public:
 
     // The line being assembled is emptied at start-up (and only then, besides
     // the framing itself: opening or closing the port leaves it alone).
-    void ClearLine() { m_strLine.clear(); }
-    const std::u16string& Line() const { return m_strLine; }
+    void ClearLine() { m_nLineLength = 0; }
+    std::u16string Line() const { return std::u16string(m_strLine, m_nLineLength); }
+
+    // Whether the checksum of the line last handed to AppendText held.
+    bool LastChecksumOk() const { return m_bLastChecksumOk; }
 
     bool IsFixed() const { return m_bFixed; }
     void ClearFixed() { m_bFixed = false; }
@@ -82,14 +87,42 @@ private:
         bool m_bOpen = false;
     };
 
+    // Frames bytes into the line: a byte of value 0 is dropped, "$" starts a
+    // new line, each byte becomes the character of the same value. Stops after
+    // a line feed, or when the line has reached its length limit, and says so
+    // through ended. Returns the number of bytes used.
+    int Frame(const std::uint8_t* data, int n, bool& ended) {
+        std::size_t length = m_nLineLength;
+        for (int i = 0; i < n; ++i) {
+            const std::uint8_t b = data[i];
+            if (b == 0) {
+                continue;
+            }
+            if (b == '$') {
+                length = 0;
+            }
+            m_strLine[length++] = static_cast<char16_t>(b);
+            if (b == '\n' || length >= kMaxLineLength) {
+                m_nLineLength = length;
+                ended = true;
+                return i + 1;
+            }
+        }
+        m_nLineLength = length;
+        return n;
+    }
     void EndLine();
+    // Checks, decodes and hands on one line whose type is already known.
+    void Dispatch(const std::u16string& line, int action);
     void AdvanceTtffStep();
 
     ISentenceSink& m_sink;
     CMessageGuard m_messages;
-    std::u16string m_strLine;
+    char16_t m_strLine[kMaxLineLength] = {};  // the line being assembled
+    std::size_t m_nLineLength = 0;
     GsaInfo m_gsaInfo;
     GsvInfo m_gsvInfo[3];
     RmcInfo m_rmcInfo;
     bool m_bFixed = false;
+    bool m_bLastChecksumOk = false;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 // Fixed-size byte queue between the reader thread (the only producer: GetCount,
 // Put) and the user-interface thread (the only consumer: GetCount, Get).
@@ -54,6 +55,14 @@ public:
         m_get.store((get + 1) & kMask, std::memory_order_release);
         return true;
     }
+
+    // Bulk forms of Put and Get for the hot paths. Put(data, n) stores all n
+    // bytes and returns true, or stores nothing and returns false when they do
+    // not all fit. Peek gives the oldest stored bytes that lie in one piece of
+    // the storage (at most max), Consume(n) takes n of them.
+    bool Put(const std::uint8_t* data, int n);
+    int Peek(const std::uint8_t*& data, int max) const;
+    void Consume(int n);
 
 private:
     std::array<std::uint8_t, kCapacity> m_data{};

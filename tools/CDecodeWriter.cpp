@@ -197,7 +197,8 @@ void CDecodeWriter::AdvanceTtff() {
 
 void CDecodeWriter::AppendText(const std::u16string& line) {
     ++m_lines;
-    const bool ok = CSentencePipeline::VerifyChecksum(line);
+    const bool ok =
+        m_pPipeline ? m_pPipeline->LastChecksumOk() : CSentencePipeline::VerifyChecksum(line);
     if (!ok) {
         ++m_checksumFailures;
     }

@@ -108,9 +108,7 @@ int main(int argc, char** argv) {
         }
         total += n;
         // The ring is drained after every chunk, so a chunk always fits.
-        for (std::size_t i = 0; i < n; ++i) {
-            ring.Put(buffer[i]);
-        }
+        ring.Put(buffer.data(), static_cast<int>(n));
         pipeline.OnGpsData(ring);
         if (n < buffer.size()) {
             break;
