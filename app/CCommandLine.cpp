@@ -1,0 +1,98 @@
+#include "app/CCommandLine.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace {
+
+// "--name VALUE" or "--name=VALUE": true when arg is option `name`; the value
+// is taken from the same argument or from the next one.
+bool TakeValue(std::string_view arg, std::string_view name, int& i, int argc, char** argv,
+               std::string& value, bool& missing) {
+    if (arg == name) {
+        if (i + 1 >= argc) {
+            missing = true;
+            return true;
+        }
+        value = argv[++i];
+        return true;
+    }
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+        value = std::string(arg.substr(name.size() + 1));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CCommandLine::Parse(int argc, char** argv) {
+    m_rest.clear();
+    if (argc > 0) {
+        m_rest.push_back(argv[0]);
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::string value;
+        bool missing = false;
+        if (TakeValue(arg, "--port", i, argc, argv, value, missing)) {
+            if (missing || value.empty()) {
+                m_strError = "--port needs a value COMn=PATH";
+                return false;
+            }
+            m_ports.push_back(value);
+        } else if (TakeValue(arg, "--test-until-fix", i, argc, argv, value, missing)) {
+            int seconds = 0;
+            const char* end = value.data() + value.size();
+            const auto [ptr, ec] = std::from_chars(value.data(), end, seconds);
+            if (missing || ec != std::errc() || ptr != end || seconds < 1 || seconds > 3600) {
+                m_strError = "--test-until-fix needs a number of seconds from 1 to 3600";
+                return false;
+            }
+            m_nTestUntilFixSeconds = seconds;
+        } else if (arg == "--simulate") {
+            m_bSimulate = true;
+        } else if (arg == "--list-ports") {
+            m_bListPorts = true;
+        } else if (arg == "--help") {
+            m_bHelp = true;
+        } else if (arg == "--version") {
+            m_bVersion = true;
+        } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
+            m_strError = "unknown option " + std::string(arg);
+            return false;
+        } else {
+            m_rest.push_back(argv[i]);
+        }
+    }
+    m_rest.push_back(nullptr);
+    return true;
+}
+
+std::string CCommandLine::Usage() {
+    return "Usage: quenvar [OPTION]...\n"
+           "Shows what a GPS receiver on a serial port reports, sends it reset commands\n"
+           "and measures the time to first fix (TTFF).\n"
+           "\n"
+           "The port list offers COM1 to COM99: the ports given with --port, then the\n"
+           "serial devices present (/dev/ttyUSB*, ttyACM*, rfcomm*, real ttyS*) on the\n"
+           "free numbers from COM1 up.\n"
+           "\n"
+           "  --port COMn=PATH    list the serial device PATH as COMn (n from 1 to 99);\n"
+           "                      may be given more than once\n"
+           "  --simulate          start the receiver simulator (quenvar-sim) on a\n"
+           "                      pseudo-terminal and list it on the lowest free COM\n"
+           "                      number; it ends with the program\n"
+           "  --list-ports        print the port table (name, device, what the system\n"
+           "                      knows of it) and exit\n"
+           "  --help              print this help and exit\n"
+           "  --version           print the version and exit\n"
+           "\n"
+           "For automated tests:\n"
+           "  --test-until-fix SECONDS\n"
+           "                      open the simulator's port (with --simulate) or the\n"
+           "                      selected one, print each window title on standard\n"
+           "                      output and message box texts on standard error, and\n"
+           "                      close the window at the first fix (exit status 0) or\n"
+           "                      after SECONDS without one (exit status 1)\n";
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The launcher's own options, read before the application runs and never seen
+// by it. Arguments that are not ours (the toolkit's, such as -platform) are
+// kept in order, after the program name, for the toolkit to read.
+class CCommandLine {
+public:
+    // False, with Error() telling why, on an unknown "--" option, an option
+    // without its value, or a malformed value.
+    bool Parse(int argc, char** argv);
+
+    const std::string& Error() const { return m_strError; }
+
+    // The --help text.
+    static std::string Usage();
+
+    std::vector<std::string> m_ports;  // "COMn=PATH" of each --port, in order
+    bool m_bSimulate = false;
+    bool m_bListPorts = false;
+    bool m_bHelp = false;
+    bool m_bVersion = false;
+    // --test-until-fix: seconds to wait for the first fix; 0 when not given.
+    int m_nTestUntilFixSeconds = 0;
+
+    // argv[0] and the arguments that are not ours, then a null pointer, as a
+    // toolkit's (argc, argv) wants them.
+    std::vector<char*> m_rest;
+
+private:
+    std::string m_strError;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+class CMonitorDlg;
+
+// The application: runs the main dialog modally, and the program ends when the
+// dialog closes. One static instance exists (in main.cpp); it keeps no
+// settings and reads none.
+class CMonitorApp {
+public:
+    CMonitorApp() = default;
+    ~CMonitorApp() = default;
+    CMonitorApp(const CMonitorApp&) = delete;
+    CMonitorApp& operator=(const CMonitorApp&) = delete;
+
+    // Runs the main dialog until it closes. Always false: there is no loop of
+    // the application's own to enter afterwards.
+    bool InitInstance();
+
+    // The main dialog while it runs, nullptr otherwise.
+    CMonitorDlg* m_pMainWnd = nullptr;
+};

@@ -1,0 +1,105 @@
+// The launcher: reads the Linux-side options, builds the port table, starts
+// the receiver simulator when asked, then makes the toolkit's application
+// object and runs the one CMonitorApp.
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include <QApplication>
+#include <QStringList>
+
+#include "app/CCommandLine.h"
+#include "app/CMonitorApp.h"
+#include "app/CSelfTestDriver.h"
+#include "app/CSimulatorProcess.h"
+#include "platform/CPortTable.h"
+
+CMonitorApp theApp;
+
+namespace {
+
+int Fail(const std::string& text, int status) {
+    std::cerr << "quenvar: " << text << '\n';
+    return status;
+}
+
+std::string SelfPath() {
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CCommandLine commandLine;
+    if (!commandLine.Parse(argc, argv)) {
+        return Fail(commandLine.Error() + "\nTry 'quenvar --help'.", 2);
+    }
+    if (commandLine.m_bHelp) {
+        std::cout << CCommandLine::Usage();
+        return 0;
+    }
+    if (commandLine.m_bVersion) {
+        std::cout << "quenvar " QUENVAR_VERSION "\n";
+        return 0;
+    }
+
+    CPortTable& table = CPortTable::Global();
+    for (const std::string& entry : commandLine.m_ports) {
+        if (!table.AddExplicit(entry)) {
+            return Fail("--port " + entry +
+                            ": expected COMn=PATH with n from 1 to 99, each number and path "
+                            "given once",
+                        2);
+        }
+    }
+    table.AddPresentDevices();
+
+    // Started before the toolkit starts threads of its own.
+    CSimulatorProcess simulator;
+    std::string simulatorPort;
+    if (commandLine.m_bSimulate) {
+        const std::string program = CSimulatorProcess::Find(SelfPath(), QUENVAR_INSTALL_BINDIR);
+        if (program.empty()) {
+            return Fail("the receiver simulator quenvar-sim was not found", 1);
+        }
+        if (!simulator.Start(program)) {
+            return Fail(simulator.Error(), 1);
+        }
+        const int number = table.AddAtLowestFree(simulator.SlavePath());
+        if (number == 0) {
+            return Fail("no free COM number for the receiver simulator", 1);
+        }
+        simulatorPort = "COM" + std::to_string(number);
+        std::cout << "quenvar: receiver simulator on " << simulatorPort << " ("
+                  << simulator.SlavePath() << ")" << std::endl;
+    }
+
+    if (commandLine.m_bListPorts) {
+        table.WriteTable(std::cout);
+        return 0;
+    }
+
+    int qtArgc = static_cast<int>(commandLine.m_rest.size()) - 1;
+    QApplication application(qtArgc, commandLine.m_rest.data());
+    const QStringList leftover = QApplication::arguments().mid(1);
+    if (!leftover.isEmpty()) {
+        return Fail(
+            "unknown argument " + leftover.front().toStdString() + "\nTry 'quenvar --help'.", 2);
+    }
+
+    std::unique_ptr<CSelfTestDriver> driver;
+    if (commandLine.m_nTestUntilFixSeconds > 0) {
+        driver = std::make_unique<CSelfTestDriver>(theApp, QString::fromStdString(simulatorPort),
+                                                   commandLine.m_nTestUntilFixSeconds, stdout);
+        driver->Start();
+    }
+
+    theApp.InitInstance();
+    return driver ? driver->GetResult() : 0;
+}
