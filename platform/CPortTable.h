@@ -57,7 +57,8 @@ public:
     void WriteTable(std::ostream& out, const std::string& sysClassTty = "/sys/class/tty") const;
 
     // What sysfs knows of the device at `path`: "USB 0403:6001 FTDI FT232R USB
-    // UART", "driver serial8250", "pseudo-terminal", or "" when nothing.
+    // UART (ftdi_sio)", "driver serial8250", "pseudo-terminal", or "" when
+    // nothing.
     static std::string DescribeDevice(const std::string& path,
                                       const std::string& sysClassTty = "/sys/class/tty");
 
