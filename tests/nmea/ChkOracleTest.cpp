@@ -1,0 +1,726 @@
+// Checks the decoders against gpsd on the recorded logs of real receivers.
+//
+// Each NAME.log in the test data has gpsd's expected output beside it
+// (NAME.log.chk): every sentence gpsd accepted, followed by the JSON reports
+// (TPV, SKY) it produced. Every log is fed through a CByteRing and the
+// CSentencePipeline as the reader thread would; then, for the $GPRMC, $GPGSA
+// and $GPGSV lines whose checksum holds, the records that reached the sink are
+// compared with gpsd's reports field by field.
+//
+// gpsd is a daemon with a policy of its own (it carries state from sentence to
+// sentence, reports once per cycle, drops what it finds implausible). Where
+// that policy makes a field impossible to compare, the comparison names one of
+// the rules in kRules below, which say why, and checks what can still be
+// checked; the count of each rule's use is printed per log.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "nmea/CSentencePipeline.h"
+#include "nmea/SentenceDecoders.h"
+#include "serial/CByteRing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kLogDir = fs::path(QUENVAR_TESTDATA) / "nmea";
+
+// ---------------------------------------------------------------------------
+// The differences between gpsd's reports and our records, by name.
+
+enum class Rule {
+    kHarnessSkipsComments,
+    kNoTpvAfterRmc,
+    kStatusNotValid,
+    kNoTpvAfterGsa,
+    kAltitudeKeepsMode3,
+    kZeroDopNotReported,
+    kPipelineShowsThreeMessages,
+    kPartialSatelliteBlock,
+    kAllAzimuthsZero,
+    kTalkersMerged,
+    kNoAzimuthNoPosition,
+    kNoSignalOmitted,
+};
+
+struct RuleInfo {
+    Rule rule;
+    const char* name;
+    const char* reason;
+};
+
+constexpr RuleInfo kRules[] = {
+    {Rule::kHarnessSkipsComments, "HarnessSkipsComments",
+     "gpsd's test harness drops the logs' '#' lines before it feeds them; a sentence quoted in a "
+     "comment is not in the .chk, so the logs are fed without their '#' lines"},
+    {Rule::kNoTpvAfterRmc, "NoTpvAfterRmc",
+     "gpsd reports a cycle once, after the sentence it takes as the cycle's end; an RMC in the "
+     "middle of a cycle gets no TPV of its own, so its time and position have nothing to meet"},
+    {Rule::kStatusNotValid, "StatusNotValid",
+     "gpsd takes neither time nor position from an RMC whose status is not 'A': its TPV has no "
+     "lat/lon, and a time in it is carried from another sentence"},
+    {Rule::kNoTpvAfterGsa, "NoTpvAfterGsa",
+     "gpsd sends no TPV after a GSA in the middle of a cycle; the fix mode then has nothing to "
+     "meet, the DOPs are still compared with the SKY report"},
+    {Rule::kAltitudeKeepsMode3, "AltitudeKeepsMode3",
+     "when the cycle's GGA gave an altitude, gpsd keeps its TPV at mode 3 after a GSA that says 2"},
+    {Rule::kZeroDopNotReported, "ZeroDopNotReported",
+     "gpsd takes a DOP of 0 for one not reported: it leaves the key out (and sends no SKY when all "
+     "three are 0); our record holds 0"},
+    {Rule::kPipelineShowsThreeMessages, "PipelineShowsThreeMessages",
+     "the pipeline decodes GSV messages 1 to 3 only (the pages have twelve slots); the later "
+     "messages of a longer group are decoded with ParseGsv directly so the group is compared "
+     "whole"},
+    {Rule::kPartialSatelliteBlock, "PartialSatelliteBlock",
+     "gpsd rejects a GSV whose satellite fields are not whole blocks of four, so the group gets no "
+     "satellite list; we decode what is there"},
+    {Rule::kAllAzimuthsZero, "AllAzimuthsZero",
+     "gpsd publishes no satellite list for a group in which every azimuth is 0 (a SiRF receiver's "
+     "placeholder list before its first fix)"},
+    {Rule::kTalkersMerged, "TalkersMerged",
+     "gpsd joins the GPS and GLONASS groups of a cycle into one SKY report after the last of them; "
+     "the GPS group is compared with the satellites of that report whose PRN is below 65"},
+    {Rule::kNoAzimuthNoPosition, "NoAzimuthNoPosition",
+     "gpsd drops elevation and azimuth of a satellite whose azimuth field is empty; our azimuth is "
+     "then 0 and the elevation has nothing to meet"},
+    {Rule::kNoSignalOmitted, "NoSignalOmitted",
+     "gpsd leaves 'ss' out for a satellite with an empty signal field; our snr is then 0"},
+};
+
+const RuleInfo& Info(Rule rule) {
+    return *std::find_if(std::begin(kRules), std::end(kRules),
+                         [rule](const RuleInfo& r) { return r.rule == rule; });
+}
+
+// ---------------------------------------------------------------------------
+// A small JSON reader: enough for gpsd's reports (objects, arrays, strings
+// without escapes beyond the simple ones, numbers, true, false, null).
+
+struct Json {
+    enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
+    Kind kind = Kind::kNull;
+    bool boolean = false;
+    double number = 0.0;
+    std::string text;
+    std::vector<Json> items;
+    std::vector<std::pair<std::string, Json>> members;
+
+    const Json* Find(const std::string& key) const {
+        for (const auto& [name, value] : members) {
+            if (name == key) {
+                return &value;
+            }
+        }
+        return nullptr;
+    }
+    std::optional<double> Number(const std::string& key) const {
+        const Json* v = Find(key);
+        if (v == nullptr || v->kind != Kind::kNumber) {
+            return std::nullopt;
+        }
+        return v->number;
+    }
+    std::string Text(const std::string& key) const {
+        const Json* v = Find(key);
+        return v != nullptr && v->kind == Kind::kString ? v->text : std::string();
+    }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(const std::string& text) : m_text(text) {}
+
+    // Nothing on a syntax error: the caller reports the line.
+    std::optional<Json> Read() {
+        Json value;
+        if (!Value(value)) {
+            return std::nullopt;
+        }
+        SkipBlanks();
+        if (m_pos != m_text.size()) {
+            return std::nullopt;
+        }
+        return value;
+    }
+
+private:
+    void SkipBlanks() {
+        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) {
+            ++m_pos;
+        }
+    }
+    bool Take(char c) {
+        SkipBlanks();
+        if (m_pos < m_text.size() && m_text[m_pos] == c) {
+            ++m_pos;
+            return true;
+        }
+        return false;
+    }
+    bool Word(const char* word) {
+        const std::string w(word);
+        if (m_text.compare(m_pos, w.size(), w) != 0) {
+            return false;
+        }
+        m_pos += w.size();
+        return true;
+    }
+    bool String(std::string& out) {
+        if (!Take('"')) {
+            return false;
+        }
+        while (m_pos < m_text.size() && m_text[m_pos] != '"') {
+            char c = m_text[m_pos++];
+            if (c == '\\') {
+                if (m_pos >= m_text.size()) {
+                    return false;
+                }
+                c = m_text[m_pos++];
+                if (c == 'n') {
+                    c = '\n';
+                } else if (c == 't') {
+                    c = '\t';
+                }
+            }
+            out.push_back(c);
+        }
+        return Take('"');
+    }
+    bool Value(Json& v) {
+        SkipBlanks();
+        if (m_pos >= m_text.size()) {
+            return false;
+        }
+        const char c = m_text[m_pos];
+        if (c == '{') {
+            v.kind = Json::Kind::kObject;
+            ++m_pos;
+            if (Take('}')) {
+                return true;
+            }
+            do {
+                std::string key;
+                Json member;
+                if (!String(key) || !Take(':') || !Value(member)) {
+                    return false;
+                }
+                v.members.emplace_back(std::move(key), std::move(member));
+            } while (Take(','));
+            return Take('}');
+        }
+        if (c == '[') {
+            v.kind = Json::Kind::kArray;
+            ++m_pos;
+            if (Take(']')) {
+                return true;
+            }
+            do {
+                Json item;
+                if (!Value(item)) {
+                    return false;
+                }
+                v.items.push_back(std::move(item));
+            } while (Take(','));
+            return Take(']');
+        }
+        if (c == '"') {
+            v.kind = Json::Kind::kString;
+            return String(v.text);
+        }
+        if (Word("true") || Word("false")) {
+            v.kind = Json::Kind::kBool;
+            v.boolean = m_text[m_pos - 1] == 'e' && m_text[m_pos - 2] == 'u';
+            return true;
+        }
+        if (Word("null")) {
+            return true;
+        }
+        const char* begin = m_text.c_str() + m_pos;
+        char* end = nullptr;
+        v.kind = Json::Kind::kNumber;
+        v.number = std::strtod(begin, &end);
+        if (end == begin) {
+            return false;
+        }
+        m_pos += static_cast<std::size_t>(end - begin);
+        return true;
+    }
+
+    const std::string& m_text;
+    std::size_t m_pos = 0;
+};
+
+TEST(ChkJsonReader, ReadsGpsdReports) {
+    const std::string line =
+        R"({"class":"SKY","hdop":1.10,"used":true,"x":null,"satellites":[{"PRN":17,"el":-2.5e1},{}]})";
+    const std::optional<Json> json = JsonReader(line).Read();
+    ASSERT_TRUE(json.has_value());
+    EXPECT_EQ(json->Text("class"), "SKY");
+    EXPECT_DOUBLE_EQ(*json->Number("hdop"), 1.10);
+    EXPECT_TRUE(json->Find("used")->boolean);
+    EXPECT_EQ(json->Find("x")->kind, Json::Kind::kNull);
+    const Json* sats = json->Find("satellites");
+    ASSERT_NE(sats, nullptr);
+    ASSERT_EQ(sats->items.size(), 2u);
+    EXPECT_DOUBLE_EQ(*sats->items[0].Number("el"), -25.0);
+    EXPECT_FALSE(sats->items[1].Number("PRN").has_value());
+
+    for (const char* bad : {R"({"a":1)", R"({"a" 1})", R"([1,])", R"({"a":1} x)", ""}) {
+        EXPECT_FALSE(JsonReader(bad).Read().has_value()) << bad;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// gpsd's side: the accepted sentences with the reports each produced.
+
+struct ChkEntry {
+    std::string sentence;  // without its line ending
+    std::vector<Json> reports;
+
+    const Json* Report(const char* cls) const {
+        for (const Json& r : reports) {
+            if (r.Text("class") == cls) {
+                return &r;
+            }
+        }
+        return nullptr;
+    }
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string StripLineEnd(std::string s) {
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
+        s.pop_back();
+    }
+    return s;
+}
+
+std::vector<ChkEntry> ReadChk(const fs::path& path) {
+    std::vector<ChkEntry> entries;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        line = StripLineEnd(line);
+        if (line.starts_with("$")) {
+            entries.push_back({line, {}});
+        } else if (line.starts_with("{")) {
+            std::optional<Json> json = JsonReader(line).Read();
+            if (!json || entries.empty()) {
+                ADD_FAILURE() << path.filename() << ":" << number << ": unreadable report";
+                continue;
+            }
+            entries.back().reports.push_back(std::move(*json));
+        }
+    }
+    return entries;
+}
+
+// ---------------------------------------------------------------------------
+// Our side: every line the pipeline hands on, with the records it decoded.
+
+struct OurLine {
+    std::string text;  // as received, line ending included
+    bool checksumOk = false;
+    std::optional<GsaInfo> gsa;
+    std::optional<GsvInfo> gsv;
+    std::optional<RmcInfo> rmc;
+};
+
+class RecordingSink : public ISentenceSink {
+public:
+    std::vector<OurLine> lines;
+    int messages = 0;
+
+    void ShowMessage(const std::u16string&) override { ++messages; }
+    void SignalUpdateGsa(const GsaInfo&) override {}
+    void SignalUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_next.gsa = gsa; }
+    void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_next.gsv = gsv; }
+    void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_next.rmc = rmc; }
+    void AdvanceTtff() override {}
+    void AppendText(const std::u16string& line) override {
+        m_next.checksumOk = CSentencePipeline::VerifyChecksum(line);
+        for (char16_t c : line) {
+            m_next.text.push_back(static_cast<char>(c));
+        }
+        lines.push_back(std::move(m_next));
+        m_next = OurLine{};
+    }
+
+private:
+    OurLine m_next;
+};
+
+// The log without its '#' lines (rule HarnessSkipsComments).
+std::string WithoutComments(const std::string& log, int& dropped) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < log.size()) {
+        std::size_t end = log.find('\n', pos);
+        end = end == std::string::npos ? log.size() : end + 1;
+        if (log[pos] == '#') {
+            ++dropped;
+        } else {
+            out.append(log, pos, end - pos);
+        }
+        pos = end;
+    }
+    return out;
+}
+
+// Fed as the reader thread stores it: in chunks, each taken by one OnGpsData.
+std::vector<OurLine> Decode(const std::string& bytes, int& messages) {
+    RecordingSink sink;
+    CSentencePipeline pipeline(sink);
+    CByteRing ring;
+    constexpr std::size_t kChunk = 1024;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += kChunk) {
+        const std::size_t n = std::min(kChunk, bytes.size() - pos);
+        for (std::size_t i = 0; i < n; ++i) {
+            ring.Put(static_cast<std::uint8_t>(bytes[pos + i]));
+        }
+        pipeline.OnGpsData(ring);
+    }
+    messages = sink.messages;
+    return std::move(sink.lines);
+}
+
+std::u16string Widen(const std::string& s) {
+    std::u16string out;
+    for (char c : s) {
+        out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+// Fields after the name and before the "*", as gpsd counts them.
+std::vector<std::string> SplitFields(const std::string& sentence) {
+    std::vector<std::string> fields(1);
+    for (char c : sentence.substr(0, sentence.find('*'))) {
+        if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back().push_back(c);
+        }
+    }
+    return fields;
+}
+
+// ---------------------------------------------------------------------------
+// The comparison of one log.
+
+// gpsd prints degrees with 9 decimals and DOPs with 2; the receivers give
+// minutes with up to 4 decimals (degrees to 1/600000) and DOPs with up to 3.
+constexpr double kDegreeTolerance = 1e-9;
+constexpr double kDopTolerance = 0.005 + 1e-4;  // half of gpsd's last digit, plus float
+constexpr double kSecondTolerance = 5e-4 + 1e-5;
+
+class COracleCheck {
+public:
+    COracleCheck(std::string logName, std::vector<OurLine> ours, std::vector<ChkEntry> chk)
+        : m_log(std::move(logName)), m_chk(std::move(chk)) {
+        for (OurLine& line : ours) {
+            if (line.text.starts_with("$") && line.checksumOk) {
+                m_accepted.push_back(std::move(line));
+            }
+        }
+    }
+
+    std::map<Rule, int> ruleUses;
+    std::map<std::string, int> compared;  // fields compared, by kind
+
+    void Run() {
+        // The framing and the checksum must accept exactly what gpsd accepted.
+        std::vector<std::string> ourSentences;
+        std::vector<std::string> gpsdSentences;
+        for (const OurLine& line : m_accepted) {
+            ourSentences.push_back(StripLineEnd(line.text));
+        }
+        for (const ChkEntry& entry : m_chk) {
+            gpsdSentences.push_back(entry.sentence);
+        }
+        ASSERT_EQ(ourSentences, gpsdSentences) << m_log << ": accepted sentences differ";
+
+        for (std::size_t i = 0; i < m_accepted.size(); ++i) {
+            const std::string& s = m_chk[i].sentence;
+            if (s.starts_with("$GPRMC")) {
+                CheckRmc(i);
+            } else if (s.starts_with("$GPGSA")) {
+                CheckGsa(i);
+            } else if (s.starts_with("$GPGSV")) {
+                CollectGsv(i);
+            }
+        }
+    }
+
+private:
+    void Use(Rule rule) { ++ruleUses[rule]; }
+
+    std::string Where(std::size_t i) const { return m_log + ": " + m_chk[i].sentence; }
+
+    void CheckRmc(std::size_t i) {
+        ASSERT_TRUE(m_accepted[i].rmc.has_value()) << Where(i) << ": no RMC record";
+        const RmcInfo& rmc = *m_accepted[i].rmc;
+        const Json* tpv = m_chk[i].Report("TPV");
+        if (tpv == nullptr) {
+            Use(Rule::kNoTpvAfterRmc);
+            return;
+        }
+        if (rmc.status != 'A') {
+            Use(Rule::kStatusNotValid);
+            EXPECT_EQ(tpv->Find("lat"), nullptr) << Where(i);
+            EXPECT_EQ(tpv->Find("lon"), nullptr) << Where(i);
+            return;
+        }
+
+        // "2014-12-31T03:07:19.000Z"
+        const std::string time = tpv->Text("time");
+        ASSERT_EQ(time.size(), 24u) << Where(i) << ": TPV time " << time;
+        EXPECT_EQ(rmc.year, std::stoi(time.substr(2, 2))) << Where(i);
+        EXPECT_EQ(rmc.month, std::stoi(time.substr(5, 2))) << Where(i);
+        EXPECT_EQ(rmc.day, std::stoi(time.substr(8, 2))) << Where(i);
+        EXPECT_EQ(rmc.hour, std::stoi(time.substr(11, 2))) << Where(i);
+        EXPECT_EQ(rmc.minute, std::stoi(time.substr(14, 2))) << Where(i);
+        EXPECT_NEAR(rmc.second, std::stod(time.substr(17, 6)), kSecondTolerance) << Where(i);
+        ++compared["RMC date and time"];
+
+        const std::optional<double> lat = tpv->Number("lat");
+        const std::optional<double> lon = tpv->Number("lon");
+        ASSERT_TRUE(lat && lon) << Where(i) << ": TPV without position";
+        const double ourLat = rmc.latitudeHemisphere == 'S' ? -rmc.latitude : rmc.latitude;
+        const double ourLon = rmc.longitudeHemisphere == 'W' ? -rmc.longitude : rmc.longitude;
+        EXPECT_NEAR(ourLat, *lat, kDegreeTolerance) << Where(i);
+        EXPECT_NEAR(ourLon, *lon, kDegreeTolerance) << Where(i);
+        ++compared["RMC position"];
+    }
+
+    void CheckGsa(std::size_t i) {
+        ASSERT_TRUE(m_accepted[i].gsa.has_value()) << Where(i) << ": no GSA record";
+        const GsaInfo& gsa = *m_accepted[i].gsa;
+
+        if (const Json* tpv = m_chk[i].Report("TPV")) {
+            const int mode = static_cast<int>(tpv->Number("mode").value_or(-1));
+            if (gsa.fixMode == 2 && mode == 3 && tpv->Find("altMSL") != nullptr) {
+                Use(Rule::kAltitudeKeepsMode3);
+            } else {
+                EXPECT_EQ(gsa.fixMode, mode) << Where(i);
+                ++compared["GSA mode"];
+            }
+        } else {
+            Use(Rule::kNoTpvAfterGsa);
+        }
+
+        const Json* sky = m_chk[i].Report("SKY");
+        const std::pair<const char*, float> dops[] = {
+            {"pdop", gsa.pdop}, {"hdop", gsa.hdop}, {"vdop", gsa.vdop}};
+        if (sky == nullptr) {
+            Use(Rule::kZeroDopNotReported);
+            for (const auto& [key, ours] : dops) {
+                EXPECT_EQ(ours, 0.0f) << Where(i) << ": " << key << " with no SKY report";
+            }
+            return;
+        }
+        for (const auto& [key, ours] : dops) {
+            if (const std::optional<double> theirs = sky->Number(key)) {
+                EXPECT_NEAR(ours, *theirs, kDopTolerance) << Where(i) << ": " << key;
+                ++compared["GSA DOP"];
+            } else {
+                Use(Rule::kZeroDopNotReported);
+                EXPECT_EQ(ours, 0.0f) << Where(i) << ": " << key;
+            }
+        }
+    }
+
+    // Gathers the messages of a group in order; a gap starts it over.
+    void CollectGsv(std::size_t i) {
+        GsvInfo gsv;
+        if (m_accepted[i].gsv) {
+            gsv = *m_accepted[i].gsv;
+        } else {
+            const int number = GetGsvMessageNumber(Widen(m_accepted[i].text));
+            ASSERT_GT(number, 3) << Where(i) << ": message 1 to 3 not decoded";
+            Use(Rule::kPipelineShowsThreeMessages);
+            ParseGsv(Widen(m_accepted[i].text), gsv, nullptr);
+        }
+        if (gsv.messageNumber == 1) {
+            m_group.clear();
+        } else if (m_group.empty() || gsv.messageNumber != m_group.size() + 1 ||
+                   gsv.numMessages != m_group.front().numMessages) {
+            m_group.clear();
+            return;
+        }
+        const bool partial = (SplitFields(m_chk[i].sentence).size() - 4) % 4 != 0;
+        m_groupPartial = partial || (gsv.messageNumber != 1 && m_groupPartial);
+        m_group.push_back(gsv);
+        if (gsv.messageNumber == gsv.numMessages) {
+            CheckGroup(i);
+            m_group.clear();
+        }
+    }
+
+    void CheckGroup(std::size_t last) {
+        std::vector<GsvSatellite> sats;
+        for (const GsvInfo& message : m_group) {
+            for (const GsvSatellite& sat : message.sat) {
+                if (sat.prn != 0) {
+                    sats.push_back(sat);
+                }
+            }
+        }
+
+        // The satellite list: after the last message, or after the next
+        // talker's group of the same cycle.
+        const Json* sky = nullptr;
+        for (std::size_t j = last; j < m_chk.size() && sky == nullptr; ++j) {
+            if (j > last && m_chk[j].sentence.starts_with("$GPGSV")) {
+                break;
+            }
+            for (const Json& r : m_chk[j].reports) {
+                if (r.Text("class") == "SKY" && r.Find("satellites") != nullptr) {
+                    sky = &r;
+                    if (j > last) {
+                        EXPECT_EQ(m_chk[j].sentence.substr(3, 3), "GSV") << Where(j);
+                        Use(Rule::kTalkersMerged);
+                    }
+                    break;
+                }
+            }
+        }
+        if (m_groupPartial) {
+            Use(Rule::kPartialSatelliteBlock);
+            EXPECT_EQ(sky, nullptr) << Where(last) << ": gpsd listed a group with a partial block";
+            return;
+        }
+        if (sky == nullptr) {
+            const bool allZero = std::all_of(sats.begin(), sats.end(),
+                                             [](const GsvSatellite& s) { return s.azimuth == 0; });
+            EXPECT_TRUE(allZero) << Where(last) << ": no satellite list from gpsd";
+            Use(Rule::kAllAzimuthsZero);
+            return;
+        }
+
+        std::map<int, const Json*> theirs;
+        for (const Json& s : sky->Find("satellites")->items) {
+            const int prn = static_cast<int>(s.Number("PRN").value_or(0));
+            if (prn > 0 && prn < 65) {
+                theirs[prn] = &s;
+            }
+        }
+        std::vector<int> ourPrns;
+        for (const GsvSatellite& sat : sats) {
+            ourPrns.push_back(sat.prn);
+        }
+        std::vector<int> theirPrns;
+        for (const auto& [prn, s] : theirs) {
+            theirPrns.push_back(prn);
+        }
+        std::sort(ourPrns.begin(), ourPrns.end());
+        EXPECT_EQ(ourPrns, theirPrns) << Where(last) << ": satellites in view";
+        ++compared["GSV groups"];
+
+        for (const GsvSatellite& sat : sats) {
+            const auto found = theirs.find(sat.prn);
+            if (found == theirs.end()) {
+                continue;
+            }
+            const Json& s = *found->second;
+            const std::string who = Where(last) + ": PRN " + std::to_string(sat.prn);
+            const std::optional<double> el = s.Number("el");
+            const std::optional<double> az = s.Number("az");
+            if (el && az) {
+                EXPECT_EQ(sat.elevation, *el) << who;
+                EXPECT_EQ(sat.azimuth, *az) << who;
+                ++compared["GSV elevation and azimuth"];
+            } else {
+                Use(Rule::kNoAzimuthNoPosition);
+                EXPECT_FALSE(el || az) << who;
+                EXPECT_EQ(sat.azimuth, 0) << who;
+            }
+            if (const std::optional<double> ss = s.Number("ss")) {
+                EXPECT_EQ(sat.snr, *ss) << who;
+                ++compared["GSV snr"];
+            } else {
+                Use(Rule::kNoSignalOmitted);
+                EXPECT_EQ(sat.snr, 0) << who;
+            }
+        }
+    }
+
+    std::string m_log;
+    std::vector<ChkEntry> m_chk;
+    std::vector<OurLine> m_accepted;
+    std::vector<GsvInfo> m_group;
+    bool m_groupPartial = false;
+};
+
+std::vector<std::string> ListLogs() {
+    std::vector<std::string> logs;
+    for (const fs::directory_entry& e : fs::directory_iterator(kLogDir)) {
+        if (e.path().extension() == ".log") {
+            logs.push_back(e.path().filename().string());
+        }
+    }
+    std::sort(logs.begin(), logs.end());
+    return logs;
+}
+
+class ChkOracle : public testing::TestWithParam<std::string> {};
+
+TEST_P(ChkOracle, DecodersAgreeWithGpsd) {
+    const fs::path log = kLogDir / GetParam();
+    ASSERT_TRUE(fs::exists(fs::path(log.string() + ".chk"))) << log << " has no .chk beside it";
+
+    int comments = 0;
+    const std::string bytes = WithoutComments(ReadFile(log), comments);
+    int messages = 0;
+    std::vector<OurLine> ours = Decode(bytes, messages);
+    EXPECT_EQ(messages, 0) << "no recorded sentence has 20 commas";
+
+    COracleCheck check(GetParam(), std::move(ours), ReadChk(log.string() + ".chk"));
+    check.Run();
+    if (comments > 0) {
+        check.ruleUses[Rule::kHarnessSkipsComments] = comments;
+    }
+    std::ostringstream report;
+    for (const auto& [kind, count] : check.compared) {
+        report << " " << kind << "=" << count << ";";
+    }
+    report << " rules:";
+    for (const auto& [rule, count] : check.ruleUses) {
+        report << " " << Info(rule).name << "=" << count;
+    }
+    std::cout << "[ COMPARED ] " << GetParam() << ":" << report.str() << "\n";
+}
+
+std::string TestName(const testing::TestParamInfo<std::string>& info) {
+    std::string name;
+    for (char c : info.param.substr(0, info.param.size() - 4)) {
+        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordedLogs, ChkOracle, testing::ValuesIn(ListLogs()), TestName);
+
+}  // namespace
