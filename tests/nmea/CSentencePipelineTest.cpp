@@ -1,0 +1,304 @@
+#include "nmea/CSentencePipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "serial/CByteRing.h"
+#include "tests/nmea/RecordingSink.h"
+
+namespace {
+
+// Appends the checksum and CR LF to a sentence given without them.
+std::string Sentence(const std::string& body) {
+    unsigned x = 0;
+    for (std::size_t i = 1; i < body.size(); ++i) {
+        x ^= static_cast<unsigned char>(body[i]);
+    }
+    char sum[8];
+    std::snprintf(sum, sizeof sum, "*%02X\r\n", x);
+    return body + sum;
+}
+
+const std::string kGsa = "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n";
+const std::string kRmcFix =
+    Sentence("$GPRMC,161229.487,A,3723.2475,N,12158.3416,W,0.13,309.62,120598,,");
+const std::string kRmcNoFix = Sentence("$GPRMC,161229.487,V,,,,,,,120598,,");
+const std::string kGsv1 =
+    Sentence("$GPGSV,3,1,12,01,05,060,18,02,17,259,43,04,56,287,28,07,11,050,");
+
+class PipelineTest : public ::testing::Test {
+protected:
+    RecordingSink sink;
+    CSentencePipeline pipeline{sink};
+    CByteRing ring;
+
+    // Stores bytes in the ring in chunks and notifies after each, as the
+    // reader thread would.
+    void Receive(const std::string& bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += 1024) {
+            const std::string chunk = bytes.substr(at, 1024);
+            ASSERT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(chunk.data()),
+                                 static_cast<int>(chunk.size())));
+            pipeline.OnGpsData(ring);
+        }
+    }
+};
+
+TEST(VerifyChecksumTest, Cases) {
+    struct Case {
+        const char* name;
+        std::string line;
+        bool ok;
+    } cases[] = {
+        {"reference GSA with CR LF", kGsa, true},
+        {"reference GSA with LF only", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n", true},
+        {"wrong digits", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*3A\r\n", false},
+        {"three checksum characters", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*390\r\n",
+         false},
+        {"blank after the checksum", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39 \r\n", false},
+        {"no star", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1\r\n", false},
+        {"star first", "*00\r\n", false},
+        {"one checksum digit", "$GPGSV,1,1,00*7\r\n", false},
+        {"real receiver, LF only",
+         "$GPGGA,030719.000,3747.0873,S,17518.8938,E,1,08,1.1,59.9,M,23.7,M,,0000*7D\n", true},
+        {"no line ending at all", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39", true},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CSentencePipeline::VerifyChecksum(U16(c.line)), c.ok) << c.name;
+    }
+}
+
+TEST(VerifyChecksumTest, HexDigitsInEitherCase) {
+    // A sentence whose sum is 0x3A.
+    std::string body = "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.2";
+    ASSERT_EQ(Sentence(body), body + "*3A\r\n");
+    EXPECT_TRUE(CSentencePipeline::VerifyChecksum(U16(body + "*3A\r\n")));
+    EXPECT_TRUE(CSentencePipeline::VerifyChecksum(U16(body + "*3a\r\n")));
+    EXPECT_FALSE(CSentencePipeline::VerifyChecksum(U16(body + "*39\r\n")));
+}
+
+TEST_F(PipelineTest, ASentenceSplitAcrossNotificationsIsOneLine) {
+    for (std::size_t split = 1; split < kRmcFix.size(); split += 7) {
+        RecordingSink s;
+        CSentencePipeline p(s);
+        for (const std::string& part : {kRmcFix.substr(0, split), kRmcFix.substr(split)}) {
+            for (const char c : part) {
+                ring.Put(static_cast<std::uint8_t>(c));
+            }
+            p.OnGpsData(ring);
+        }
+        ASSERT_EQ(s.lines.size(), 1u) << "split at " << split;
+        EXPECT_EQ(s.lines[0], U16(kRmcFix));
+        EXPECT_EQ(s.rmc.size(), 1u);
+    }
+}
+
+TEST_F(PipelineTest, GarbageAroundSentencesIsDiscardedOrShownRaw) {
+    Receive("xx\x01garbage" + kGsa + "junk between" + kRmcNoFix + "tail without dollar\n");
+    ASSERT_EQ(sink.lines.size(), 3u);
+    EXPECT_EQ(sink.lines[0], U16(kGsa));
+    EXPECT_EQ(sink.lines[1], U16(kRmcNoFix));
+    EXPECT_EQ(sink.lines[2], U16("tail without dollar\n"));
+    EXPECT_EQ(sink.signalGsa.size(), 1u);
+    EXPECT_EQ(sink.rmc.size(), 1u);
+}
+
+TEST_F(PipelineTest, ZeroBytesInsideASentenceAreSkipped) {
+    std::string withNuls = kGsa;
+    withNuls.insert(10, 1, '\0');
+    withNuls.insert(3, 2, '\0');
+    Receive(withNuls);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0], U16(kGsa));
+    ASSERT_EQ(sink.signalGsa.size(), 1u);
+    EXPECT_EQ(sink.signalGsa[0].fixMode, 3);
+}
+
+TEST_F(PipelineTest, BytesAbove127BecomeTheCharacterOfTheSameValue) {
+    Receive("$GP\xE9\xFF\x80\n");
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0], (std::u16string{u'$', u'G', u'P', 0xE9, 0xFF, 0x80, u'\n'}));
+}
+
+TEST_F(PipelineTest, EveryLineReachesAppendTextOnceAfterItsPageUpdates) {
+    Receive(kGsa + kGsv1 + kRmcNoFix + "$GPGGA,1*00\r\n" + "$GPRMC,bad*01\r\n");
+    const std::vector<std::string> expected = {
+        "SignalUpdateGsa",    "SatelliteUpdateGsa", "AppendText",  // GSA
+        "SignalUpdateGsv",    "SatelliteUpdateGsv", "AppendText",  // GSV 1
+        "SatelliteUpdateRmc", "AdvanceTtff",        "AppendText",  // RMC
+        "AppendText",                                              // GGA: raw only
+        "AppendText",                                              // RMC, bad checksum
+    };
+    EXPECT_EQ(sink.calls, expected);
+}
+
+TEST_F(PipelineTest, GsvMessagesOneToThreeLandInTheirSlots) {
+    const std::string gsv2 =
+        Sentence("$GPGSV,4,2,14,08,10,100,20,09,20,200,30,10,30,300,40,11,40,010,");
+    const std::string gsv3 =
+        Sentence("$GPGSV,4,3,14,12,50,020,21,13,60,030,22,14,70,040,23,15,80,050,24");
+    const std::string gsv4 = Sentence("$GPGSV,4,4,14,16,05,060,25,17,06,070,26");
+    Receive(kGsv1 + gsv2 + gsv3 + gsv4);
+    EXPECT_EQ(pipeline.Gsv(1).sat[0].prn, 1);
+    EXPECT_EQ(pipeline.Gsv(2).sat[0].prn, 8);
+    EXPECT_EQ(pipeline.Gsv(2).sat[3], (GsvSatellite{11, 40, 10, 0}));
+    EXPECT_EQ(pipeline.Gsv(3).messageNumber, 3);
+    // The fourth message is only shown.
+    EXPECT_EQ(sink.signalGsv.size(), 3u);
+    EXPECT_EQ(sink.satelliteGsv.size(), 3u);
+    EXPECT_EQ(sink.lines.size(), 4u);
+}
+
+TEST_F(PipelineTest, TtffCountsValidRmcUpToTheFirstFix) {
+    Receive(kRmcNoFix);
+    EXPECT_EQ(sink.ttff, 1);
+    EXPECT_FALSE(pipeline.IsFixed());
+    // Status A with latitude 0 is no fix.
+    Receive(Sentence("$GPRMC,161230.000,A,0000.0000,N,12158.3416,W,0.13,309.62,120598,,"));
+    EXPECT_EQ(sink.ttff, 2);
+    EXPECT_FALSE(pipeline.IsFixed());
+    // A bad checksum advances nothing.
+    std::string badSum = kRmcFix;
+    badSum[badSum.size() - 3] ^= 1;
+    Receive(badSum);
+    EXPECT_EQ(sink.ttff, 2);
+    Receive(kRmcFix);
+    EXPECT_EQ(sink.ttff, 3);
+    EXPECT_TRUE(pipeline.IsFixed());
+    Receive(kRmcFix + kRmcNoFix);
+    EXPECT_EQ(sink.ttff, 3);
+    pipeline.ClearFixed();
+    Receive(kRmcFix);
+    EXPECT_EQ(sink.ttff, 4);
+}
+
+TEST_F(PipelineTest, TypesAreSearchedInTheirOrderAnywhereInTheLine) {
+    // HandleSentence may be given any line: the first text of the table that
+    // occurs anywhere decides, here $GPGGA (row 1) over $GPRMC.
+    pipeline.HandleSentence(U16(kRmcFix.substr(0, kRmcFix.size() - 2) + "$GPGGA\r\n"));
+    EXPECT_TRUE(sink.rmc.empty());
+    ASSERT_EQ(sink.lines.size(), 1u);
+    // A text later in the line still counts.
+    pipeline.HandleSentence(U16(Sentence("x" + kGsa.substr(0, kGsa.size() - 5))));
+    EXPECT_EQ(sink.signalGsa.size(), 1u);
+}
+
+TEST_F(PipelineTest, OverlongLineIsHandedOnAtTheCapAndDecodesNothing) {
+    const std::string noise(CSentencePipeline::kMaxLineLength * 2 + 100, 'A');
+    Receive("$GPRMC" + noise + kGsa);
+    // Two full lines are handed on; the 106 characters left over are emptied
+    // by the next "$" like any garbage before a sentence.
+    ASSERT_EQ(sink.lines.size(), 3u);
+    EXPECT_EQ(sink.lines[0].size(), CSentencePipeline::kMaxLineLength);
+    EXPECT_EQ(sink.lines[0].substr(0, 6), u"$GPRMC");
+    EXPECT_EQ(sink.lines[1].size(), CSentencePipeline::kMaxLineLength);
+    EXPECT_EQ(sink.lines[2], U16(kGsa));
+    EXPECT_TRUE(sink.rmc.empty());
+    EXPECT_EQ(sink.signalGsa.size(), 1u);
+}
+
+TEST_F(PipelineTest, MegabytesWithoutLineFeedKeepTheLineBounded) {
+    const std::string chunk(8000, 'x');
+    for (int i = 0; i < 200; ++i) {  // 1.6 MB
+        Receive(chunk);
+        ASSERT_LT(pipeline.Line().size(), CSentencePipeline::kMaxLineLength);
+    }
+    EXPECT_EQ(sink.lines.size(), 200u * 8000u / CSentencePipeline::kMaxLineLength);
+}
+
+TEST_F(PipelineTest, OnlyGetCountBytesAtEntryAreTaken) {
+    for (const char c : kGsa) {
+        ring.Put(static_cast<std::uint8_t>(c));
+    }
+    // A sink that stores more bytes while the handler runs: they wait.
+    sink.onMessage = nullptr;
+    pipeline.OnGpsData(ring);
+    for (const char c : kRmcNoFix.substr(0, 10)) {
+        ring.Put(static_cast<std::uint8_t>(c));
+    }
+    EXPECT_EQ(ring.GetCount(), 10);
+    EXPECT_EQ(sink.lines.size(), 1u);
+}
+
+TEST_F(PipelineTest, TooManyFieldsShowsOneMessageAndPassesTheZeroRecord) {
+    const std::string bad = Sentence("$GPGSA,A,3,1,2,3,4,5,6,7,8,9,10,11,12,1.0,1.0,1.0,,,");
+    Receive(kGsa + bad);
+    ASSERT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(sink.messages[0], u"[Error] : " + U16(bad));
+    ASSERT_EQ(sink.signalGsa.size(), 2u);
+    EXPECT_EQ(sink.signalGsa[1], GsaInfo{});
+    EXPECT_EQ(sink.satelliteGsa[1], GsaInfo{});
+    EXPECT_EQ(sink.lines.back(), U16(bad));
+}
+
+TEST_F(PipelineTest, AStreamOfBadSentencesNestsNoSecondBox) {
+    // While the box is open the event loop runs and new data is handled
+    // inside it; those decoder errors show no further box, but their records
+    // are still zeroed and passed on.
+    const std::string bad = Sentence("$GPGSV,1,1,20,,,,,,,,,,,,,,,,,,,,,,");
+    int depth = 0;
+    int deepest = 0;
+    sink.onMessage = [&](const std::u16string&) {
+        ++depth;
+        deepest = std::max(deepest, depth);
+        for (int i = 0; i < 3; ++i) {
+            Receive(bad);
+        }
+        --depth;
+    };
+    Receive(bad);
+    EXPECT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(deepest, 1);
+    EXPECT_EQ(sink.signalGsv.size(), 4u);
+    for (const GsvInfo& g : sink.signalGsv) {
+        EXPECT_EQ(g, GsvInfo{});
+    }
+    // After the box has closed, the next bad sentence shows one again.
+    sink.onMessage = nullptr;
+    Receive(bad);
+    EXPECT_EQ(sink.messages.size(), 2u);
+}
+
+TEST_F(PipelineTest, ANestedCallTakesTheRingInOrder) {
+    const std::string bad = Sentence("$GPGSA,A,3,1,2,3,4,5,6,7,8,9,10,11,12,1.0,1.0,1.0,,,");
+    // The outer call takes bad + RMC; while the box for bad is open a GSA
+    // arrives and a nested call runs: it takes the RMC still in the ring and
+    // then the GSA, in order. The outer call then finds the ring empty.
+    bool nested = false;
+    sink.onMessage = [&](const std::u16string&) {
+        if (!nested) {
+            nested = true;
+            Receive(kGsa);
+        }
+    };
+    Receive(bad + kRmcNoFix);
+    ASSERT_EQ(sink.lines.size(), 3u);
+    EXPECT_EQ(sink.lines[0], U16(kRmcNoFix));
+    EXPECT_EQ(sink.lines[1], U16(kGsa));
+    EXPECT_EQ(sink.lines[2], U16(bad));
+    EXPECT_EQ(ring.GetCount(), 0);
+}
+
+TEST_F(PipelineTest, APartialLineOfANestedCallIsLost) {
+    const std::string bad = Sentence("$GPGSA,A,3,1,2,3,4,5,6,7,8,9,10,11,12,1.0,1.0,1.0,,,");
+    bool nested = false;
+    sink.onMessage = [&](const std::u16string&) {
+        if (!nested) {
+            nested = true;
+            Receive(kGsa.substr(0, 20));
+        }
+    };
+    Receive(bad);
+    Receive(kGsa.substr(20));
+    // The half GSA the nested call collected was emptied with the bad line;
+    // its tail arrives as a line of its own, shown raw.
+    ASSERT_EQ(sink.lines.size(), 2u);
+    EXPECT_EQ(sink.lines[0], U16(bad));
+    EXPECT_EQ(sink.lines[1], U16(kGsa.substr(20)));
+    EXPECT_EQ(sink.signalGsa.size(), 1u);  // only the bad line's zero record
+}
+
+}  // namespace
