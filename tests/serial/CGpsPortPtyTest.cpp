@@ -1,0 +1,266 @@
+// CGpsPort on the POSIX layer over real pseudo-terminals: the master side
+// plays the receiver.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include "platform/CPortTable.h"
+#include "platform/CPosixSerialLayer.h"
+#include "platform/PtyPair.h"
+#include "serial/CGpsPort.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class CountingOwner : public IPortOwner {
+public:
+    void PostNotify(unsigned) override { ++notifies; }
+    void PostReaderError(const std::u16string&) override { ++errors; }
+    std::atomic<int> notifies{0};
+    std::atomic<int> errors{0};
+};
+
+template <typename Pred>
+bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 3000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+void DrainInto(CByteRing& ring, std::vector<std::uint8_t>& out) {
+    const int count = ring.GetCount();
+    std::uint8_t b = 0;
+    for (int i = 0; i < count && ring.Get(b); ++i) {
+        out.push_back(b);
+    }
+}
+
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+const std::string kColdReset = "$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n";
+
+class GpsPortPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.Ok());
+        ASSERT_TRUE(table.AddExplicit(7, pty.Path()));
+    }
+
+    PtyPair pty;
+    CPortTable table;
+    CPosixSerialLayer layer{table};
+    CountingOwner owner;
+    CGpsPort port{&owner, CGpsPort::WM_GPS_DATA, &layer};
+};
+
+TEST_F(GpsPortPty, OpenByComNameAppliesTheReceiverSettingsAndCloseRestoresThemExactly) {
+    // Start from settings unlike the receiver's: 4800 7E2, line editing, echo.
+    termios start = pty.SlaveTermios();
+    cfsetispeed(&start, B4800);
+    cfsetospeed(&start, B4800);
+    start.c_cflag = (start.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+    start.c_iflag = (start.c_iflag & ~(IXON | IXOFF)) | ICRNL;
+    start.c_lflag |= ICANON | ECHO;
+    start.c_cc[VSTART] = 0x51;
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &start), 0);
+    const termios before = pty.SlaveTermios();
+
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    EXPECT_TRUE(port.m_bRunning);
+    const termios open = pty.SlaveTermios();
+    EXPECT_EQ(cfgetospeed(&open), static_cast<speed_t>(B9600));
+    EXPECT_EQ(cfgetispeed(&open), static_cast<speed_t>(B9600));
+    EXPECT_EQ(open.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(open.c_cflag & (PARENB | CSTOPB), 0u);
+    EXPECT_EQ(open.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    EXPECT_EQ(open.c_iflag & (ICRNL | INPCK | ISTRIP), 0u);
+    EXPECT_EQ(open.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    EXPECT_EQ(open.c_oflag & OPOST, 0u);
+    EXPECT_EQ(open.c_cc[VSTART], 0x11);
+    EXPECT_EQ(open.c_cc[VSTOP], 0x13);
+    int exclusive = 0;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    ASSERT_TRUE(port.Close());
+    EXPECT_FALSE(port.m_bRunning);
+    EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+}
+
+TEST_F(GpsPortPty, ARecordedLogArrivesInTheRingInOrderAcrossManyWakeUps) {
+    std::ifstream in(QUENVAR_TESTDATA "/nmea/haicom-305N.log", std::ios::binary);
+    std::vector<std::uint8_t> sent((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    ASSERT_GT(sent.size(), 10000u);
+    // Every byte value besides DC1 and DC3, which XON/XOFF takes for itself.
+    for (int b = 0; b < 256; ++b) {
+        if (b != 0x11 && b != 0x13) {
+            sent.push_back(static_cast<std::uint8_t>(b));
+        }
+    }
+
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    std::vector<std::uint8_t> received;
+    std::size_t offset = 0;
+    int pieces = 0;
+    for (std::size_t size = 1; offset < sent.size(); size = size * 3 % 2999 + 1, ++pieces) {
+        const std::size_t n = std::min(size, sent.size() - offset);
+        ASSERT_TRUE(pty.WriteMaster(sent.data() + offset, n));
+        offset += n;
+        ASSERT_TRUE(WaitFor([&] {
+            DrainInto(port.m_ring, received);
+            return received.size() == offset;
+        })) << "after "
+            << offset << " bytes, got " << received.size();
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_GE(owner.notifies, pieces);
+    EXPECT_GT(pieces, 10);
+    ASSERT_TRUE(port.Close());
+}
+
+TEST_F(GpsPortPty, AResetCommandArrivesAtTheReceiver) {
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(kColdReset.data());
+    EXPECT_EQ(port.Write(bytes, 34), 34);
+    EXPECT_EQ(pty.ReadMaster(34, 1000ms), kColdReset);
+    ASSERT_TRUE(port.Close());
+}
+
+TEST_F(GpsPortPty, AReceiverThatSentXoffMakesTheWriteGiveUpAfter68Ms) {
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(kColdReset.data());
+    ASSERT_TRUE(pty.WriteMaster("\x13"));
+    std::this_thread::sleep_for(50ms);  // the line discipline takes it in
+
+    const auto start = std::chrono::steady_clock::now();
+    const int written = port.Write(bytes, 34);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(written, 34);
+    EXPECT_GE(took, 67ms);  // 34 bytes x 2 ms
+    EXPECT_LT(took, 1s);
+    EXPECT_EQ(pty.ReadMaster(34, 50ms), kColdReset.substr(0, static_cast<std::size_t>(written)));
+
+    ASSERT_TRUE(pty.WriteMaster("\x11"));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(port.Write(bytes, 34), 34);
+    EXPECT_EQ(pty.ReadMaster(34, 1000ms), kColdReset);
+    ASSERT_TRUE(port.Close());
+}
+
+TEST_F(GpsPortPty, APortInUseFailsToOpenAndLeavesNothingHeld) {
+    const int descriptors = OpenDescriptorCount();
+    const int other = open(pty.Path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);  // another program has it
+
+    EXPECT_FALSE(port.Open(u"COM7", 9600));
+    EXPECT_FALSE(port.m_bRunning);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors + 1);
+    close(other);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    CGpsPort second(&owner, CGpsPort::WM_GPS_DATA, &layer);
+    EXPECT_FALSE(second.Open(u"COM7", 9600));
+    EXPECT_FALSE(second.m_bRunning);
+    ASSERT_TRUE(port.Close());
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+TEST_F(GpsPortPty, ASecondOpenAfterAFailedOneSucceeds) {
+    EXPECT_FALSE(port.Open(u"COM8", 9600));  // no such entry
+    ASSERT_TRUE(table.AddExplicit(9, "/dev/nonexistent-tty"));
+    EXPECT_FALSE(port.Open(u"COM9", 9600));   // entry without a device
+    EXPECT_FALSE(port.Open(u"COM7", 12345));  // a rate the system does not offer
+    EXPECT_FALSE(port.m_bRunning);
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    EXPECT_TRUE(port.m_bRunning);
+    ASSERT_TRUE(port.Close());
+}
+
+TEST_F(GpsPortPty, CloseDuringABurstEndsTheReaderPromptly) {
+    std::atomic<bool> stop{false};
+    std::atomic<long> bytes{0};
+    const int flags = fcntl(pty.Master(), F_GETFL);
+    ASSERT_EQ(fcntl(pty.Master(), F_SETFL, flags | O_NONBLOCK), 0);
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    std::thread sender([&] {
+        std::vector<std::uint8_t> block(4096, '$');
+        while (!stop) {
+            const ssize_t n = write(pty.Master(), block.data(), block.size());
+            if (n > 0) {
+                bytes += n;
+            }
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return owner.notifies > 20 && bytes > 100000; }));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(port.Close());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_FALSE(port.m_bRunning);
+    const int count = port.m_ring.GetCount();
+    const int notifies = owner.notifies;
+    std::this_thread::sleep_for(30ms);
+    EXPECT_EQ(port.m_ring.GetCount(), count);  // no Put after Close
+    EXPECT_EQ(owner.notifies, notifies);
+    stop = true;
+    sender.join();
+}
+
+TEST_F(GpsPortPty, ADeviceThatVanishesMidStreamIdlesUntilClosed) {
+    const int descriptors = OpenDescriptorCount();
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    ASSERT_TRUE(pty.WriteMaster("$GPGGA,1*00\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return port.m_ring.GetCount() == 13; }));
+
+    pty.CloseMaster();  // unplugged
+    const double cpuBefore = ProcessCpuSeconds();
+    std::this_thread::sleep_for(500ms);
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    EXPECT_LT(cpu, 0.1) << "the reader spins on the vanished device";
+    EXPECT_TRUE(port.m_bRunning);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(port.Close());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    EXPECT_FALSE(port.m_bRunning);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors - 1);  // the master is gone too
+}
+
+TEST_F(GpsPortPty, DestroyingAnOpenPortRestoresTheTty) {
+    const termios before = pty.SlaveTermios();
+    {
+        CGpsPort local(&owner, CGpsPort::WM_GPS_DATA, &layer);
+        ASSERT_TRUE(local.Open(u"COM7", 9600));
+        ASSERT_TRUE(pty.WriteMaster("$GPRMC\r\n"));
+        ASSERT_TRUE(WaitFor([&] { return local.m_ring.GetCount() == 8; }));
+    }
+    EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+    // Free again for the next program.
+    EXPECT_TRUE(port.Open(u"COM7", 9600));
+    EXPECT_TRUE(port.Close());
+}
+
+}  // namespace
