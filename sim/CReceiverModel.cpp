@@ -1,0 +1,240 @@
+#include "sim/CReceiverModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+constexpr double kMetresPerDegree = 111320.0;
+constexpr double kKnotsPerMetrePerSecond = 1.943844;
+constexpr int kMaxInView = 16;  // four GSV messages of four satellites
+constexpr int kMaxUsed = 12;    // the GSA sentence has twelve PRN fields
+constexpr int kMinUsableSnr = 20;
+
+// Solves the dilution of precision for unit line-of-sight rows [e n u 1]
+// (three dimensions) or [e n 1] (two): the diagonal of (G^T G)^-1. False when
+// the geometry is degenerate.
+bool DopDiagonal(const std::vector<SatelliteLook>& used, bool threeD, double diag[4]) {
+    const int k = threeD ? 4 : 3;
+    double a[4][8] = {};
+    for (const SatelliteLook& s : used) {
+        const double el = s.elevation * kDeg;
+        const double az = s.azimuth * kDeg;
+        double row[4] = {std::cos(el) * std::sin(az), std::cos(el) * std::cos(az), std::sin(el),
+                         1.0};
+        if (!threeD) {
+            row[2] = 1.0;
+        }
+        for (int i = 0; i < k; ++i) {
+            for (int j = 0; j < k; ++j) {
+                a[i][j] += row[i] * row[j];
+            }
+        }
+    }
+    for (int i = 0; i < k; ++i) {
+        a[i][k + i] = 1.0;
+    }
+    // Gauss-Jordan with partial pivoting on [A | I].
+    for (int c = 0; c < k; ++c) {
+        int pivot = c;
+        for (int r = c + 1; r < k; ++r) {
+            if (std::fabs(a[r][c]) > std::fabs(a[pivot][c])) {
+                pivot = r;
+            }
+        }
+        if (std::fabs(a[pivot][c]) < 1e-9) {
+            return false;
+        }
+        std::swap(a[c], a[pivot]);
+        const double p = a[c][c];
+        for (int j = 0; j < 2 * k; ++j) {
+            a[c][j] /= p;
+        }
+        for (int r = 0; r < k; ++r) {
+            if (r != c) {
+                const double f = a[r][c];
+                for (int j = 0; j < 2 * k; ++j) {
+                    a[r][j] -= f * a[c][j];
+                }
+            }
+        }
+    }
+    for (int i = 0; i < k; ++i) {
+        diag[i] = a[i][k + i];
+    }
+    return true;
+}
+
+}  // namespace
+
+CReceiverModel::TtffRange CReceiverModel::Ttff(ResetType type) {
+    switch (type) {
+        case ResetType::Hot:
+            return {2, 4};
+        case ResetType::Warm:
+            return {28, 32};
+        case ResetType::Cold:
+            return {38, 42};
+        case ResetType::Factory:
+            return {43, 47};
+    }
+    return {2, 4};
+}
+
+CReceiverModel::CReceiverModel(const Setup& setup)
+    : m_setup(setup), m_random(setup.seed), m_tracks(CConstellation::kSatellites) {
+    for (Track& track : m_tracks) {
+        track.bias = m_random.Uniform(-3.0, 3.0);
+    }
+    Reset(setup.start);
+}
+
+void CReceiverModel::Reset(ResetType type) {
+    const TtffRange range = Ttff(type);
+    const int ttff = m_random.Range(range.first, range.last);
+    const std::int64_t r = m_second;
+    m_fixFrom = r + ttff - 1;
+    m_bSkyUnknown = type == ResetType::Cold || type == ResetType::Factory;
+    m_bHadFix = false;
+
+    const std::vector<SatelliteLook> looks = m_constellation.Look(
+        m_setup.startTime + r, m_setup.latitude, m_setup.longitude, m_setup.altitude);
+    for (std::size_t i = 0; i < m_tracks.size(); ++i) {
+        Track& track = m_tracks[i];
+        track.aboveMask = looks[i].elevation >= m_setup.mask;
+        const int delay = type == ResetType::Hot ? m_random.Range(1, std::max(1, ttff - 1))
+                                                 : m_random.Range(ttff * 3 / 10, ttff + 8);
+        track.acquireAt = r + delay;
+    }
+    // The four highest satellites are found in time for the fix.
+    std::vector<std::size_t> order(m_tracks.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return looks[a].elevation > looks[b].elevation;
+    });
+    for (std::size_t i = 0; i < 4; ++i) {
+        m_tracks[order[i]].acquireAt = std::min(m_tracks[order[i]].acquireAt, m_fixFrom);
+    }
+    for (Track& track : m_tracks) {
+        // Without an almanac a satellite shows up only once the receiver
+        // searches for it, a few seconds before it has its signal.
+        track.listFrom = m_bSkyUnknown ? std::max(r, track.acquireAt - m_random.Range(3, 8)) : r;
+    }
+}
+
+int CReceiverModel::Snr(const Track& track, double elevation, std::int64_t second) {
+    const double target = 20.0 + 25.0 * std::sqrt(std::sin(elevation * kDeg)) + track.bias;
+    const std::int64_t age = second - track.acquireAt;
+    const double ramp = age < 5 ? 8.0 * (1.0 - static_cast<double>(age) / 5.0) : 0.0;
+    const double value = target - ramp + 1.2 * m_random.Normal();
+    return std::clamp(static_cast<int>(std::lround(value)), 10, 55);
+}
+
+SimEpoch CReceiverModel::Step() {
+    const std::int64_t k = m_second++;
+    SimEpoch epoch;
+    epoch.time = m_setup.startTime + k;
+
+    const std::vector<SatelliteLook> looks =
+        m_constellation.Look(epoch.time, m_setup.latitude, m_setup.longitude, m_setup.altitude);
+    struct InView {
+        SatelliteLook look;
+        int snr;
+    };
+    std::vector<InView> inView;
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        Track& track = m_tracks[i];
+        const double el = looks[i].elevation;
+        const bool above = el >= m_setup.mask;
+        if (above && !track.aboveMask) {
+            // A rising satellite takes a few seconds to be picked up.
+            track.acquireAt = std::max(track.acquireAt, k + m_random.Range(2, 6));
+        }
+        track.aboveMask = above;
+        if (el <= 0.0 || (m_bSkyUnknown && k < track.listFrom)) {
+            continue;
+        }
+        const int snr = above && k >= track.acquireAt ? Snr(track, el, k) : -1;
+        inView.push_back({looks[i], snr});
+    }
+    // Tracked satellites first, each part from the highest down.
+    std::sort(inView.begin(), inView.end(), [](const InView& a, const InView& b) {
+        if ((a.snr >= 0) != (b.snr >= 0)) {
+            return a.snr >= 0;
+        }
+        return a.look.elevation > b.look.elevation;
+    });
+    if (inView.size() > kMaxInView) {
+        inView.resize(kMaxInView);
+    }
+
+    std::vector<SatelliteLook> used;
+    for (const InView& s : inView) {
+        SimEpoch::Satellite sat;
+        sat.prn = s.look.prn;
+        sat.elevation = std::clamp(static_cast<int>(std::lround(s.look.elevation)), 0, 90);
+        sat.azimuth = static_cast<int>(std::lround(s.look.azimuth)) % 360;
+        sat.snr = s.snr;
+        epoch.satellites.push_back(sat);
+        if (s.snr >= kMinUsableSnr && used.size() < kMaxUsed) {
+            used.push_back(s.look);
+        }
+    }
+
+    if (k >= m_fixFrom && used.size() >= 3) {
+        epoch.fixMode = used.size() >= 4 ? 3 : 2;
+    }
+    if (!epoch.HasFix()) {
+        return epoch;
+    }
+    m_bSkyUnknown = false;
+    for (const SatelliteLook& s : used) {
+        epoch.used.push_back(s.prn);
+    }
+    ComputeDop(used, epoch);
+    MoveFix(epoch);
+    return epoch;
+}
+
+void CReceiverModel::ComputeDop(const std::vector<SatelliteLook>& used, SimEpoch& epoch) const {
+    double q[4] = {};
+    const bool threeD = epoch.fixMode == 3;
+    if (!DopDiagonal(used, threeD, q)) {
+        epoch.pdop = epoch.hdop = epoch.vdop = 50.0;
+        return;
+    }
+    epoch.hdop = std::sqrt(std::max(0.0, q[0] + q[1]));
+    if (threeD) {
+        epoch.vdop = std::sqrt(std::max(0.0, q[2]));
+        epoch.pdop = std::sqrt(std::max(0.0, q[0] + q[1] + q[2]));
+    } else {
+        epoch.pdop = epoch.hdop;
+    }
+}
+
+void CReceiverModel::MoveFix(SimEpoch& epoch) {
+    const double lastNorth = m_north;
+    const double lastEast = m_east;
+    // The position wanders a metre or two around the observer.
+    m_north = 0.9 * m_north + 0.2 * m_random.Normal();
+    m_east = 0.9 * m_east + 0.2 * m_random.Normal();
+    m_up = 0.9 * m_up + 0.6 * m_random.Normal();
+    if (m_bHadFix) {
+        const double dn = m_north - lastNorth;
+        const double de = m_east - lastEast;
+        epoch.speedKnots = std::hypot(dn, de) * kKnotsPerMetrePerSecond;
+        epoch.course = std::atan2(de, dn) / kDeg;
+        if (epoch.course < 0.0) {
+            epoch.course += 360.0;
+        }
+    }
+    m_bHadFix = true;
+    epoch.latitude = m_setup.latitude + m_north / kMetresPerDegree;
+    epoch.longitude =
+        m_setup.longitude + m_east / (kMetresPerDegree * std::cos(m_setup.latitude * kDeg));
+    epoch.altitude = m_setup.altitude + m_up;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "sim/CConstellation.h"
+#include "sim/CSimRandom.h"
+#include "sim/ResetType.h"
+#include "sim/SimEpoch.h"
+
+// The simulated receiver: tracks the satellites over a fixed observer, loses
+// its fix at a reset and gets it back after a time that depends on what the
+// reset cleared. Time advances one second per Step; nothing here reads a clock.
+class CReceiverModel {
+public:
+    struct Setup {
+        double latitude = 48.1173;   // degrees
+        double longitude = 11.5167;  // degrees
+        double altitude = 545.4;     // metres above mean sea level
+        double mask = 5.0;           // elevation mask, degrees: lower satellites are not tracked
+        std::int64_t startTime = 0;  // UTC of the first second, seconds since 1970
+        std::uint64_t seed = 1;
+        ResetType start = ResetType::Hot;  // how the receiver powers up
+    };
+
+    // Seconds from a reset to the first fix, both ends included.
+    struct TtffRange {
+        int first;
+        int last;
+    };
+    static TtffRange Ttff(ResetType type);
+
+    explicit CReceiverModel(const Setup& setup);
+
+    // Takes effect with the next Step: that second is the first after the reset.
+    void Reset(ResetType type);
+
+    // The next second.
+    SimEpoch Step();
+
+private:
+    struct Track {
+        std::int64_t acquireAt = 0;  // first second with a signal
+        std::int64_t listFrom = 0;   // first second in the GSV list (searching after a cold start)
+        bool aboveMask = true;
+        double bias = 0.0;  // the satellite's own signal offset, dB
+    };
+
+    int Snr(const Track& track, double elevation, std::int64_t second);
+    void ComputeDop(const std::vector<SatelliteLook>& used, SimEpoch& epoch) const;
+    void MoveFix(SimEpoch& epoch);
+
+    Setup m_setup;
+    CConstellation m_constellation;
+    CSimRandom m_random;
+    std::vector<Track> m_tracks;  // in the constellation's order
+    std::int64_t m_second = 0;    // index of the next Step, from 0
+    std::int64_t m_fixFrom = 0;   // first second that may have a fix
+    bool m_bSkyUnknown = false;   // after a cold start, until the first fix
+    bool m_bHadFix = false;       // a fix since the last reset (speed needs two)
+    double m_north = 0.0;         // position error, metres
+    double m_east = 0.0;
+    double m_up = 0.0;
+};

@@ -1,0 +1,150 @@
+#include "sim/CReplaySource.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+// The time of day, in seconds, of a sentence that carries one.
+std::optional<double> TimeOfDay(std::string_view line) {
+    if (line.size() < 7 || line[0] != '$') {
+        return std::nullopt;
+    }
+    const std::string_view type = line.substr(3, 4);
+    int field = 0;
+    if (type == "GGA," || type == "RMC," || type == "ZDA,") {
+        field = 1;
+    } else if (type == "GLL,") {
+        field = 5;
+    } else {
+        return std::nullopt;
+    }
+    std::size_t pos = 0;
+    for (int i = 0; i < field; ++i) {
+        pos = line.find(',', pos);
+        if (pos == std::string_view::npos) {
+            return std::nullopt;
+        }
+        ++pos;
+    }
+    const std::string_view t = line.substr(pos);
+    if (t.size() < 6) {
+        return std::nullopt;
+    }
+    int digits[6];
+    for (int i = 0; i < 6; ++i) {
+        if (t[i] < '0' || t[i] > '9') {
+            return std::nullopt;
+        }
+        digits[i] = t[i] - '0';
+    }
+    const int h = digits[0] * 10 + digits[1];
+    const int m = digits[2] * 10 + digits[3];
+    const int s = digits[4] * 10 + digits[5];
+    if (h > 23 || m > 59 || s > 60) {
+        return std::nullopt;
+    }
+    double fraction = 0.0;
+    if (t.size() > 7 && t[6] == '.') {
+        double scale = 0.1;
+        for (std::size_t i = 7; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+            fraction += (t[i] - '0') * scale;
+            scale /= 10.0;
+        }
+    }
+    return h * 3600.0 + m * 60.0 + s + fraction;
+}
+
+}  // namespace
+
+bool CReplaySource::Load(const std::string& path, double rate, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return false;
+    }
+    LoadText(text.str(), rate);
+    return true;
+}
+
+void CReplaySource::LoadText(std::string_view text, double rate) {
+    m_steps.clear();
+    m_next = 0;
+    std::vector<std::string_view> lines;
+    bool anyTime = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t end = text.find('\n', pos);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(pos, end - pos);
+        pos = end;
+        if (line[0] == '#') {
+            continue;
+        }
+        lines.push_back(line);
+        anyTime = anyTime || TimeOfDay(line).has_value();
+    }
+    if (rate <= 0.0 && !anyTime) {
+        rate = kDefaultRate;
+    }
+    if (rate > 0.0) {
+        for (std::string_view line : lines) {
+            m_steps.push_back({m_steps.empty() ? 0.0 : 1.0 / rate, std::string(line)});
+        }
+        return;
+    }
+    std::optional<double> current;
+    for (std::string_view line : lines) {
+        const std::optional<double> t = TimeOfDay(line);
+        bool newStep = m_steps.empty();
+        double delay = 0.0;
+        if (t && current) {
+            double d = *t - *current;
+            if (d < -43200.0) {
+                d += 86400.0;  // past midnight
+            }
+            if (d > 0.0) {
+                newStep = true;
+                delay = std::min(d, kMaxDelay);
+                current = t;
+            } else if (d < -2.0) {
+                // The clock went back (a restart of the receiver): one second.
+                newStep = true;
+                delay = 1.0;
+                current = t;
+            }
+        } else if (t) {
+            current = t;
+        }
+        if (newStep) {
+            m_steps.push_back({delay, std::string()});
+        }
+        m_steps.back().bytes += line;
+    }
+}
+
+bool CReplaySource::Next(bool loop, Step& step) {
+    if (m_steps.empty()) {
+        return false;
+    }
+    if (m_next == m_steps.size()) {
+        if (!loop) {
+            return false;
+        }
+        m_next = 0;
+        step = m_steps[m_next++];
+        step.delay = 1.0;
+        return true;
+    }
+    step = m_steps[m_next++];
+    return true;
+}

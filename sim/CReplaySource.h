@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A recorded log played back as the receiver that recorded it. Lines that
+// begin with "#" are the capture's notes, not receiver output, and are left
+// out; every other byte is played as recorded (line endings, NUL bytes and a
+// last line without a line feed included). The log is cut into steps: with a
+// rate, one line per step, 1/rate seconds apart; otherwise a step begins at
+// each sentence whose time stamp (GGA, RMC, GLL, ZDA) is later than the last
+// one, after the difference of the two (at most 10 s). A log without time
+// stamps plays at 10 lines per second.
+class CReplaySource {
+public:
+    struct Step {
+        double delay = 0.0;  // receiver seconds to wait before the bytes
+        std::string bytes;
+    };
+
+    static constexpr double kDefaultRate = 10.0;
+    static constexpr double kMaxDelay = 10.0;
+
+    // False (with the reason in error) when the file cannot be read.
+    bool Load(const std::string& path, double rate, std::string& error);
+    void LoadText(std::string_view text, double rate);
+
+    const std::vector<Step>& Steps() const { return m_steps; }
+
+    // The next step; false at the end of the log. Looping, the log starts
+    // over one second after its end.
+    bool Next(bool loop, Step& step);
+
+private:
+    std::vector<Step> m_steps;
+    std::size_t m_next = 0;
+};

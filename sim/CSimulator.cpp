@@ -1,0 +1,225 @@
+#include "sim/CSimulator.h"
+
+#include <poll.h>
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace {
+
+const char* ResetName(ResetType type) {
+    switch (type) {
+        case ResetType::Hot:
+            return "hot";
+        case ResetType::Warm:
+            return "warm";
+        case ResetType::Cold:
+            return "cold";
+        case ResetType::Factory:
+            return "factory";
+    }
+    return "?";
+}
+
+// Splits a replay step back into its lines, each with its line feed.
+std::vector<std::string> Lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        std::size_t end = bytes.find('\n', pos);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        lines.push_back(bytes.substr(pos, end - pos));
+        pos = end;
+    }
+    return lines;
+}
+
+}  // namespace
+
+CSimulator::CSimulator(const SimOptions& options)
+    : m_options(options), m_faults(options.faults, options.seed) {
+    if (!m_options.replayPath.empty()) {
+        m_replay.emplace();
+        return;
+    }
+    CReceiverModel::Setup setup;
+    setup.latitude = options.latitude;
+    setup.longitude = options.longitude;
+    setup.altitude = options.altitude;
+    setup.mask = options.mask;
+    setup.startTime = options.startTime;
+    setup.seed = options.seed;
+    setup.start = options.start;
+    m_model.emplace(setup);
+    CSentenceFormatter::Setup format;
+    format.gll = options.gll;
+    format.zda = options.zda;
+    format.gsvEvery = options.gsvEvery;
+    m_formatter.emplace(format);
+}
+
+void CSimulator::Note(const char* text) const {
+    if (m_options.verbose) {
+        std::fprintf(stderr, "quenvar-sim: %s\n", text);
+    }
+}
+
+bool CSimulator::OpenPort() {
+    std::string error;
+    const bool ok = m_options.outputPath.empty() ? m_port.OpenPty(error)
+                                                 : m_port.OpenPath(m_options.outputPath, error);
+    if (!ok) {
+        std::fprintf(stderr, "quenvar-sim: %s\n", error.c_str());
+        return false;
+    }
+    if (!m_port.SlavePath().empty()) {
+        std::printf("%s\n", m_port.SlavePath().c_str());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+int CSimulator::Run(const std::atomic<bool>& stop, const sigset_t* waitMask) {
+    if (m_replay) {
+        std::string error;
+        if (!m_replay->Load(m_options.replayPath, m_options.rate, error)) {
+            std::fprintf(stderr, "quenvar-sim: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!OpenPort()) {
+        return 1;
+    }
+    const Clock::time_point start = Clock::now();
+    if (m_options.duration > 0.0) {
+        m_deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                 std::chrono::duration<double>(m_options.duration));
+    }
+    Clock::time_point next = start;
+    int goneFor = 0;  // seconds the device stays away
+    while (!stop) {
+        if (m_options.count > 0 && m_nSteps >= m_options.count) {
+            break;
+        }
+        // The replay's step says how long to wait; the receiver waits one
+        // second, then works out that second with the commands received
+        // until then.
+        double delay = m_nSteps == 0 ? 0.0 : 1.0;
+        std::vector<std::string> lines;
+        bool end = false;
+        if (m_replay) {
+            lines = NextLines(delay, end);
+            if (end) {
+                break;
+            }
+        }
+        if (m_options.speed > 0.0) {
+            next += std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(delay / m_options.speed));
+            // After a stall (a suspended process) go on from now, not in a burst.
+            next = std::max(next, Clock::now() - std::chrono::seconds(1));
+        } else {
+            next = Clock::now();
+        }
+        if (!WaitUntil(next, stop, waitMask)) {
+            break;
+        }
+        if (m_model) {
+            lines = m_formatter->Format(m_model->Step());
+        }
+        ++m_nSteps;
+
+        if (goneFor > 0) {
+            if (--goneFor == 0) {
+                Note("device back");
+                if (m_options.outputPath.empty() && !OpenPort()) {
+                    return 1;
+                }
+                if (m_model) {
+                    m_model->Reset(ResetType::Hot);  // powered up again
+                }
+            }
+            continue;
+        }
+        const std::vector<std::string> writes = m_faults.Apply(std::move(lines));
+        if (const int gone = m_faults.Unplug(); gone > 0) {
+            Note("device gone");
+            goneFor = gone;
+            if (m_options.outputPath.empty()) {
+                m_port.Close();
+            }
+            continue;
+        }
+        if (!WriteAll(writes)) {
+            std::fprintf(stderr, "quenvar-sim: output failed\n");
+            return 1;
+        }
+    }
+    return 0;
+}
+
+std::vector<std::string> CSimulator::NextLines(double& delay, bool& end) {
+    CReplaySource::Step step;
+    if (!m_replay->Next(m_options.loop, step)) {
+        end = true;
+        return {};
+    }
+    delay = step.delay;
+    return Lines(step.bytes);
+}
+
+bool CSimulator::WriteAll(const std::vector<std::string>& writes) {
+    for (const std::string& w : writes) {
+        if (!m_port.Write(w)) {
+            return false;
+        }
+        // A write that stops inside a line is a split sentence: let the
+        // reader see the two parts apart.
+        if (m_options.speed > 0.0 && !w.empty() && w.back() != '\n') {
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+    return true;
+}
+
+bool CSimulator::WaitUntil(Clock::time_point target, const std::atomic<bool>& stop,
+                           const sigset_t* waitMask) {
+    for (bool polled = false;; polled = true) {
+        if (stop) {
+            return false;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= m_deadline) {
+            return false;
+        }
+        // Poll at least once, so that commands are read even at full speed.
+        if (polled && now >= target) {
+            return true;
+        }
+        const auto left = std::max(Clock::duration::zero(), std::min(target, m_deadline) - now);
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        struct timespec timeout {};
+        timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+        timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+        struct pollfd fd {};
+        fd.fd = m_port.InputFd();
+        fd.events = POLLIN;
+        const int n = ppoll(&fd, fd.fd >= 0 ? 1 : 0, &timeout, waitMask);
+        if (n > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            OnCommandBytes(m_port.ReadAvailable());
+        } else if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+void CSimulator::OnCommandBytes(const std::string& bytes) {
+    m_commands.Feed(bytes, [this](ResetType type) {
+        if (m_model) {
+            m_model->Reset(type);
+        }
+        if (m_options.verbose) {
+            std::fprintf(stderr, "quenvar-sim: %s reset%s\n", ResetName(type),
+                         m_model ? "" : " (ignored while replaying)");
+        }
+    });
+}

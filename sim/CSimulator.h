@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sim/CCommandParser.h"
+#include "sim/CFaultInjector.h"
+#include "sim/CReceiverModel.h"
+#include "sim/CReplaySource.h"
+#include "sim/CSentenceFormatter.h"
+#include "sim/CSimPort.h"
+#include "sim/SimOptions.h"
+
+// The quenvar-sim program: runs the receiver (or a replay) on its port at
+// the receiver's pace, reads the commands it is sent, and puts in faults.
+class CSimulator {
+public:
+    explicit CSimulator(const SimOptions& options);
+
+    // Runs until stop is set, the count or duration is reached or the output
+    // fails. waitMask is the signal mask while waiting (ppoll), so that a
+    // blocked SIGTERM can only arrive there. Returns the exit status.
+    int Run(const std::atomic<bool>& stop, const sigset_t* waitMask);
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    bool OpenPort();
+    // Waits until target, reading commands meanwhile; false when it is time to stop.
+    bool WaitUntil(Clock::time_point target, const std::atomic<bool>& stop,
+                   const sigset_t* waitMask);
+    void OnCommandBytes(const std::string& bytes);
+    std::vector<std::string> NextLines(double& delay, bool& end);
+    bool WriteAll(const std::vector<std::string>& writes);
+    void Note(const char* text) const;
+
+    SimOptions m_options;
+    CSimPort m_port;
+    CCommandParser m_commands;
+    CFaultInjector m_faults;
+    std::optional<CReceiverModel> m_model;
+    std::optional<CSentenceFormatter> m_formatter;
+    std::optional<CReplaySource> m_replay;
+    Clock::time_point m_deadline = Clock::time_point::max();
+    long m_nSteps = 0;
+};

@@ -1,0 +1,275 @@
+#include "sim/SimOptions.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "sim/UtcTime.h"
+
+namespace {
+
+// The start time of a seeded run without --time.
+constexpr std::int64_t kSeededStart = 1717243200;  // 2024-06-01T12:00:00Z
+
+bool ToDouble(const std::string& text, double lo, double hi, double& out) {
+    if (text.empty()) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+bool ToUnsigned(const std::string& text, unsigned long long hi, unsigned long long& out) {
+    if (text.empty() || text[0] < '0' || text[0] > '9') {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v > hi) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error) {
+    o = SimOptions();
+    bool hasTime = false;
+    bool timeNow = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool hasValue = false;
+        if (const std::size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != name.npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+            hasValue = true;
+        }
+        // Options that take a value read it from "--name=value" or the next word.
+        auto take = [&]() -> bool {
+            if (hasValue) {
+                return true;
+            }
+            if (i + 1 >= argc) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            hasValue = true;
+            return true;
+        };
+        auto number = [&](double lo, double hi, double& out) -> bool {
+            if (!take()) {
+                return false;
+            }
+            if (!ToDouble(value, lo, hi, out)) {
+                error = name + " needs a number from " + std::to_string(lo) + " to " +
+                        std::to_string(hi) + ", not \"" + value + "\"";
+                return false;
+            }
+            return true;
+        };
+        auto rate = [&](double& out) { return number(0.0, 1.0, out); };
+        auto flag = [&](bool& out) -> bool {
+            if (hasValue) {
+                error = name + " takes no value";
+                return false;
+            }
+            out = true;
+            return true;
+        };
+
+        bool ok = true;
+        if (name == "--help" || name == "-h") {
+            ok = flag(o.help);
+        } else if (name == "--speed") {
+            ok = number(0.0, 1000.0, o.speed);
+        } else if (name == "--seed") {
+            unsigned long long v = 0;
+            ok = take() && ToUnsigned(value, ~0ull, v);
+            if (hasValue && !ok && error.empty()) {
+                error = "--seed needs a whole number, not \"" + value + "\"";
+            }
+            o.seed = v;
+            o.hasSeed = true;
+        } else if (name == "--time") {
+            ok = take();
+            UtcTime t;
+            if (ok && value == "now") {
+                timeNow = true;
+            } else if (ok && UtcTime::Parse(value, t)) {
+                o.startTime = t.ToUnix();
+            } else if (ok) {
+                error = "--time needs now or YYYY-MM-DDTHH:MM:SS (UTC), not \"" + value + "\"";
+                ok = false;
+            }
+            hasTime = true;
+        } else if (name == "--lat") {
+            ok = number(-89.9, 89.9, o.latitude);
+        } else if (name == "--lon") {
+            ok = number(-180.0, 180.0, o.longitude);
+        } else if (name == "--alt") {
+            ok = number(-1000.0, 20000.0, o.altitude);
+        } else if (name == "--mask") {
+            ok = number(0.0, 90.0, o.mask);
+        } else if (name == "--start") {
+            ok = take();
+            if (ok && value == "hot") {
+                o.start = ResetType::Hot;
+            } else if (ok && value == "warm") {
+                o.start = ResetType::Warm;
+            } else if (ok && value == "cold") {
+                o.start = ResetType::Cold;
+            } else if (ok && value == "factory") {
+                o.start = ResetType::Factory;
+            } else if (ok) {
+                error = "--start needs hot, warm, cold or factory, not \"" + value + "\"";
+                ok = false;
+            }
+        } else if (name == "--gll") {
+            ok = flag(o.gll);
+        } else if (name == "--zda") {
+            ok = flag(o.zda);
+        } else if (name == "--gsv-every") {
+            double v = 0;
+            ok = number(1, 3600, v);
+            o.gsvEvery = static_cast<int>(v);
+            if (ok && v != o.gsvEvery) {
+                error = "--gsv-every needs a whole number of seconds";
+                ok = false;
+            }
+        } else if (name == "--replay") {
+            ok = take();
+            o.replayPath = value;
+        } else if (name == "--loop") {
+            ok = flag(o.loop);
+        } else if (name == "--rate") {
+            ok = number(0.001, 100000.0, o.rate);
+        } else if (name == "--output") {
+            ok = take();
+            o.outputPath = value;
+            if (ok && value.empty()) {
+                error = "--output needs a path, or - for standard output";
+                ok = false;
+            }
+        } else if (name == "--count") {
+            unsigned long long v = 0;
+            ok = take() && ToUnsigned(value, 1000000000ull, v);
+            if (hasValue && !ok && error.empty()) {
+                error = "--count needs a whole number, not \"" + value + "\"";
+            }
+            o.count = static_cast<long>(v);
+        } else if (name == "--duration") {
+            ok = number(0.0, 1e9, o.duration);
+        } else if (name == "--bad-checksum") {
+            ok = rate(o.faults.badChecksum);
+        } else if (name == "--lost-bytes") {
+            ok = rate(o.faults.lostBytes);
+        } else if (name == "--split") {
+            ok = rate(o.faults.split);
+        } else if (name == "--nul") {
+            ok = rate(o.faults.nul);
+        } else if (name == "--garbage") {
+            ok = rate(o.faults.garbage);
+        } else if (name == "--long-line") {
+            ok = rate(o.faults.longLine);
+        } else if (name == "--many-commas") {
+            ok = rate(o.faults.manyCommas);
+        } else if (name == "--gsv-drop") {
+            ok = rate(o.faults.gsvDrop);
+        } else if (name == "--unplug") {
+            ok = rate(o.faults.unplug);
+        } else if (name == "--verbose" || name == "-v") {
+            ok = flag(o.verbose);
+        } else {
+            error = "unknown option " + name + " (see --help)";
+            ok = false;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    if ((o.loop || o.rate > 0.0) && o.replayPath.empty()) {
+        error = "--loop and --rate need --replay";
+        return false;
+    }
+    if (timeNow || (!hasTime && !o.hasSeed)) {
+        o.startTime = static_cast<std::int64_t>(std::time(nullptr));
+    } else if (!hasTime) {
+        o.startTime = kSeededStart;
+    }
+    if (!o.hasSeed) {
+        o.seed = static_cast<std::uint64_t>(std::time(nullptr)) ^
+                 (static_cast<std::uint64_t>(std::clock()) << 32);
+    }
+    return true;
+}
+
+const char* SimOptions::HelpText() {
+    return R"(Usage: quenvar-sim [OPTIONS]
+
+A SiRF-style GPS receiver for testing Quenvar without one. It writes NMEA 0183
+at 1 Hz (GGA, GSA, GSV, RMC, VTG; GLL and ZDA on request) from a simulated GPS
+constellation over a fixed observer, and acts on the $PSRF104 reset commands
+it is sent (hot, warm, cold, factory): the fix is lost and comes back after
+2-4 s (hot), 28-32 s (warm), 38-42 s (cold) or 43-47 s (factory).
+
+Without --output it opens a pseudo-terminal, prints the path of its slave
+side alone on the first line of standard output and runs until SIGINT or
+SIGTERM (or --count/--duration).
+
+Output:
+  --output PATH      write to a device or file instead ("-": standard output,
+                     with commands read from standard input)
+  --speed K          run the receiver's clock K times faster, time stamps
+                     included (default 1; 0: as fast as possible)
+  --count N          stop after N seconds of output (replay: N steps)
+  --duration S       stop after S real seconds
+  --verbose, -v      report commands and faults on standard error
+
+Receiver:
+  --seed N           seed of the random numbers: the same options give the
+                     same bytes (default: from the clock)
+  --time T           UTC time of the first second, YYYY-MM-DDTHH:MM:SS or now
+                     (default: now; with --seed 2024-06-01T12:00:00)
+  --lat DEG          observer latitude, negative south (default 48.1173)
+  --lon DEG          observer longitude, negative west (default 11.5167)
+  --alt M            observer altitude above sea level (default 545.4)
+  --mask DEG         elevation mask: lower satellites are not tracked (default 5)
+  --start TYPE       power up as after a hot, warm, cold or factory reset
+                     (default hot)
+  --gll, --zda       also send GLL, ZDA
+  --gsv-every N      send the GSV group every N seconds (default 1)
+
+Replay:
+  --replay FILE      play a recorded log instead, at its own pace (by its
+                     time stamps); lines beginning with # are left out
+  --rate N           play N lines per second instead
+  --loop             start over at the end
+
+Faults (each a probability from 0 to 1):
+  --bad-checksum P   per sentence: wrong checksum
+  --lost-bytes P     per sentence: 1 to 8 bytes lost
+  --split P          per sentence: written in two parts
+  --nul P            per sentence: NUL bytes inside it
+  --garbage P        per sentence: line noise before it
+  --long-line P      per second: an over-long sentence
+  --many-commas P    per second: a GSA sentence with 20 or more commas
+  --gsv-drop P       per GSV group: its last message lost
+  --unplug P         per second: the device goes away for 3 to 6 s (a new
+                     pseudo-terminal then opens and its path is printed)
+
+  --help, -h         show this text
+)";
+}

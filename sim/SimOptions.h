@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/FaultRates.h"
+#include "sim/ResetType.h"
+
+// The command line of quenvar-sim.
+struct SimOptions {
+    double speed = 1.0;  // receiver seconds per real second; 0: no waiting
+    std::uint64_t seed = 0;
+    bool hasSeed = false;
+    std::int64_t startTime = -1;  // UTC seconds since 1970; -1: see Parse
+    double latitude = 48.1173;
+    double longitude = 11.5167;
+    double altitude = 545.4;
+    double mask = 5.0;
+    ResetType start = ResetType::Hot;
+    bool gll = false;
+    bool zda = false;
+    int gsvEvery = 1;
+    std::string replayPath;
+    bool loop = false;
+    double rate = 0.0;       // replay lines per second; 0: by the log's time stamps
+    std::string outputPath;  // empty: a pseudo-terminal of our own; "-": standard output
+    long count = 0;          // stop after this many seconds of output; 0: never
+    double duration = 0.0;   // stop after this many real seconds; 0: never
+    FaultRates faults;
+    bool verbose = false;
+    bool help = false;
+
+    // Fills options from the command line. Without --time the receiver starts
+    // at the current time, or with --seed at a fixed one, so that the same
+    // options give the same bytes. False with a message in error for a bad
+    // command line.
+    static bool Parse(int argc, char** argv, SimOptions& options, std::string& error);
+
+    static const char* HelpText();
+};
