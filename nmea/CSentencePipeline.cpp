@@ -6,9 +6,10 @@
 
 namespace {
 
+using Action = CSentencePipeline::Action;
+
 // The sentence types the monitor knows, searched in this order; the first
 // text found in a line decides what is done with it.
-enum class Action { None, Gsa, Gsv, Rmc };
 
 struct SentenceType {
     std::u16string_view text;
@@ -99,17 +100,17 @@ void CSentencePipeline::EndLine() {
     // HandleSentence gets a copy: a message box it shows may let OnGpsData run
     // again and continue m_strLine, which is emptied when it returns.
     const std::u16string line(m_strLine, m_nLineLength);
-    Dispatch(line, static_cast<int>(FindFramedAction(line)));
+    Dispatch(line, FindFramedAction(line));
     m_nLineLength = 0;
 }
 
 void CSentencePipeline::HandleSentence(std::u16string line) {
-    Dispatch(line, static_cast<int>(FindAction(line)));
+    Dispatch(line, FindAction(line));
 }
 
-void CSentencePipeline::Dispatch(const std::u16string& line, int actionValue) {
+void CSentencePipeline::Dispatch(const std::u16string& line, Action action) {
     const bool ok = VerifyChecksum(line);
-    switch (static_cast<Action>(actionValue)) {
+    switch (action) {
         case Action::Gsa:
             if (ok) {
                 m_gsaInfo = GsaInfo{};

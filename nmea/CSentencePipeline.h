@@ -112,8 +112,14 @@ private:
         return n;
     }
     void EndLine();
+
+public:
+    // What is done with a line, by the sentence type found in it.
+    enum class Action { None, Gsa, Gsv, Rmc };
+
+private:
     // Checks, decodes and hands on one line whose type is already known.
-    void Dispatch(const std::u16string& line, int action);
+    void Dispatch(const std::u16string& line, Action action);
     void AdvanceTtffStep();
 
     ISentenceSink& m_sink;

@@ -1,0 +1,132 @@
+// Runs the real quenvar-decode program on the recorded logs.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string kDecode = QUENVAR_DECODE;
+const std::filesystem::path kLogs = std::filesystem::path(QUENVAR_TESTDATA) / "nmea";
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result RunCommand(const std::string& command) {
+    Result r;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (!pipe) {
+        return r;
+    }
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        r.out.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Quote(const std::filesystem::path& p) {
+    return "'" + p.string() + "'";
+}
+
+TEST(QuenvarDecodeTest, OutputDoesNotDependOnTheChunkSizeOrTheInputPath) {
+    for (const auto& entry : std::filesystem::directory_iterator(kLogs)) {
+        if (entry.path().extension() != ".log") {
+            continue;
+        }
+        const std::string file = Quote(entry.path());
+        const Result reference = RunCommand(kDecode + " --raw " + file);
+        ASSERT_EQ(reference.status, 0) << file;
+        ASSERT_FALSE(reference.out.empty()) << file;
+        for (const char* chunk : {"1", "7", "333", "8191"}) {
+            EXPECT_EQ(RunCommand(kDecode + " --raw --chunk " + chunk + " " + file).out,
+                      reference.out)
+                << file << " chunk " << chunk;
+        }
+        EXPECT_EQ(RunCommand("cat " + file + " | " + kDecode + " --raw").out, reference.out)
+            << file;
+    }
+}
+
+TEST(QuenvarDecodeTest, RawLinesGiveBackTheStreamWithoutNulBytes) {
+    // Each line is written after the calls it caused, line ending included,
+    // so the raw lines together are the input from its first "$" on, minus
+    // NUL bytes and the garbage between a line feed and the next "$".
+    const Result r = RunCommand(kDecode + " --raw " + Quote(kLogs / "bu353s4.log"));
+    ASSERT_EQ(r.status, 0);
+    std::istringstream lines(r.out);
+    std::string line;
+    int appends = 0;
+    int gsa = 0;
+    std::string lastCall;
+    while (std::getline(lines, line)) {
+        if (line.rfind("{\"call\":\"AppendText\"", 0) == 0) {
+            ++appends;
+            if (lastCall == "SatelliteUpdateGsa") {
+                ++gsa;
+            }
+        }
+        lastCall = line.substr(9, line.find('"', 9) - 9);
+    }
+    EXPECT_EQ(appends, 96);  // the log's lines
+    EXPECT_EQ(gsa, 25);      // every GSA line of the log passed, and came after its records
+}
+
+TEST(QuenvarDecodeTest, SummaryCountsAndTtff) {
+    const Result r = RunCommand(kDecode + " --summary " + Quote(kLogs / "tn200.log"));
+    ASSERT_EQ(r.status, 0);
+    // A cold start with no fix: every RMC counted, no first fix.
+    EXPECT_NE(r.out.find("\"rmc\":19"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"ttffCount\":19"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"ttff\":null"), std::string::npos) << r.out;
+
+    const Result fix = RunCommand(kDecode + " --summary " + Quote(kLogs / "bu353s4.log"));
+    EXPECT_NE(fix.out.find("\"ttff\":1}"), std::string::npos) << fix.out;
+    EXPECT_NE(fix.out.find("\"bytes\":" +
+                           std::to_string(std::filesystem::file_size(kLogs / "bu353s4.log"))),
+              std::string::npos)
+        << fix.out;
+}
+
+TEST(QuenvarDecodeTest, RecordsUseTheFieldNamesAndOneCharacterStrings) {
+    const Result r = RunCommand(
+        "printf '%s\\r\\n' '$GPRMC,161229.487,V,,,,,,,120598,,*2C' "
+        "'$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39' | " +
+        kDecode);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("{\"call\":\"SatelliteUpdateRmc\",\"hour\":16,\"minute\":12,"
+                         "\"second\":29.487,\"status\":\"V\",\"latitude\":0,"
+                         "\"latitudeHemisphere\":\"\""),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("{\"call\":\"AdvanceTtff\",\"count\":1}"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"call\":\"SignalUpdateGsa\",\"mode\":\"A\",\"fixMode\":3,"
+                         "\"prn\":[4,5,0,9,12,0,0,24,0,0,0,0],\"pdop\":2.5,\"hdop\":1.3,"
+                         "\"vdop\":2.1}"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(QuenvarDecodeTest, MessagesAndBadArguments) {
+    const Result r = RunCommand("printf '$GPGSV,1,1,20,,,,,,,,,,,,,,,,,,,,*7B\\r\\n' | " + kDecode);
+    EXPECT_NE(r.out.find("{\"call\":\"ShowMessage\",\"text\":\"[Error] : $GPGSV,1,1,20"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(RunCommand(kDecode + " --chunk 0 /dev/null").status, 2);
+    EXPECT_EQ(RunCommand(kDecode + " --chunk 8192 /dev/null").status, 2);
+    EXPECT_EQ(RunCommand(kDecode + " --bogus").status, 2);
+    EXPECT_EQ(RunCommand(kDecode + " /nonexistent/file").status, 1);
+}
+
+}  // namespace
