@@ -8,6 +8,10 @@
 // Pixels depend on style, palette and font: all three are fixed before any
 // widget is made.
 int main(int argc, char** argv) {
+    // Tests never need a display, also when the build lists them.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("fusion")));
     QApplication::setPalette(QApplication::style()->standardPalette());
