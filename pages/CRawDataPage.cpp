@@ -1,5 +1,6 @@
 #include "pages/CRawDataPage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -111,7 +112,8 @@ void CRawDataPage::OnSize(int cx, int cy) {
         return;
     }
     auto place = [](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(x, y, width, height);
+        // A page smaller than the layout gives its controls no size, not a negative one.
+        w->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
         w->raise();
         w->show();
     };

@@ -24,9 +24,13 @@ int WholeSeconds(float second) {
     return static_cast<int>(second);
 }
 
-// A text formatted as the C library does; like any C string it ends at the
-// first zero character, which a missing hemisphere puts in front.
-QString CText(const char* text) {
+// A text formatted by the C library (its rounding of "%.1f" included). Like
+// any C string it ends at the first zero character, which is how a missing
+// hemisphere character leaves the position text empty.
+template <typename... Args>
+QString Format(const char* format, Args... args) {
+    char text[400];  // room for any double in "%.8f"
+    std::snprintf(text, sizeof text, format, args...);
     return QString::fromLatin1(text);
 }
 }  // namespace
@@ -75,8 +79,8 @@ void CSatellitePage::UpdateGsa(const GsaInfo& gsa) {
         return;
     }
     m_skyView->UpdateGsa(gsa);
-    m_fixStatus->setText(QString::asprintf("%dD", gsa.fixMode));
-    m_hdop->setText(QString::asprintf("%.1f", static_cast<double>(gsa.hdop)));
+    m_fixStatus->setText(Format("%dD", gsa.fixMode));
+    m_hdop->setText(Format("%.1f", static_cast<double>(gsa.hdop)));
 }
 
 void CSatellitePage::UpdateGsv(const GsvInfo& gsv) {
@@ -89,15 +93,11 @@ void CSatellitePage::UpdateRmc(const RmcInfo& rmc) {
     if (m_skyView == nullptr) {
         return;
     }
-    char text[64];
-    m_utcDate->setText(
-        QString::asprintf("%02d / %02d / %02d", rmc.year + 2000, rmc.month, rmc.day));
+    m_utcDate->setText(Format("%02d / %02d / %02d", rmc.year + 2000, rmc.month, rmc.day));
     m_utcTime->setText(
-        QString::asprintf("%02d : %02d : %02d", rmc.hour, rmc.minute, WholeSeconds(rmc.second)));
-    std::snprintf(text, sizeof text, "%c %.8f", rmc.latitudeHemisphere, rmc.latitude);
-    m_latitude->setText(CText(text));
-    std::snprintf(text, sizeof text, "%c %.8f", rmc.longitudeHemisphere, rmc.longitude);
-    m_longitude->setText(CText(text));
+        Format("%02d : %02d : %02d", rmc.hour, rmc.minute, WholeSeconds(rmc.second)));
+    m_latitude->setText(Format("%c %.8f", rmc.latitudeHemisphere, rmc.latitude));
+    m_longitude->setText(Format("%c %.8f", rmc.longitudeHemisphere, rmc.longitude));
 }
 
 void CSatellitePage::Clear() {
@@ -131,7 +131,8 @@ void CSatellitePage::OnSize(int cx, int cy) {
     }
     const int a = std::min(cx, cy);
     auto place = [](QWidget* w, int x, int y, int width, int height) {
-        w->setGeometry(x, y, width, height);
+        // A page smaller than the layout gives its controls no size, not a negative one.
+        w->setGeometry(x, y, std::max(width, 0), std::max(height, 0));
         w->raise();
         w->show();
     };

@@ -130,12 +130,14 @@ void CSignalPage::OnSize(int cx, int cy) {
         return;
     }
     const int pitch = (cx - 5) / 12;
+    // A page smaller than the layout gives its controls no size, not a negative one.
+    const int width = std::max(pitch - 5, 0);
     for (int i = 0; i < 12; ++i) {
         const int x = 5 + i * pitch;
-        m_pBar[i]->setGeometry(x, 5, pitch - 5, cy - 29);
+        m_pBar[i]->setGeometry(x, 5, width, std::max(cy - 29, 0));
         m_pBar[i]->raise();
         m_pBar[i]->show();
-        m_pEditPrn[i]->setGeometry(x, cy - 20, pitch - 5, 17);
+        m_pEditPrn[i]->setGeometry(x, cy - 20, width, 17);
         m_pEditPrn[i]->raise();
         m_pEditPrn[i]->show();
     }

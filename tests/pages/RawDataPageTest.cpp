@@ -1,0 +1,241 @@
+#include "pages/CRawDataPage.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "LogChild.h"
+#include "platform/qt/AfxMessageBox.h"
+#include "platform/qt/CDialogBuilder.h"
+#include "platform/qt/DocumentsFolder.h"
+#include "res/resource.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+std::u16string U16(const std::string& bytes) {
+    std::u16string text;
+    for (unsigned char c : bytes) {
+        text.push_back(c);
+    }
+    return text;
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A page made as the main dialog makes it, logging into a folder of its own,
+// with the log clock fixed at 09:05:07 and message boxes collected.
+class RawDataPageTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        SetDocumentsFolder(m_folder.path());
+        SetMessageBoxHook([this](const QString& text) { m_messages.push_back(text); });
+        ASSERT_TRUE(m_page.Create(&m_dialog));
+        m_page.SetClock([] { return CLocalTime(9, 5, 7); });
+        m_button = qobject_cast<QPushButton*>(CDialogBuilder::Find(&m_page, IDC_LOG_BUTTON));
+        m_fileEdit = qobject_cast<QLineEdit*>(CDialogBuilder::Find(&m_page, IDC_LOGFILE_EDIT));
+        m_rawEdit = qobject_cast<QPlainTextEdit*>(CDialogBuilder::Find(&m_page, IDC_RAW_EDIT));
+        ASSERT_TRUE(m_button && m_fileEdit && m_rawEdit);
+    }
+    void TearDown() override {
+        SetMessageBoxHook({});
+        SetDocumentsFolder(QString());
+    }
+
+    QString InFolder(const char* name) const { return QDir(m_folder.path()).filePath(name); }
+
+    QTemporaryDir m_folder;
+    std::vector<QString> m_messages;
+    QWidget m_dialog;
+    CRawDataPage m_page;
+    QPushButton* m_button = nullptr;
+    QLineEdit* m_fileEdit = nullptr;
+    QPlainTextEdit* m_rawEdit = nullptr;
+};
+
+TEST_F(RawDataPageTest, CreatesItsControlsHiddenAndPlacesThemOnResize) {
+    EXPECT_TRUE(m_page.isHidden());
+    EXPECT_EQ(m_page.parentWidget(), &m_dialog);
+    EXPECT_EQ(m_button->text(), "Start");
+    EXPECT_TRUE(m_fileEdit->text().isEmpty());
+    EXPECT_TRUE(m_fileEdit->isReadOnly());
+    EXPECT_TRUE(m_rawEdit->isReadOnly());
+    auto* label = qobject_cast<QLabel*>(CDialogBuilder::Find(&m_page, IDC_LOGFILE_LABEL));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "LogFile:");
+    EXPECT_FALSE(m_page.Create(&m_dialog)) << "a page is made once";
+
+    m_dialog.show();  // a hidden page is laid out when it is shown
+    m_page.show();
+    m_page.resize(480, 250);
+    EXPECT_EQ(label->geometry(), QRect(3, 0, 42, 18));
+    EXPECT_EQ(m_fileEdit->geometry(), QRect(46, 0, 300, 18));
+    EXPECT_EQ(m_button->geometry(), QRect(348, 0, 50, 18));
+    EXPECT_EQ(m_rawEdit->geometry(), QRect(0, 20, 480, 230));
+    m_page.resize(1900, 1000);
+    EXPECT_EQ(m_button->geometry(), QRect(348, 0, 50, 18));
+    EXPECT_EQ(m_rawEdit->geometry(), QRect(0, 20, 1900, 980));
+}
+
+TEST_F(RawDataPageTest, RawViewIsWhiteAndShowsEachLineOnce) {
+    m_page.resize(480, 250);
+    m_page.AppendText(U16("$GPGGA,1*00\r\n"));
+    m_page.AppendText(U16("$GPRMC,2*00\r\n"));
+    EXPECT_EQ(m_rawEdit->toPlainText(), "$GPGGA,1*00\n$GPRMC,2*00\n");
+    const QImage image = m_page.grab().toImage();
+    EXPECT_EQ(image.pixel(400, 200), qRgb(255, 255, 255));
+}
+
+TEST_F(RawDataPageTest, ViewStartsAgainOnlyOnceItHoldsMoreThan10240Characters) {
+    const std::u16string ten = u"$GPTXT,12\n";  // ten characters
+    for (int i = 0; i < 1024; ++i) {
+        m_page.AppendText(ten);
+    }
+    // Exactly 10240: the next text is appended.
+    m_page.AppendText(u"A");
+    EXPECT_EQ(m_rawEdit->toPlainText().size(), 10241);
+    // Above: the next call empties the view and starts the count with it.
+    m_page.AppendText(u"B");
+    EXPECT_EQ(m_rawEdit->toPlainText(), "B");
+    std::u16string rest(10239, u'y');
+    m_page.AppendText(rest);  // 10240 again
+    m_page.AppendText(u"C");
+    EXPECT_EQ(m_rawEdit->toPlainText().size(), 10241);
+    EXPECT_TRUE(m_rawEdit->toPlainText().endsWith("yC"));
+}
+
+TEST_F(RawDataPageTest, CountsCharactersNotBytes) {
+    // 10240 characters of which many are above 0x7F (two bytes in UTF-8).
+    const std::u16string degrees = u"\u00B0\u00B0\u00B0\u00B0\u00B0\u00B0\u00B0\u00B0\u00B0\n";
+    for (int i = 0; i < 1024; ++i) {
+        m_page.AppendText(degrees);
+    }
+    m_page.AppendText(u"A");
+    EXPECT_EQ(m_rawEdit->toPlainText().size(), 10241);
+}
+
+TEST_F(RawDataPageTest, LogHoldsExactlyTheBytesAppendedBetweenStartAndStop) {
+    m_page.AppendText(U16("$GPGGA,before*00\r\n"));
+    m_button->click();
+    ASSERT_EQ(m_button->text(), "Stop");
+    const QString path = InFolder("GPSLogFile_090507.txt");
+    EXPECT_EQ(m_fileEdit->text(), QDir::toNativeSeparators(path));
+    const std::string logged[] = {
+        "$GPRMC,one*00\r\n",
+        "$GPGSV,LF only*00\n",
+        std::string("bytes \xB0\xFF\x01 and NUL \0 kept\r\n", 26),
+        "",
+    };
+    for (const std::string& text : logged) {
+        m_page.AppendText(U16(text));
+    }
+    m_page.hide();  // the page keeps logging behind another tab
+    m_page.AppendText(U16("$GPGSA,hidden*00\r\n"));
+    m_button->click();
+    EXPECT_EQ(m_button->text(), "Start");
+    EXPECT_TRUE(m_fileEdit->text().isEmpty());
+    m_page.AppendText(U16("$GPGGA,after*00\r\n"));
+
+    std::string expected;
+    for (const std::string& text : logged) {
+        expected += text;
+    }
+    expected += "$GPGSA,hidden*00\r\n";
+    EXPECT_EQ(ReadFile(path).toStdString(), expected);
+    EXPECT_THAT(QDir(m_folder.path()).entryList(QDir::Files), ElementsAre("GPSLogFile_090507.txt"));
+    EXPECT_TRUE(m_messages.empty());
+}
+
+TEST_F(RawDataPageTest, EachAppendReachesTheFileAtOnce) {
+    m_button->click();
+    m_page.AppendText(U16("$GPRMC,first*00\r\n"));
+    EXPECT_EQ(ReadFile(InFolder("GPSLogFile_090507.txt")), "$GPRMC,first*00\r\n");
+    m_page.AppendText(U16("$GPRMC,second*00\r\n"));
+    EXPECT_EQ(ReadFile(InFolder("GPSLogFile_090507.txt")),
+              "$GPRMC,first*00\r\n$GPRMC,second*00\r\n");
+}
+
+TEST_F(RawDataPageTest, StartsInTheSameSecondNeverReplaceAnEarlierLog) {
+    // A log of the same time of day from another day.
+    {
+        QFile old(InFolder("GPSLogFile_090507.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("yesterday\n");
+    }
+    for (const char* text : {"first\n", "second\n", "third\n"}) {
+        m_button->click();
+        ASSERT_EQ(m_button->text(), "Stop");
+        m_page.AppendText(U16(text));
+        m_button->click();
+    }
+    EXPECT_EQ(ReadFile(InFolder("GPSLogFile_090507.txt")), "yesterday\n");
+    EXPECT_EQ(ReadFile(InFolder("GPSLogFile_090507_2.txt")), "first\n");
+    EXPECT_EQ(ReadFile(InFolder("GPSLogFile_090507_3.txt")), "second\n");
+    EXPECT_EQ(ReadFile(InFolder("GPSLogFile_090507_4.txt")), "third\n");
+}
+
+TEST_F(RawDataPageTest, NameTakesTheLocalTimeWithTwoDigitFields) {
+    m_page.SetClock([] { return CLocalTime(23, 0, 59); });
+    m_button->click();
+    EXPECT_TRUE(m_fileEdit->text().endsWith("GPSLogFile_230059.txt"));
+    EXPECT_TRUE(QFile::exists(InFolder("GPSLogFile_230059.txt")));
+}
+
+TEST_F(RawDataPageTest, MissingFolderSaysFileOpenFailEveryTime) {
+    SetDocumentsFolder(InFolder("no such folder"));
+    for (int i = 0; i < 2; ++i) {
+        m_button->click();
+        EXPECT_EQ(m_button->text(), "Start");
+        EXPECT_TRUE(m_fileEdit->text().isEmpty());
+    }
+    EXPECT_THAT(m_messages, ElementsAre("File open fail !!!", "File open fail !!!"));
+    EXPECT_FALSE(QDir(InFolder("no such folder")).exists()) << "the folder is never created";
+    m_page.AppendText(u"$GPRMC*00\r\n");
+    EXPECT_EQ(m_rawEdit->toPlainText(), "$GPRMC*00\n");
+}
+
+TEST_F(RawDataPageTest, ClosingTheProgramWhileLoggingKeepsTheLog) {
+    {
+        QWidget dialog;
+        CRawDataPage page;
+        ASSERT_TRUE(page.Create(&dialog));
+        page.SetClock([] { return CLocalTime(1, 2, 3); });
+        qobject_cast<QPushButton*>(CDialogBuilder::Find(&page, IDC_LOG_BUTTON))->click();
+        page.AppendText(u"$GPRMC,last*00\r\n");
+    }
+    EXPECT_EQ(ReadFile(InFolder("GPSLogFile_010203.txt")), "$GPRMC,last*00\r\n");
+}
+
+TEST_F(RawDataPageTest, LogSurvivesTheProgramBeingKilled) {
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {kLogChildFlag, m_folder.path(), "$GPGGA,a*00\r\n", "$GPRMC,b*00\r\n"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForReadyRead(30000)) << child.readAllStandardError().toStdString();
+    ASSERT_EQ(child.readLine().trimmed(), "logging");
+    child.kill();  // SIGKILL: nothing is closed or flushed on the way out
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    const QStringList files = QDir(m_folder.path()).entryList({"GPSLogFile_*.txt"}, QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(ReadFile(QDir(m_folder.path()).filePath(files[0])), "$GPGGA,a*00\r\n$GPRMC,b*00\r\n");
+}
+
+}  // namespace
