@@ -1,0 +1,128 @@
+#include "sim/CReplaySource.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SimTestSupport.h"
+
+namespace {
+
+std::string LogPath(const std::string& name) {
+    return std::string(QUENVAR_TESTDATA) + "/nmea/" + name;
+}
+
+// The log without its "#" note lines.
+std::string ReceiverBytes(const std::string& text) {
+    std::string out;
+    for (const std::string& line : SplitLines(text)) {
+        if (line[0] != '#') {
+            out += line;
+        }
+    }
+    return out;
+}
+
+const char* const kLogs[] = {"bu353s4.log",      "tn200.log",
+                             "nd-1005.log",      "haicom-305N.log",
+                             "holux-gm-210.log", "triton400.log",
+                             "garmin-10x.log",   "garmin48.log",
+                             "GPSmap-76S.log",   "gp-320fw-2019-04-07-coldboot.log",
+                             "myguide-3100.log", "ch-4711.log"};
+
+// Byte for byte, by time stamps or by rate: CR LF or LF, NUL bytes, a last
+// line without a line feed.
+TEST(ReplaySource, EveryRecordedLogPlaysBackItsBytes) {
+    for (const char* name : kLogs) {
+        const std::string text = ReadFile(LogPath(name));
+        ASSERT_FALSE(text.empty()) << name;
+        for (double rate : {0.0, 25.0}) {
+            CReplaySource replay;
+            std::string error;
+            ASSERT_TRUE(replay.Load(LogPath(name), rate, error)) << error;
+            std::string played;
+            CReplaySource::Step step;
+            while (replay.Next(false, step)) {
+                EXPECT_GE(step.delay, 0.0);
+                EXPECT_LE(step.delay, CReplaySource::kMaxDelay);
+                played += step.bytes;
+            }
+            EXPECT_EQ(played, ReceiverBytes(text)) << name << " rate " << rate;
+        }
+    }
+}
+
+// bu353s4.log is one second per GGA..RMC block: one step per distinct time,
+// a second apart, each step beginning with the GGA of its second.
+TEST(ReplaySource, PacesByTheTimeStamps) {
+    const std::string text = ReadFile(LogPath("bu353s4.log"));
+    std::set<std::string> times;
+    for (const std::string& line : SplitLines(text)) {
+        if (line.rfind("$GPRMC,", 0) == 0) {
+            times.insert(line.substr(7, 10));
+        }
+    }
+    CReplaySource replay;
+    replay.LoadText(text, 0.0);
+    ASSERT_EQ(replay.Steps().size(), times.size());
+    for (std::size_t i = 0; i < replay.Steps().size(); ++i) {
+        const CReplaySource::Step& step = replay.Steps()[i];
+        EXPECT_DOUBLE_EQ(step.delay, i == 0 ? 0.0 : 1.0) << i;
+        EXPECT_EQ(step.bytes.rfind("$GPGGA,", 0), 0u) << step.bytes;
+    }
+}
+
+TEST(ReplaySource, TimeStampCases) {
+    struct Case {
+        const char* legend;
+        const char* text;
+        std::vector<double> delays;
+    };
+    const Case cases[] = {
+        {"two seconds apart, fractions kept",
+         "$GPGGA,120000.50,x\n$GPGSA,x\n$GPRMC,120002.75,x\n",
+         {0.0, 2.25}},
+        {"a GLL one second behind stays in its step",
+         "$GPRMC,120001,x\n$GPGLL,1,N,2,E,120000,A\n$GPRMC,120002,x\n",
+         {0.0, 1.0}},
+        {"past midnight", "$GPRMC,235959,x\n$GPRMC,000000,x\n", {0.0, 1.0}},
+        {"a long gap is cut to ten seconds", "$GPRMC,120000,x\n$GPRMC,130000,x\n", {0.0, 10.0}},
+        {"the clock going back starts a step", "$GPRMC,120000,x\n$GPRMC,110000,x\n", {0.0, 1.0}},
+        {"no time stamps: ten lines a second", "$GPGSA,x\n$GPGSV,x\n", {0.0, 0.1}},
+        {"garbage times are no times", "$GPRMC,12ab00,x\n$GPRMC,990000,x\n", {0.0, 0.1}},
+    };
+    for (const Case& c : cases) {
+        CReplaySource replay;
+        replay.LoadText(c.text, 0.0);
+        std::vector<double> delays;
+        for (const CReplaySource::Step& s : replay.Steps()) {
+            delays.push_back(s.delay);
+        }
+        ASSERT_EQ(delays.size(), c.delays.size()) << c.legend;
+        for (std::size_t i = 0; i < delays.size(); ++i) {
+            EXPECT_NEAR(delays[i], c.delays[i], 1e-9) << c.legend;
+        }
+    }
+}
+
+TEST(ReplaySource, LoopsAndReportsAMissingFile) {
+    CReplaySource replay;
+    replay.LoadText("$GPRMC,120000,x\n$GPRMC,120001,x\n", 0.0);
+    CReplaySource::Step step;
+    std::vector<double> delays;
+    for (int i = 0; i < 5 && replay.Next(true, step); ++i) {
+        delays.push_back(step.delay);
+    }
+    EXPECT_EQ(delays, (std::vector<double>{0.0, 1.0, 1.0, 1.0, 1.0}));
+
+    CReplaySource once;
+    once.LoadText("$GPRMC,120000,x\n", 0.0);
+    EXPECT_TRUE(once.Next(false, step));
+    EXPECT_FALSE(once.Next(false, step));
+
+    std::string error;
+    EXPECT_FALSE(once.Load("/nonexistent/quenvar.log", 0.0, error));
+    EXPECT_NE(error.find("/nonexistent/quenvar.log"), std::string::npos);
+}
+
+}  // namespace
