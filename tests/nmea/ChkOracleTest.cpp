@@ -118,12 +118,15 @@ struct Json {
     double number = 0.0;
     std::string text;
     std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<std::string> keys;  // of an object, beside its values in items
 
     const Json* Find(const std::string& key) const {
-        for (const auto& [name, value] : members) {
-            if (name == key) {
-                return &value;
+        if (kind != Kind::kObject) {
+            return nullptr;
+        }
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == key) {
+                return &items[i];
             }
         }
         return nullptr;
@@ -219,7 +222,8 @@ private:
                 if (!String(key) || !Take(':') || !Value(member)) {
                     return false;
                 }
-                v.members.emplace_back(std::move(key), std::move(member));
+                v.keys.push_back(std::move(key));
+                v.items.push_back(std::move(member));
             } while (Take(','));
             return Take('}');
         }
