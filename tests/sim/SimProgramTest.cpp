@@ -1,0 +1,434 @@
+// The quenvar-sim program itself: its command line, its bytes, and the
+// receiver it runs on a pseudo-terminal.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "SimTestSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kSim = QUENVAR_SIM_PROGRAM;
+
+std::string Sim(const std::string& args, int* status, const std::string& input = "") {
+    return RunCommand(kSim + " " + args, input, status);
+}
+
+std::string SimStderr(const std::string& args, int* status) {
+    return RunCommand(kSim + " " + args + " 2>&1 >/dev/null", "", status);
+}
+
+TEST(SimProgram, HelpAndCommandLineErrors) {
+    int status = -1;
+    const std::string help = Sim("--help", &status);
+    EXPECT_EQ(status, 0);
+    for (const char* option :
+         {"--speed",        "--seed",       "--replay", "--loop", "--rate",    "--output",
+          "--count",        "--duration",   "--lat",    "--lon",  "--gll",     "--zda",
+          "--bad-checksum", "--lost-bytes", "--split",  "--nul",  "--garbage", "--long-line",
+          "--many-commas",  "--gsv-drop",   "--unplug"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+    struct Case {
+        const char* args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--bogus", 2, "unknown option --bogus"},
+        {"--speed fast", 2, "--speed needs a number"},
+        {"--speed", 2, "--speed needs a value"},
+        {"--bad-checksum 1.5", 2, "--bad-checksum needs a number"},
+        {"--lat 91", 2, "--lat needs a number"},
+        {"--seed -3", 2, "--seed needs a whole number"},
+        {"--time yesterday", 2, "--time needs now or"},
+        {"--start lukewarm", 2, "--start needs hot, warm, cold or factory"},
+        {"--loop", 2, "--loop and --rate need --replay"},
+        {"--gll=yes", 2, "--gll takes no value"},
+        {"--replay /nonexistent/x.log --output -", 1, "cannot open /nonexistent/x.log"},
+        {"--output /nonexistent/dir/out.nmea", 1, "cannot open /nonexistent/dir/out.nmea"},
+    };
+    for (const Case& c : cases) {
+        const std::string err = SimStderr(c.args, &status);
+        EXPECT_EQ(status, c.status) << c.args;
+        EXPECT_EQ(err.rfind(std::string("quenvar-sim: ") + c.message, 0), 0u)
+            << c.args << ": " << err;
+    }
+}
+
+// The program is the library: same seed, same bytes, run after run.
+TEST(SimProgram, SameOptionsSameBytes) {
+    int status = -1;
+    const std::string options = "--output - --speed 0 --count 40 --gll --zda --seed 9";
+    const std::string a = Sim(options, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Sim(options, &status), a);
+    EXPECT_NE(Sim("--output - --speed 0 --count 40 --gll --zda --seed 10", &status), a);
+
+    SimRunSetup setup;
+    setup.receiver.seed = 9;
+    setup.receiver.startTime = 1717243200;  // a seeded run starts at 2024-06-01T12:00:00Z
+    setup.format.gll = true;
+    setup.format.zda = true;
+    setup.seconds = 40;
+    EXPECT_EQ(a, RunModel(setup).bytes);
+
+    const std::string faulty =
+        "--output - --speed 0 --count 40 --seed 9 --bad-checksum 0.1 --lost-bytes 0.1 "
+        "--split 0.1 --nul 0.1 --garbage 0.1 --long-line 0.2 --many-commas 0.2 --gsv-drop 0.2";
+    const std::string f = Sim(faulty, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Sim(faulty, &status), f);
+    EXPECT_NE(f, a);
+
+    // Another start time, observer and position: still deterministic.
+    const std::string elsewhere =
+        "--output - --speed 0 --count 5 --seed 1 --time 2030-01-01T00:00:00 --lat -37.8 "
+        "--lon 175.3";
+    const std::string e = Sim(elsewhere, &status);
+    EXPECT_EQ(Sim(elsewhere, &status), e);
+    EXPECT_NE(e.find("$GPRMC,000004.000,A,3748."), std::string::npos) << e;
+    EXPECT_NE(e.find(",010130,,,A*"), std::string::npos) << e;
+}
+
+TEST(SimProgram, ReplayReproducesTheRecordedBytes) {
+    for (const char* name : {"bu353s4.log", "nd-1005.log", "gp-320fw-2019-04-07-coldboot.log"}) {
+        const std::string path = std::string(QUENVAR_TESTDATA) + "/nmea/" + name;
+        std::string expected;
+        for (const std::string& line : SplitLines(ReadFile(path))) {
+            if (line[0] != '#') {
+                expected += line;
+            }
+        }
+        int status = -1;
+        EXPECT_EQ(Sim("--replay " + path + " --output - --speed 0", &status), expected) << name;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(Sim("--replay " + path + " --output - --rate 1000 --speed 0", &status), expected)
+            << name;
+    }
+    // Looped: the log again and again, cut by --count.
+    const std::string path = std::string(QUENVAR_TESTDATA) + "/nmea/tn200.log";
+    std::string once;
+    int lines = 0;
+    for (const std::string& line : SplitLines(ReadFile(path))) {
+        if (line[0] != '#') {
+            once += line;
+            ++lines;
+        }
+    }
+    int status = -1;
+    const std::string looped = Sim("--replay " + path +
+                                       " --output - --speed 0 --rate 10 --loop "
+                                       "--count " +
+                                       std::to_string(lines * 2 + 3),
+                                   &status);
+    EXPECT_EQ(looped, once + once + once.substr(0, looped.size() - 2 * once.size()));
+    EXPECT_EQ(SplitLines(looped).size(), static_cast<std::size_t>(lines * 2 + 3));
+}
+
+TEST(SimProgram, WritesToAFileAndStopsAfterItsDuration) {
+    char path[] = "/tmp/quenvar-sim-out-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    int status = -1;
+    Sim(std::string("--output ") + path + " --speed 0 --count 7 --seed 1", &status);
+    EXPECT_EQ(status, 0);
+    int rmc = 0;
+    for (const std::string& line : SplitLines(ReadFile(path))) {
+        rmc += line.rfind("$GPRMC,", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(rmc, 7);
+    unlink(path);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::string out = Sim("--output - --speed 10 --duration 0.5 --seed 1", &status);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, 0);
+    EXPECT_GE(took, 450ms);
+    rmc = 0;
+    for (const std::string& line : SplitLines(out)) {
+        rmc += line.rfind("$GPRMC,", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_GE(rmc, 3);
+    EXPECT_LE(rmc, 7);
+}
+
+// quenvar-sim running on its own pseudo-terminal, as the monitor's
+// --simulate starts it.
+class CSimProcess {
+public:
+    explicit CSimProcess(const std::vector<std::string>& args) {
+        int out[2];
+        if (pipe(out) != 0) {
+            return;
+        }
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(kSim.c_str()));
+            for (const std::string& a : args) {
+                argv.push_back(const_cast<char*>(a.c_str()));
+            }
+            argv.push_back(nullptr);
+            execv(kSim.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        m_stdout = out[0];
+    }
+
+    ~CSimProcess() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_stdout >= 0) {
+            close(m_stdout);
+        }
+    }
+
+    // One line of the program's standard output, without its line feed.
+    std::optional<std::string> StdoutLine(std::chrono::milliseconds timeout) {
+        std::string line;
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            struct pollfd p {
+                m_stdout, POLLIN, 0
+            };
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char c = 0;
+            if (read(m_stdout, &c, 1) != 1) {
+                return std::nullopt;
+            }
+            if (c == '\n') {
+                return line;
+            }
+            line += c;
+        }
+    }
+
+    // Sends the signal and returns the exit status, or -1 when the program
+    // has not exited normally within the time.
+    int Stop(int signal, std::chrono::milliseconds timeout) {
+        kill(m_pid, signal);
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            int raw = 0;
+            if (waitpid(m_pid, &raw, WNOHANG) == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_stdout = -1;
+};
+
+// The monitor's side of the pseudo-terminal: opened and set up as the
+// monitor sets up a COM port (raw, XON/XOFF), read line by line.
+class CPortSide {
+public:
+    explicit CPortSide(const std::string& path) {
+        m_fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        struct termios tty {};
+        if (m_fd >= 0 && tcgetattr(m_fd, &tty) == 0) {
+            cfmakeraw(&tty);
+            tty.c_iflag |= IXON | IXOFF;
+            tcsetattr(m_fd, TCSANOW, &tty);
+            tcflush(m_fd, TCIOFLUSH);
+        }
+    }
+    ~CPortSide() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+
+    std::optional<std::string> Line(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            const std::size_t lf = m_buffer.find('\n');
+            if (lf != std::string::npos) {
+                std::string line = m_buffer.substr(0, lf + 1);
+                m_buffer.erase(0, lf + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            struct pollfd p {
+                m_fd, POLLIN, 0
+            };
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                return std::nullopt;
+            }
+            char buffer[1024];
+            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                return std::nullopt;  // hung up
+            }
+            m_buffer.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // The next RMC's status, 'A' or 'V'; 0 when none arrives in time.
+    char NextRmcStatus() {
+        while (auto line = Line(2s)) {
+            if (line->rfind("$GPRMC,", 0) == 0 && line->size() > 18) {
+                return (*line)[18];
+            }
+        }
+        return 0;
+    }
+
+    bool Send(const std::string& bytes) {
+        return write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_buffer;
+};
+
+std::string StartAndGetPath(CSimProcess& sim) {
+    const std::optional<std::string> path = sim.StdoutLine(3s);
+    if (!path) {
+        return {};
+    }
+    struct stat st {};
+    if (stat(path->c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) {
+        return {};
+    }
+    return *path;
+}
+
+// Waits for the fix, sends the command, and counts the RMC sentences from the
+// first one without a fix up to the first with one again; -1 when the fix
+// was not lost within two sentences.
+int RmcCountAfter(CPortSide& port, const std::string& command) {
+    while (port.NextRmcStatus() != 'A') {
+    }
+    if (!port.Send(command)) {
+        return -2;
+    }
+    int ahead = 0;
+    char status = 0;
+    while ((status = port.NextRmcStatus()) == 'A') {
+        if (++ahead > 2) {
+            return -1;
+        }
+    }
+    if (status != 'V') {
+        return -3;
+    }
+    int count = 1;
+    while ((status = port.NextRmcStatus()) == 'V') {
+        ++count;
+    }
+    return status == 'A' ? count + 1 : -4;
+}
+
+TEST(SimProgram, ColdResetOverThePseudoTerminal) {
+    CSimProcess sim({"--speed", "20", "--seed", "3"});
+    const std::string path = StartAndGetPath(sim);
+    ASSERT_FALSE(path.empty());
+    CPortSide port(path);
+    ASSERT_TRUE(port.IsOpen());
+    const int count = RmcCountAfter(port, "$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n");
+    EXPECT_GE(count, 38);
+    EXPECT_LE(count, 42);
+    EXPECT_EQ(sim.Stop(SIGTERM, 2s), 0);
+}
+
+TEST(SimProgram, CommandsWithBadChecksumsAreIgnored) {
+    CSimProcess sim({"--speed", "50", "--seed", "4"});
+    const std::string path = StartAndGetPath(sim);
+    ASSERT_FALSE(path.empty());
+    CPortSide port(path);
+    while (port.NextRmcStatus() != 'A') {
+    }
+    ASSERT_TRUE(port.Send("$PSRF104,0,0,0,96000,0,0,12,4*1B\r\n"));
+    for (int i = 0; i < 15; ++i) {
+        EXPECT_EQ(port.NextRmcStatus(), 'A') << i;
+    }
+    // A hot reset, with the tty's XON/XOFF bytes among its own.
+    const int count = RmcCountAfter(port,
+                                    "$PSRF104,0,0,0,9\x13\x11"
+                                    "6000,0,0,12,1*1F\r\n");
+    EXPECT_GE(count, 2);
+    EXPECT_LE(count, 4);
+    EXPECT_EQ(sim.Stop(SIGINT, 2s), 0);
+}
+
+// Nobody reads for a while: the tty fills up and the receiver's bytes are
+// lost, but it never blocks: a reader that comes back gets the current
+// sentences, and SIGTERM still ends it at once.
+TEST(SimProgram, NeverBlocksWhenNobodyReads) {
+    CSimProcess sim({"--speed", "200", "--seed", "5", "--time", "2024-06-01T12:00:00"});
+    const std::string path = StartAndGetPath(sim);
+    ASSERT_FALSE(path.empty());
+    std::this_thread::sleep_for(1500ms);  // some 300 seconds of output, far more than fits
+    {
+        CPortSide port(path);
+        std::optional<std::string> rmc;
+        while (auto line = port.Line(1s)) {
+            if (line->rfind("$GPRMC,", 0) == 0) {
+                rmc = line;
+                break;
+            }
+        }
+        ASSERT_TRUE(rmc.has_value());
+        // Well past the first minutes: what was written while nobody read is gone.
+        EXPECT_GE(rmc->substr(7, 4), "1203") << *rmc;
+    }
+    // The monitor closed the port; a new opening still works (no hangup).
+    CPortSide again(path);
+    EXPECT_NE(again.NextRmcStatus(), 0);
+    EXPECT_EQ(sim.Stop(SIGTERM, 1s), 0);
+}
+
+TEST(SimProgram, TheDeviceGoesAwayAndComesBack) {
+    CSimProcess sim({"--speed", "50", "--seed", "6", "--unplug", "0.2"});
+    const std::string first = StartAndGetPath(sim);
+    ASSERT_FALSE(first.empty());
+    CPortSide port(first);
+    // Reading ends when the device is gone (hangup).
+    bool hungUp = false;
+    for (int i = 0; i < 2000 && !hungUp; ++i) {
+        hungUp = !port.Line(1s).has_value();
+    }
+    EXPECT_TRUE(hungUp);
+    // Back again on a new pseudo-terminal, whose path is the next line.
+    const std::string second = StartAndGetPath(sim);
+    ASSERT_FALSE(second.empty());
+    CPortSide replugged(second);
+    EXPECT_NE(replugged.NextRmcStatus(), 0);
+    EXPECT_EQ(sim.Stop(SIGTERM, 2s), 0);
+}
+
+}  // namespace
