@@ -72,11 +72,12 @@ protected:
 };
 
 TEST_F(GpsPortPty, OpenByComNameAppliesTheReceiverSettingsAndCloseRestoresThemExactly) {
-    // Start from settings unlike the receiver's: 4800 7E2, line editing, echo.
+    // Start from settings unlike the receiver's: 4800 baud, two stop bits,
+    // line editing, echo (a pty keeps no other character size or parity).
     termios start = pty.SlaveTermios();
     cfsetispeed(&start, B4800);
     cfsetospeed(&start, B4800);
-    start.c_cflag = (start.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+    start.c_cflag |= CSTOPB;
     start.c_iflag = (start.c_iflag & ~(IXON | IXOFF)) | ICRNL;
     start.c_lflag |= ICANON | ECHO;
     start.c_cc[VSTART] = 0x51;

@@ -1,0 +1,239 @@
+// The termios layer on real pseudo-terminals.
+#include "platform/CPosixSerialLayer.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/CPortTable.h"
+#include "platform/PtyPair.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PosixLayer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pty.Ok());
+        ASSERT_TRUE(table.AddExplicit(5, pty.Path()));
+    }
+    void SetSlave(const termios& t) { ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &t), 0); }
+
+    PtyPair pty;
+    CPortTable table;
+    CPosixSerialLayer layer{table};
+};
+
+// Starting points for the round trip: the pty as it comes, and two unlike it.
+std::vector<termios> StartingSettings(const termios& fresh) {
+    std::vector<termios> all{fresh};
+    termios odd = fresh;
+    cfmakeraw(&odd);
+    cfsetispeed(&odd, B1200);
+    cfsetospeed(&odd, B1200);
+    odd.c_cflag = (odd.c_cflag & ~(CSIZE | CLOCAL)) | CS7 | PARENB | PARODD | CRTSCTS;
+    odd.c_cc[VMIN] = 0;
+    odd.c_cc[VTIME] = 5;
+    all.push_back(odd);
+    termios cooked = fresh;
+    cfsetispeed(&cooked, B4800);
+    cfsetospeed(&cooked, B4800);
+    cooked.c_iflag |= IXON | IXANY | ICRNL;
+    cooked.c_oflag |= OPOST | ONLCR;
+    cooked.c_lflag |= ICANON | ECHO | ECHOE | ISIG;
+    cooked.c_cflag |= CSTOPB;
+    cooked.c_cc[VSTART] = 0x01;
+    cooked.c_cc[VEOF] = 0x1A;
+    all.push_back(cooked);
+    return all;
+}
+
+TEST_F(PosixLayer, SettingsReadAndWrittenBackLeaveTheTtyExactlyAsItWas) {
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    int n = 0;
+    for (const termios& start : StartingSettings(pty.SlaveTermios())) {
+        SCOPED_TRACE(n++);
+        SetSlave(start);
+        const termios before = pty.SlaveTermios();
+        SerialSettings saved;
+        ASSERT_TRUE(layer.GetSettings(port, saved));
+        ASSERT_TRUE(layer.SetSettings(port, saved));
+        EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+
+        // Through the receiver's settings and back.
+        SerialSettings receiver = saved;
+        receiver.BaudRate = 9600;
+        receiver.fBinary = true;
+        receiver.fOutX = receiver.fInX = true;
+        receiver.ByteSize = 8;
+        receiver.parity = Parity::None;
+        receiver.stopBits = StopBits::One;
+        receiver.XonChar = 0x11;
+        receiver.XoffChar = 0x13;
+        ASSERT_TRUE(layer.SetSettings(port, receiver));
+        EXPECT_FALSE(SameTermios(pty.SlaveTermios(), before));
+        ASSERT_TRUE(layer.SetSettings(port, saved));
+        EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+    }
+    EXPECT_TRUE(layer.Close(port));
+}
+
+TEST_F(PosixLayer, SettingsAreReadAsTheTtyHasThem) {
+    termios t = pty.SlaveTermios();
+    cfmakeraw(&t);
+    cfsetispeed(&t, B1200);
+    cfsetospeed(&t, B1200);
+    // A pty always runs 8 bits without parity, whatever is asked.
+    t.c_cflag |= CRTSCTS | CSTOPB | CLOCAL;
+    t.c_iflag |= IXOFF | INPCK;
+    t.c_cc[VSTOP] = 0x05;
+    SetSlave(t);
+
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    SerialSettings s;
+    ASSERT_TRUE(layer.GetSettings(port, s));
+    EXPECT_EQ(s.BaudRate, 1200);
+    EXPECT_TRUE(s.fBinary);
+    EXPECT_EQ(s.ByteSize, 8);
+    EXPECT_EQ(s.parity, Parity::None);
+    EXPECT_EQ(s.stopBits, StopBits::Two);
+    EXPECT_TRUE(s.fOutxCtsFlow);
+    EXPECT_TRUE(s.fParity);
+    EXPECT_FALSE(s.fOutX);
+    EXPECT_TRUE(s.fInX);
+    EXPECT_EQ(s.XoffChar, 0x05);
+    EXPECT_TRUE(layer.Close(port));
+}
+
+TEST_F(PosixLayer, EveryBaudRateTheSystemOffersAndNoOther) {
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    SerialSettings s;
+    ASSERT_TRUE(layer.GetSettings(port, s));
+    for (int baud : {50, 110, 300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400,
+                     460800, 921600, 1000000, 4000000}) {
+        s.BaudRate = baud;
+        ASSERT_TRUE(layer.SetSettings(port, s)) << baud;
+        SerialSettings now;
+        ASSERT_TRUE(layer.GetSettings(port, now));
+        EXPECT_EQ(now.BaudRate, baud);
+        s = now;
+    }
+    const termios before = pty.SlaveTermios();
+    for (int baud : {0, -9600, 12345, 9601, 5000000}) {
+        s.BaudRate = baud;
+        EXPECT_FALSE(layer.SetSettings(port, s)) << baud;
+        EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before)) << baud;
+    }
+    EXPECT_TRUE(layer.Close(port));
+}
+
+TEST_F(PosixLayer, DiscardingNulBytesIsRefused) {
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    SerialSettings s;
+    ASSERT_TRUE(layer.GetSettings(port, s));
+    s.fNull = true;
+    EXPECT_FALSE(layer.SetSettings(port, s));
+    EXPECT_TRUE(layer.Close(port));
+}
+
+TEST_F(PosixLayer, ProbeOpensExclusivelyAndLetsGoAtOnce) {
+    char file[] = "/tmp/quenvar-notatty-XXXXXX";
+    const int fileFd = mkstemp(file);
+    ASSERT_GE(fileFd, 0);
+    close(fileFd);
+    ASSERT_TRUE(table.AddExplicit(6, file));
+    ASSERT_TRUE(table.AddExplicit(8, "/dev/nonexistent-quenvar-tty"));
+    const int descriptors = OpenDescriptorCount();
+
+    EXPECT_TRUE(layer.Probe(u"COM5"));
+    EXPECT_TRUE(layer.Probe(u"COM5:"));
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+
+    EXPECT_FALSE(layer.Probe(u"COM6"));  // not a tty
+    EXPECT_FALSE(layer.Probe(u"COM8"));  // no device at the path
+    EXPECT_FALSE(layer.Probe(u"COM9"));  // no entry
+    EXPECT_FALSE(layer.Probe(u"COMX"));
+    EXPECT_EQ(layer.Open(u"COM6:"), nullptr);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+
+    // In use by another program: not listed.
+    const int other = open(pty.Path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(layer.Probe(u"COM5"));
+    close(other);
+    EXPECT_TRUE(layer.Probe(u"COM5"));
+    unlink(file);
+}
+
+TEST_F(PosixLayer, ClearingTheEventMaskWakesAWaitingReader) {
+    termios raw = pty.SlaveTermios();
+    cfmakeraw(&raw);
+    SetSlave(raw);
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(layer.SetEventMask(port, kEvRxChar));
+    unsigned events = 0;
+    ASSERT_TRUE(layer.WaitEvent(port, events));  // the mask change itself
+    EXPECT_EQ(events, 0u);
+
+    ASSERT_TRUE(pty.WriteMaster("$GP"));
+    ASSERT_TRUE(layer.WaitEvent(port, events));
+    EXPECT_EQ(events, kEvRxChar);
+    int waiting = 0;
+    ASSERT_TRUE(layer.ClearError(port, &waiting));
+    EXPECT_EQ(waiting, 3);
+    ASSERT_TRUE(layer.Purge(port, kPurgeAll));
+    ASSERT_TRUE(layer.ClearError(port, &waiting));
+    EXPECT_EQ(waiting, 0);
+
+    std::atomic<bool> woke{false};
+    std::thread reader([&] {
+        unsigned got = 99;
+        const bool ok = layer.WaitEvent(port, got);
+        woke = ok && got == 0;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(woke);
+    ASSERT_TRUE(layer.SetEventMask(port, 0));
+    reader.join();
+    EXPECT_TRUE(woke);
+    EXPECT_TRUE(layer.Close(port));
+}
+
+TEST_F(PosixLayer, AVanishedDeviceFailsTheWaitButStillPurgesAndCloses) {
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    SerialSettings saved;
+    ASSERT_TRUE(layer.GetSettings(port, saved));
+    ASSERT_TRUE(layer.SetEventMask(port, kEvRxChar));
+    unsigned events = 0;
+    ASSERT_TRUE(layer.WaitEvent(port, events));  // the mask change
+    pty.CloseMaster();
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(layer.WaitEvent(port, events));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    std::uint8_t buffer[16];
+    EXPECT_EQ(layer.Read(port, buffer, sizeof buffer).count, 0);
+    const std::uint8_t cmd[] = {'$', '\r', '\n'};
+    EXPECT_FALSE(layer.Write(port, cmd, 3).ok);
+    EXPECT_TRUE(layer.Purge(port, kPurgeAll));
+    layer.SetSettings(port, saved);  // may fail: the tty is gone
+    EXPECT_TRUE(layer.Close(port));
+}
+
+}  // namespace
