@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "controls/SatelliteColour.h"
+#include "controls/SatelliteSlots.h"
 #include "controls/SkyViewArithmetic.h"
 
 namespace {
@@ -52,15 +53,14 @@ void CSkyView::UpdateGsv(const GsvInfo& gsv) {
     }
     for (int i = 0; i < 4; ++i) {
         const GsvSatellite& sat = gsv.sat[i];
-        const int k = (gsv.messageNumber - 1) * 4 + i;
-        // A message numbered outside 1 to 3 has no slots in the table.
-        if (sat.prn == 0 || k < 0 || k >= 12) {
+        const int k = SatelliteSlot(gsv.messageNumber, i);
+        if (sat.prn == 0 || k < 0) {
             continue;
         }
         m_entries[k] = {sat.prn, sat.elevation, sat.azimuth,
                         SatelliteColour(IsPrnUsed(sat.prn), m_fixMode)};
     }
-    if (gsv.messageNumber == gsv.numMessages) {
+    if (CompletesShownGroup(gsv)) {
         update();
     }
 }

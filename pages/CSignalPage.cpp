@@ -11,6 +11,7 @@
 
 #include "controls/CSignalBar.h"
 #include "controls/SatelliteColour.h"
+#include "controls/SatelliteSlots.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/DialogTemplate.h"
 #include "res/resource.h"
@@ -71,9 +72,8 @@ void CSignalPage::UpdateGsv(const GsvInfo& gsv) {
     }
     for (int i = 0; i < 4; ++i) {
         const GsvSatellite& sat = gsv.sat[i];
-        const int s = (n - 1) * 4 + i;
-        // A message numbered outside 1 to 3 has no columns.
-        if (sat.prn == 0 || s < 0 || s >= 12) {
+        const int s = SatelliteSlot(n, i);
+        if (sat.prn == 0 || s < 0) {
             continue;
         }
         if (m_pBar[s] != nullptr) {
@@ -82,7 +82,7 @@ void CSignalPage::UpdateGsv(const GsvInfo& gsv) {
         m_slotPrn[s] = sat.prn;
         m_slotSnr[s] = sat.snr;
     }
-    if (n != gsv.numMessages || m_pBar[0] == nullptr) {
+    if (!CompletesShownGroup(gsv) || m_pBar[0] == nullptr) {
         return;
     }
     for (int i = 0; i < 12; ++i) {

@@ -164,9 +164,16 @@ TEST(SkyView, RepaintsOnTheLastMessageOfAGroupAndOnClear) {
     EXPECT_EQ(counter.Paints(), 0);
     view.UpdateGsv(Gsv(3, 3, {{9, 10, 10, 0}}));
     EXPECT_EQ(counter.Paints(), 1);
-    // Groups of four never complete here: message 4 is not passed on.
+    // More than twelve in view: message 4 has no slots and never arrives, so
+    // message 3 shows the group.
     view.UpdateGsv(Gsv(1, 4, {{1, 10, 10, 0}}));
+    view.UpdateGsv(Gsv(2, 4, {{1, 10, 10, 0}}));
+    EXPECT_EQ(counter.Paints(), 0);
     view.UpdateGsv(Gsv(3, 4, {{1, 10, 10, 0}}));
+    EXPECT_EQ(counter.Paints(), 1);
+    view.UpdateGsv(Gsv(2, 2, {{1, 10, 10, 0}}));
+    EXPECT_EQ(counter.Paints(), 1);
+    view.UpdateGsv(Gsv(2, 3, {{1, 10, 10, 0}}));
     EXPECT_EQ(counter.Paints(), 0);
     // A record that failed to decode is all zero: 0 of 0 is a last message.
     view.UpdateGsv(GsvInfo{});

@@ -124,6 +124,15 @@ TEST_F(SignalPageTest, GroupOfOneClearsAllColumnsAndShowsAtOnce) {
     EXPECT_EQ(Values(), (std::vector<int>{41, 0, 43, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
+TEST_F(SignalPageTest, MoreThanTwelveInViewShowsTheFirstTwelveAtMessageThree) {
+    m_page.UpdateGsv(Gsv(1, 4, {{1, 0, 0, 11}, {2, 0, 0, 12}, {3, 0, 0, 13}, {4, 0, 0, 14}}));
+    m_page.UpdateGsv(Gsv(2, 4, {{5, 0, 0, 15}, {6, 0, 0, 16}, {7, 0, 0, 17}, {8, 0, 0, 18}}));
+    EXPECT_EQ(Values(), std::vector<int>(12));
+    m_page.UpdateGsv(Gsv(3, 4, {{9, 0, 0, 19}, {10, 0, 0, 20}, {11, 0, 0, 21}, {12, 0, 0, 22}}));
+    EXPECT_EQ(Values(), (std::vector<int>{11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}));
+    EXPECT_EQ(Boxes()[11], "12");
+}
+
 TEST_F(SignalPageTest, LostFirstMessageKeepsThePreviousGroupsColumns) {
     m_page.UpdateGsv(Gsv(1, 2, {{1, 0, 0, 31}, {2, 0, 0, 32}, {3, 0, 0, 33}, {4, 0, 0, 34}}));
     m_page.UpdateGsv(Gsv(2, 2, {{5, 0, 0, 35}, {6, 0, 0, 36}}));
