@@ -213,6 +213,7 @@ void CMonitorDlg::OnDestroy() {
     delete m_pPort;
     m_pPort = nullptr;
     QCoreApplication::removePostedEvents(this, CPortEvent::EventType());
+    m_portOwner.NotifyReceived();
 }
 
 void CMonitorDlg::customEvent(QEvent* event) {
@@ -224,6 +225,7 @@ void CMonitorDlg::customEvent(QEvent* event) {
     if (portEvent->IsReaderError()) {
         AfxMessageBox(portEvent->Text());
     } else if (portEvent->Message() == CGpsPort::WM_GPS_DATA) {
+        m_portOwner.NotifyReceived();
         OnGpsData();
     }
 }

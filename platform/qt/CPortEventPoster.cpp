@@ -5,6 +5,9 @@
 #include "platform/qt/CPortEvent.h"
 
 void CPortEventPoster::PostNotify(unsigned nMsg) {
+    if (m_bNotifyPending.exchange(true)) {
+        return;  // the waiting one will find these bytes too
+    }
     QCoreApplication::postEvent(m_pTarget, new CPortEvent(nMsg));
 }
 

@@ -16,6 +16,7 @@ PtyPair::PtyPair() {
         throw std::runtime_error("openpty failed");
     }
     m_slavePath = name;
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
     termios tio{};
     tcgetattr(m_slave, &tio);
     cfmakeraw(&tio);
@@ -29,18 +30,49 @@ PtyPair::~PtyPair() {
     }
 }
 
+namespace {
+
+// One write at the master, waiting up to `timeoutMs` for room; bytes written,
+// 0 when there was no room, -1 on an error.
+ssize_t WriteSome(int fd, const char* data, std::size_t size, int timeoutMs) {
+    pollfd pfd{fd, POLLOUT, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0) {
+        return 0;
+    }
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+        return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    }
+    return n;
+}
+
+}  // namespace
+
 void PtyPair::Send(const std::string& bytes) {
     std::size_t done = 0;
+    int idleMs = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(m_master, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
+        const ssize_t n = WriteSome(m_master, bytes.data() + done, bytes.size() - done, 20);
+        if (n < 0 || idleMs > 2000) {
             throw std::runtime_error("write to the pty master failed");
         }
+        idleMs = n == 0 ? idleMs + 20 : 0;
         done += static_cast<std::size_t>(n);
     }
+}
+
+std::size_t PtyPair::SendUntil(const std::string& bytes, const std::atomic<bool>& stop) {
+    std::size_t total = 0;
+    std::size_t offset = 0;
+    while (!stop) {
+        const ssize_t n = WriteSome(m_master, bytes.data() + offset, bytes.size() - offset, 20);
+        if (n < 0) {
+            break;
+        }
+        offset = (offset + static_cast<std::size_t>(n)) % bytes.size();
+        total += static_cast<std::size_t>(n);
+    }
+    return total;
 }
 
 std::string PtyPair::Receive(std::size_t count, int timeoutMs) {

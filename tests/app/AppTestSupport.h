@@ -3,6 +3,7 @@
 // Helpers of the main dialog's tests: waiting on the event loop, catching the
 // message boxes, pseudo-terminals standing in for receivers.
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -107,9 +108,14 @@ public:
 
     const std::string& SlavePath() const { return m_slavePath; }
     int Master() const { return m_master; }
+    int Slave() const { return m_slave; }
 
-    // Writes all of `bytes` at the master (the receiver sends them).
+    // Writes all of `bytes` at the master (the receiver sends them); throws
+    // when they cannot be written within two seconds.
     void Send(const std::string& bytes);
+    // Writes `bytes` again and again until `stop` is set (a receiver that
+    // keeps sending, from a thread of its own); returns the bytes written.
+    std::size_t SendUntil(const std::string& bytes, const std::atomic<bool>& stop);
     // Reads at the master what the program sent, until `count` bytes arrived
     // or `timeoutMs` passed.
     std::string Receive(std::size_t count, int timeoutMs = 2000);
