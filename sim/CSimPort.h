@@ -38,6 +38,11 @@ public:
     // -1 when there is nothing to read commands from (any more).
     int InputFd() const { return m_in; }
 
+    // The output descriptor, and whether it loses what does not fit (a tty)
+    // rather than waiting (a file or pipe).
+    int OutputFd() const { return m_out; }
+    bool DropsWhenFull() const { return m_bDropWhenFull; }
+
     // What has arrived, read without waiting; empty when nothing has.
     std::string ReadAvailable();
 

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <thread>
 
 namespace {
@@ -149,7 +150,7 @@ int CSimulator::Run(const std::atomic<bool>& stop, const sigset_t* waitMask) {
             }
             continue;
         }
-        if (!WriteAll(writes)) {
+        if (!WriteAll(writes, stop, waitMask)) {
             std::fprintf(stderr, "quenvar-sim: output failed\n");
             return 1;
         }
@@ -167,10 +168,26 @@ std::vector<std::string> CSimulator::NextLines(double& delay, bool& end) {
     return Lines(step.bytes);
 }
 
-bool CSimulator::WriteAll(const std::vector<std::string>& writes) {
+bool CSimulator::WriteAll(const std::vector<std::string>& writes, const std::atomic<bool>& stop,
+                          const sigset_t* waitMask) {
     for (const std::string& w : writes) {
-        if (!m_port.Write(w)) {
-            return false;
+        // A pipe or file takes every byte but may make us wait: wait where a
+        // stop signal can arrive, then write no more than a pipe takes at once
+        // without blocking.
+        for (std::size_t pos = 0; pos < w.size(); pos += PIPE_BUF) {
+            if (!m_port.DropsWhenFull()) {
+                struct pollfd fd {};
+                fd.fd = m_port.OutputFd();
+                fd.events = POLLOUT;
+                while (!stop && ppoll(&fd, 1, nullptr, waitMask) < 0 && errno == EINTR) {
+                }
+                if (stop) {
+                    return true;
+                }
+            }
+            if (!m_port.Write(std::string_view(w).substr(pos, PIPE_BUF))) {
+                return false;
+            }
         }
         // A write that stops inside a line is a split sentence: let the
         // reader see the two parts apart.

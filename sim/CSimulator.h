@@ -37,7 +37,9 @@ private:
                    const sigset_t* waitMask);
     void OnCommandBytes(const std::string& bytes);
     std::vector<std::string> NextLines(double& delay, bool& end);
-    bool WriteAll(const std::vector<std::string>& writes);
+    // False when the output failed; returns early (true) when asked to stop.
+    bool WriteAll(const std::vector<std::string>& writes, const std::atomic<bool>& stop,
+                  const sigset_t* waitMask);
     void Note(const char* text) const;
 
     SimOptions m_options;

@@ -431,4 +431,11 @@ TEST(SimProgram, TheDeviceGoesAwayAndComesBack) {
     EXPECT_EQ(sim.Stop(SIGTERM, 2s), 0);
 }
 
+// Writing to a pipe nobody reads waits, but SIGTERM still ends the program.
+TEST(SimProgram, StopsWhileItsPipeIsFull) {
+    CSimProcess sim({"--output", "-", "--speed", "0", "--seed", "7"});
+    std::this_thread::sleep_for(300ms);  // far more than a pipe holds
+    EXPECT_EQ(sim.Stop(SIGTERM, 2s), 0);
+}
+
 }  // namespace
