@@ -1,5 +1,7 @@
 #include "nmea/CSentencePipeline.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "nmea/SentenceDecoders.h"
@@ -96,6 +98,46 @@ void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
 
 CSentencePipeline::CSentencePipeline(ISentenceSink& sink) : m_sink(sink), m_messages(sink) {}
 
+int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
+    // Works a stretch at a time: up to the next line feed, and never past the
+    // point where the line could reach its limit. Within a stretch only the
+    // last "$" matters: it restarts the line.
+    std::size_t length = m_nLineLength;
+    int i = 0;
+    while (i < n) {
+        const std::size_t room = kMaxLineLength - length;
+        const std::size_t run = std::min(static_cast<std::size_t>(n - i), room);
+        const std::uint8_t* p = data + i;
+        const auto* lf = static_cast<const std::uint8_t*>(std::memchr(p, '\n', run));
+        const std::size_t end = lf ? static_cast<std::size_t>(lf - p) + 1 : run;
+        const auto* dollar = static_cast<const std::uint8_t*>(memrchr(p, '$', end));
+        std::size_t from = 0;
+        if (dollar) {
+            length = 0;
+            from = static_cast<std::size_t>(dollar - p);
+        }
+        if (!std::memchr(p + from, 0, end - from)) {
+            for (std::size_t k = from; k < end; ++k) {
+                m_strLine[length++] = p[k];
+            }
+        } else {
+            for (std::size_t k = from; k < end; ++k) {
+                if (p[k] != 0) {
+                    m_strLine[length++] = p[k];
+                }
+            }
+        }
+        i += static_cast<int>(end);
+        if (lf || length >= kMaxLineLength) {
+            m_nLineLength = length;
+            ended = true;
+            return i;
+        }
+    }
+    m_nLineLength = length;
+    return n;
+}
+
 void CSentencePipeline::EndLine() {
     // HandleSentence gets a copy: a message box it shows may let OnGpsData run
     // again and continue m_strLine, which is emptied when it returns.
@@ -162,10 +204,27 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
     if (size == 0 || line[0] == u'*') {
         return false;
     }
+    // Four characters at a time while none of them is a "*".
+    const char16_t* p = line.data();
     std::size_t star = 1;
-    unsigned x = 0;
-    while (star < size && line[star] != u'*') {
-        x ^= line[star];
+    std::uint64_t wide = 0;
+    constexpr std::uint64_t kLow = 0x0001000100010001ull;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
+    constexpr std::uint64_t kStars = 0x002A002A002A002Aull;
+    while (star + 4 <= size) {
+        std::uint64_t w;
+        std::memcpy(&w, p + star, sizeof w);
+        const std::uint64_t t = w ^ kStars;
+        if ((t - kLow) & ~t & kHigh) {
+            break;  // a "*" among them
+        }
+        wide ^= w;
+        star += 4;
+    }
+    unsigned x =
+        static_cast<unsigned>((wide ^ (wide >> 16) ^ (wide >> 32) ^ (wide >> 48)) & 0xFFFF);
+    while (star < size && p[star] != u'*') {
+        x ^= p[star];
         ++star;
     }
     if (star == size) {

@@ -91,26 +91,7 @@ private:
     // new line, each byte becomes the character of the same value. Stops after
     // a line feed, or when the line has reached its length limit, and says so
     // through ended. Returns the number of bytes used.
-    int Frame(const std::uint8_t* data, int n, bool& ended) {
-        std::size_t length = m_nLineLength;
-        for (int i = 0; i < n; ++i) {
-            const std::uint8_t b = data[i];
-            if (b == 0) {
-                continue;
-            }
-            if (b == '$') {
-                length = 0;
-            }
-            m_strLine[length++] = static_cast<char16_t>(b);
-            if (b == '\n' || length >= kMaxLineLength) {
-                m_nLineLength = length;
-                ended = true;
-                return i + 1;
-            }
-        }
-        m_nLineLength = length;
-        return n;
-    }
+    int Frame(const std::uint8_t* data, int n, bool& ended);
     void EndLine();
 
 public:

@@ -98,47 +98,64 @@ double ReadDouble(std::u16string_view text, std::size_t& pos, std::size_t limit,
     if (limit > text.size()) {
         limit = text.size();
     }
-    std::string buffer;
-    std::size_t i = pos;
     auto at = [&](std::size_t k) -> char16_t { return k < limit ? text[k] : u'\0'; };
-    auto take = [&] { buffer.push_back(static_cast<char>(text[i++])); };
+    std::size_t i = pos;
     while (IsBlank(at(i))) {
         ++i;
     }
+    const std::size_t start = i;
+    const bool negative = at(i) == u'-';
     if (at(i) == u'+' || at(i) == u'-') {
-        take();
+        ++i;
     }
-    bool digits = false;
+    // The digits as one integer, for the common short numbers.
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int fraction = 0;
     while (IsDigit(at(i))) {
-        take();
-        digits = true;
+        mantissa = mantissa * 10 + (at(i++) - u'0');
+        ++digits;
     }
     if (at(i) == u'.') {
-        take();
+        ++i;
         while (IsDigit(at(i))) {
-            take();
-            digits = true;
+            mantissa = mantissa * 10 + (at(i++) - u'0');
+            ++digits;
+            ++fraction;
         }
     }
-    ok = digits;
-    if (!digits) {
+    ok = digits > 0;
+    if (!ok) {
         return 0.0;
     }
+    bool exponent = false;
     if (at(i) == u'e' || at(i) == u'E') {
         std::size_t k = i + 1;
         if (at(k) == u'+' || at(k) == u'-') {
             ++k;
         }
         if (IsDigit(at(k))) {
-            while (i < k) {
-                take();
-            }
+            exponent = true;
+            i = k;
             while (IsDigit(at(i))) {
-                take();
+                ++i;
             }
         }
     }
     pos = i;
+    // Up to 15 digits and a power of ten up to 22 are both exact in a double,
+    // so one division rounds as the C library does.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exponent && digits <= 15 && fraction <= 22) {
+        const double value = static_cast<double>(mantissa) / kPowers[fraction];
+        return negative ? -value : value;
+    }
+    std::string buffer;
+    for (std::size_t k = start; k < i; ++k) {
+        buffer.push_back(static_cast<char>(text[k]));
+    }
     return strtod_l(buffer.c_str(), nullptr, CLocale());
 }
 

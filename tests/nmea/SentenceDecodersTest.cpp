@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "tests/nmea/RecordingSink.h"
@@ -222,6 +225,48 @@ TEST(GetGsvMessageNumberTest, DigitAtPositionNine) {
     EXPECT_EQ(GetGsvMessageNumber(U16("$GPGSV,3,x,12")), 0);   // not a digit
     EXPECT_EQ(GetGsvMessageNumber(U16("$GPGSV,13,2,12")), 0);  // two-digit total: a comma there
     EXPECT_EQ(GetGsvMessageNumber(U16("$GPGSV,3,-,1")), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The decoders read reals without the C library's locale-dependent parser;
+// whatever the text, the value must be the one that parser gives in the C locale.
+TEST(ConversionTest, RealsMatchTheCLibrary) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    std::uint64_t state = 88172645463325252ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        if (next() % 4 == 0) {
+            text += next() % 2 ? "-" : "+";
+        }
+        const int whole = static_cast<int>(next() % 12);
+        for (int i = 0; i < whole; ++i) {
+            text += static_cast<char>('0' + next() % 10);
+        }
+        if (next() % 3) {
+            text += '.';
+            const int fraction = static_cast<int>(next() % 25);
+            for (int i = 0; i < fraction; ++i) {
+                text += static_cast<char>('0' + next() % 10);
+            }
+        }
+        if (next() % 10 == 0) {
+            text += "e" + std::to_string(static_cast<int>(next() % 80) - 40);
+        }
+        GsaInfo gsa;
+        ParseGsa(U16("$GPGSA,A,3,,,,,,,,,,,,," + text + ",,*00"), gsa, nullptr);
+        const float expected = static_cast<float>(strtod_l(text.c_str(), nullptr, c));
+        ASSERT_EQ(gsa.pdop, expected) << '"' << text << '"';
+    }
+    freelocale(c);
 }
 
 }  // namespace
