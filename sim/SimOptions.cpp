@@ -236,7 +236,8 @@ Output:
                      included (default 1; 0: as fast as possible)
   --count N          stop after N seconds of output (replay: N steps)
   --duration S       stop after S real seconds
-  --verbose, -v      report commands and faults on standard error
+  --verbose, -v      report the commands received and the device going away
+                     and coming back on standard error
 
 Receiver:
   --seed N           seed of the random numbers: the same options give the

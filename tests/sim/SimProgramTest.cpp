@@ -315,6 +315,16 @@ private:
     std::string m_buffer;
 };
 
+// Reads until an RMC with a fix; false when the sentences stop first.
+bool WaitForFix(CPortSide& port) {
+    for (char status = port.NextRmcStatus(); status != 'A'; status = port.NextRmcStatus()) {
+        if (status == 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string StartAndGetPath(CSimProcess& sim) {
     const std::optional<std::string> path = sim.StdoutLine(3s);
     if (!path) {
@@ -331,9 +341,7 @@ std::string StartAndGetPath(CSimProcess& sim) {
 // first one without a fix up to the first with one again; -1 when the fix
 // was not lost within two sentences.
 int RmcCountAfter(CPortSide& port, const std::string& command) {
-    while (port.NextRmcStatus() != 'A') {
-    }
-    if (!port.Send(command)) {
+    if (!WaitForFix(port) || !port.Send(command)) {
         return -2;
     }
     int ahead = 0;
@@ -370,8 +378,7 @@ TEST(SimProgram, CommandsWithBadChecksumsAreIgnored) {
     const std::string path = StartAndGetPath(sim);
     ASSERT_FALSE(path.empty());
     CPortSide port(path);
-    while (port.NextRmcStatus() != 'A') {
-    }
+    ASSERT_TRUE(WaitForFix(port));
     ASSERT_TRUE(port.Send("$PSRF104,0,0,0,96000,0,0,12,4*1B\r\n"));
     for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(port.NextRmcStatus(), 'A') << i;
