@@ -214,9 +214,7 @@ unsigned CGpsPort::ThreadWatchComm(CGpsPort* pPort) {
             }
             // A chunk is stored whole or not at all, so no Put below can fail.
             if (n < CByteRing::kCapacity - pPort->m_ring.GetCount()) {
-                for (int i = 0; i < n; ++i) {
-                    pPort->m_ring.Put(chunk[static_cast<std::size_t>(i)]);
-                }
+                pPort->m_ring.Put(chunk.data(), n);
             }
         }
         if (pPort->m_hOwner != nullptr) {
