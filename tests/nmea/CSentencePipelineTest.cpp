@@ -302,3 +302,65 @@ TEST_F(PipelineTest, APartialLineOfANestedCallIsLost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The framing byte by byte, as plainly as it can be said: the lines any byte
+// stream must give, whatever the chunks it arrives in.
+std::vector<std::u16string> ReferenceLines(const std::string& bytes) {
+    std::vector<std::u16string> lines;
+    std::u16string line;
+    for (const char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b == 0) {
+            continue;
+        }
+        if (b == '$') {
+            line.clear();
+        }
+        line.push_back(b);
+        if (b == '\n' || line.size() >= CSentencePipeline::kMaxLineLength) {
+            lines.push_back(line);
+            line.clear();
+        }
+    }
+    return lines;
+}
+
+TEST(FramingTest, RandomStreamsInRandomChunksGiveTheReferenceLines) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return state;
+    };
+    const char alphabet[] = {'$', '\n', '\r', '\0', '*', ',', 'G', 'P', '5', '\xE9'};
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes;
+        const int size = static_cast<int>(next() % 20000);
+        // Some rounds have long stretches without a line feed or a "$".
+        const int plain = round % 4 == 0 ? 6 : 0;
+        while (static_cast<int>(bytes.size()) < size) {
+            const auto r = next() % 100;
+            if (r < 3) {
+                bytes.append(static_cast<std::size_t>(next() % 5000), 'x');
+            } else {
+                bytes += alphabet[plain + next() % (sizeof alphabet - plain)];
+            }
+        }
+        RecordingSink sink;
+        CSentencePipeline pipeline(sink);
+        CByteRing ring;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + next() % 3000, bytes.size() - at);
+            ASSERT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(bytes.data() + at),
+                                 static_cast<int>(n)));
+            pipeline.OnGpsData(ring);
+            at += n;
+        }
+        ASSERT_EQ(sink.lines, ReferenceLines(bytes)) << "round " << round;
+    }
+}
+
+}  // namespace
