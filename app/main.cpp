@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
         }
         simulatorPort = "COM" + std::to_string(number);
         std::cout << "quenvar: receiver simulator on " << simulatorPort << " ("
-                  << simulator.SlavePath() << ")" << std::endl;
+                  << simulator.SlavePath() << ", process " << simulator.Pid() << ")" << std::endl;
     }
 
     if (commandLine.m_bListPorts) {

@@ -1,0 +1,114 @@
+// The launcher's option parsing.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/CCommandLine.h"
+
+namespace {
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> args;  // after the program name
+    bool ok;
+    std::vector<std::string> ports = {};
+    bool simulate = false, listPorts = false, help = false, version = false;
+    int testSeconds = 0;
+    std::vector<std::string> rest = {};  // after the program name
+};
+
+class CommandLineTest : public ::testing::TestWithParam<ParseCase> {};
+
+TEST_P(CommandLineTest, Parses) {
+    const ParseCase& pc = GetParam();
+    std::vector<std::string> storage = {"quenvar"};
+    storage.insert(storage.end(), pc.args.begin(), pc.args.end());
+    std::vector<char*> argv;
+    for (std::string& s : storage) {
+        argv.push_back(s.data());
+    }
+    CCommandLine cl;
+    ASSERT_EQ(cl.Parse(static_cast<int>(argv.size()), argv.data()), pc.ok) << cl.Error();
+    if (!pc.ok) {
+        EXPECT_FALSE(cl.Error().empty());
+        return;
+    }
+    EXPECT_EQ(cl.m_ports, pc.ports);
+    EXPECT_EQ(cl.m_bSimulate, pc.simulate);
+    EXPECT_EQ(cl.m_bListPorts, pc.listPorts);
+    EXPECT_EQ(cl.m_bHelp, pc.help);
+    EXPECT_EQ(cl.m_bVersion, pc.version);
+    EXPECT_EQ(cl.m_nTestUntilFixSeconds, pc.testSeconds);
+    ASSERT_EQ(cl.m_rest.size(), pc.rest.size() + 2);
+    EXPECT_STREQ(cl.m_rest.front(), "quenvar");
+    for (std::size_t i = 0; i < pc.rest.size(); ++i) {
+        EXPECT_EQ(cl.m_rest[i + 1], pc.rest[i]);
+    }
+    EXPECT_EQ(cl.m_rest.back(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, CommandLineTest,
+    ::testing::Values(
+        ParseCase{"None", {}, true, {}, false, false, false, false, 0, {}},
+        ParseCase{"PortsInOrderBothForms",
+                  {"--port", "COM7=/dev/ttyUSB0", "--port=COM2=/dev/ttyACM0"},
+                  true,
+                  {"COM7=/dev/ttyUSB0", "COM2=/dev/ttyACM0"},
+                  false,
+                  false,
+                  false,
+                  false,
+                  0,
+                  {}},
+        ParseCase{"AllFlags",
+                  {"--simulate", "--list-ports", "--help", "--version"},
+                  true,
+                  {},
+                  true,
+                  true,
+                  true,
+                  true,
+                  0,
+                  {}},
+        ParseCase{"ToolkitOptionsKept",
+                  {"-platform", "offscreen", "--simulate", "-style", "fusion"},
+                  true,
+                  {},
+                  true,
+                  false,
+                  false,
+                  false,
+                  0,
+                  {"-platform", "offscreen", "-style", "fusion"}},
+        ParseCase{
+            "TestHook", {"--test-until-fix", "45"}, true, {}, false, false, false, false, 45, {}},
+        ParseCase{"TestHookEqualsForm",
+                  {"--test-until-fix=3"},
+                  true,
+                  {},
+                  false,
+                  false,
+                  false,
+                  false,
+                  3,
+                  {}},
+        ParseCase{"PortWithoutValue", {"--port"}, false},
+        ParseCase{"PortEmptyValue", {"--port="}, false},
+        ParseCase{"UnknownOption", {"--simulated"}, false},
+        ParseCase{"TestHookNotANumber", {"--test-until-fix", "5s"}, false},
+        ParseCase{"TestHookZero", {"--test-until-fix", "0"}, false},
+        ParseCase{"TestHookWithoutValue", {"--test-until-fix"}, false}),
+    [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
+
+TEST(CommandLineUsage, NamesEveryOption) {
+    const std::string usage = CCommandLine::Usage();
+    for (const char* option : {"--port COMn=PATH", "--simulate", "--list-ports", "--help",
+                               "--version", "--test-until-fix SECONDS"}) {
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+// The real quenvar binary: its options, and end to end with --simulate until
+// the title shows a fixed TTFF.
+
+#include <csignal>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "AppTestSupport.h"
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment Environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+RunResult RunQuenvar(const QStringList& args, int timeoutMs = 10000) {
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral(QUENVAR_BINARY), args);
+    RunResult r;
+    if (!p.waitForStarted(5000)) {
+        r.err = "did not start";
+        return r;
+    }
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(2000);
+        r.err = "timed out";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    r.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+
+// The simulator's process id from the line --simulate prints.
+qint64 SimulatorPid(const QString& out) {
+    const QRegularExpression re(
+        QStringLiteral("^quenvar: receiver simulator on COM\\d+ \\(/dev/\\S+, process (\\d+)\\)$"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch m = re.match(out);
+    return m.hasMatch() ? m.captured(1).toLongLong() : 0;
+}
+
+bool Ended(qint64 pid) {
+    return WaitUntil([pid] { return kill(static_cast<pid_t>(pid), 0) != 0; }, 2000);
+}
+
+struct OptionCase {
+    const char* name;
+    QStringList args;
+    int exitCode;
+    const char* stdoutHas;  // "" for nothing to look for
+    const char* stderrHas;
+};
+
+class LauncherOptionTest : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(LauncherOptionTest, ExitsWithItsStatusAndText) {
+    const OptionCase& oc = GetParam();
+    const RunResult r = RunQuenvar(oc.args);
+    EXPECT_EQ(r.exitCode, oc.exitCode) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QString::fromUtf8(oc.stdoutHas))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8(oc.stderrHas))) << r.err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, LauncherOptionTest,
+    ::testing::Values(
+        OptionCase{"Help", {"--help"}, 0, "--port COMn=PATH", ""},
+        OptionCase{"Version", {"--version"}, 0, "quenvar 0.1.0", ""},
+        OptionCase{"ListPortsWithAnExplicitPort",
+                   {"--port", "COM42=/dev/null", "--list-ports"},
+                   0,
+                   "COM42",
+                   ""},
+        OptionCase{"UnknownOption", {"--bogus"}, 2, "", "unknown option --bogus"},
+        OptionCase{"PortNumberOutOfRange", {"--port", "COM100=/dev/null"}, 2, "", "--port"},
+        OptionCase{"SameNumberTwice",
+                   {"--port", "COM3=/dev/null", "--port", "COM3=/dev/zero"},
+                   2,
+                   "",
+                   "--port COM3=/dev/zero"},
+        OptionCase{"StrayArgument", {"--list-ports", "stray"}, 0, "", ""},
+        OptionCase{"StrayArgumentWithWindow", {"stray"}, 2, "", "unknown argument stray"}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+#ifdef QUENVAR_SIM_BINARY
+
+// The real program on the real simulator over a pseudo-terminal: the title
+// counts from 0 up to the fix and the simulator ends with the program.
+TEST(LauncherEndToEnd, SimulateUntilTheTitleShowsAFixedTtff) {
+    const RunResult r = RunQuenvar({"--simulate", "--test-until-fix", "60"}, 90000);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("message:")) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << r.out.toStdString();
+    EXPECT_EQ(lines[1], "Quenvar   TTFF : 0");
+    const QRegularExpression title(QStringLiteral("^Quenvar   TTFF : (\\d+)$"));
+    const QRegularExpressionMatch last = title.match(lines.back());
+    ASSERT_TRUE(last.hasMatch()) << lines.back().toStdString();
+    EXPECT_GE(last.captured(1).toInt(), 1);
+    // Every title in between counts up by one.
+    for (int i = 2; i < lines.size(); ++i) {
+        EXPECT_EQ(lines[i], QString::asprintf("Quenvar   TTFF : %d", i - 1));
+    }
+    const qint64 pid = SimulatorPid(r.out);
+    ASSERT_GT(pid, 0) << r.out.toStdString();
+    EXPECT_TRUE(Ended(pid));
+}
+
+// Killed outright, the program still takes the simulator with it.
+TEST(LauncherEndToEnd, SimulatorEndsWhenTheProgramIsKilled) {
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral(QUENVAR_BINARY), {"--simulate"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    QString out;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            p.waitForReadyRead(50);
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            return SimulatorPid(out) > 0;
+        },
+        10000))
+        << out.toStdString();
+    const qint64 pid = SimulatorPid(out);
+    EXPECT_EQ(kill(static_cast<pid_t>(pid), 0), 0);
+    kill(static_cast<pid_t>(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_TRUE(Ended(pid));
+}
+
+#endif
+
+}  // namespace
