@@ -1,0 +1,113 @@
+// The receive path from bytes to records: raw receiver bytes stored in the
+// ring in chunks, as the reader thread stores them, taken by OnGpsData, framed,
+// checked, decoded and handed to a sink that only counts. Reports bytes/s and
+// lines (sentences) and records per second.
+//
+//   PipelineBench --benchmark_filter=Corpus
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "nmea/CSentencePipeline.h"
+#include "serial/CByteRing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CCountingSink : public ISentenceSink {
+public:
+    std::int64_t lines = 0;
+    std::int64_t records = 0;
+
+    void ShowMessage(const std::u16string&) override {}
+    void SignalUpdateGsa(const GsaInfo& gsa) override { benchmark::DoNotOptimize(gsa.hdop); }
+    void SignalUpdateGsv(const GsvInfo& gsv) override { benchmark::DoNotOptimize(gsv.sat[0].snr); }
+    void SatelliteUpdateGsa(const GsaInfo&) override { ++records; }
+    void SatelliteUpdateGsv(const GsvInfo&) override { ++records; }
+    void SatelliteUpdateRmc(const RmcInfo& rmc) override {
+        benchmark::DoNotOptimize(rmc.latitude);
+        ++records;
+    }
+    void AdvanceTtff() override {}
+    void AppendText(const std::u16string& line) override {
+        benchmark::DoNotOptimize(line.data());
+        ++lines;
+    }
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every recorded log, one after the other, as one stream.
+const std::string& RecordedLogs() {
+    static const std::string bytes = [] {
+        std::vector<fs::path> logs;
+        for (const auto& e : fs::directory_iterator(fs::path(QUENVAR_TESTDATA) / "nmea")) {
+            if (e.path().extension() == ".log") {
+                logs.push_back(e.path());
+            }
+        }
+        std::sort(logs.begin(), logs.end());
+        std::string all;
+        for (const fs::path& log : logs) {
+            all += ReadFile(log);
+        }
+        return all;
+    }();
+    return bytes;
+}
+
+const std::string& Corpus() {
+    static const std::string bytes =
+        ReadFile(fs::path(QUENVAR_TESTDATA) / "corpus" / "gpsd-nmea-lines.txt");
+    return bytes;
+}
+
+void RunPipeline(benchmark::State& state, const std::string& bytes) {
+    if (bytes.empty()) {
+        state.SkipWithError("test data not found");
+        return;
+    }
+    const std::size_t chunk = static_cast<std::size_t>(state.range(0));
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    CCountingSink sink;
+    CSentencePipeline pipeline(sink);
+    CByteRing ring;
+    for (auto _ : state) {
+        for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
+            const std::size_t n = std::min(chunk, bytes.size() - pos);
+            ring.Put(data + pos, static_cast<int>(n));
+            pipeline.OnGpsData(ring);
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(sink.lines), benchmark::Counter::kIsRate);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(sink.records), benchmark::Counter::kIsRate);
+}
+
+void BM_PipelineRecordedLogs(benchmark::State& state) {
+    RunPipeline(state, RecordedLogs());
+}
+void BM_PipelineCorpus(benchmark::State& state) {
+    RunPipeline(state, Corpus());
+}
+
+// 1024 is what the reader thread stores at most at a time; 64 is a slow trickle.
+BENCHMARK(BM_PipelineRecordedLogs)->Arg(1024)->Arg(64);
+BENCHMARK(BM_PipelineCorpus)->Arg(1024)->Arg(64);
+
+}  // namespace
+
+BENCHMARK_MAIN();
