@@ -95,7 +95,9 @@ void CFaultInjector::AddCommas(std::vector<std::string>& lines) {
 
 void CFaultInjector::AddLongLine(std::vector<std::string>& lines) {
     static const char kText[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 .-:";
-    const int length = m_random.Range(83, 1500);
+    // Mostly a few hundred characters; now and then longer than any line
+    // buffer a monitor should keep.
+    const int length = m_random.Chance(0.1) ? m_random.Range(4000, 9000) : m_random.Range(83, 1500);
     std::string body = "PSRFTXT,";
     // "$", body, "*hh", CR LF: the whole line is `length` characters long.
     while (static_cast<int>(body.size()) + 6 < length) {

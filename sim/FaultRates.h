@@ -8,7 +8,7 @@ struct FaultRates {
     double split = 0.0;        // per sentence: written in two parts, split at a random point
     double nul = 0.0;          // per sentence: 1 to 3 NUL bytes inside it
     double garbage = 0.0;      // per sentence: 1 to 40 bytes of line noise before it
-    double longLine = 0.0;     // per second: an over-long sentence (83 to 1500 characters)
+    double longLine = 0.0;     // per second: an over-long sentence (83 to 9000 characters)
     double manyCommas = 0.0;   // per second: the GSA sentence with 20 to 24 commas
     double gsvDrop = 0.0;      // per GSV group of two or more: its last message lost
     double unplug = 0.0;       // per second: the device goes away for a few seconds

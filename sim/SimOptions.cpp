@@ -265,7 +265,7 @@ Faults (each a probability from 0 to 1):
   --split P          per sentence: written in two parts
   --nul P            per sentence: NUL bytes inside it
   --garbage P        per sentence: line noise before it
-  --long-line P      per second: an over-long sentence
+  --long-line P      per second: an over-long sentence (83 to 9000 characters)
   --many-commas P    per second: a GSA sentence with 20 or more commas
   --gsv-drop P       per GSV group: its last message lost
   --unplug P         per second: the device goes away for 3 to 6 s (a new

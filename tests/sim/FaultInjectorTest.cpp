@@ -98,6 +98,18 @@ TEST(FaultInjector, EachFaultDoesWhatItSays) {
         longer.begin(), longer.end(),
         [](const std::string& a, const std::string& b) { return a.size() < b.size(); });
     EXPECT_GT(longest->size(), 82u);
+    // Now and then one longer than a monitor's line buffer should be.
+    CFaultInjector longLines(with(&FaultRates::longLine), 70);
+    std::size_t longestOfAll = 0;
+    for (int i = 0; i < 100; ++i) {
+        for (const std::string& w : longLines.Apply(second)) {
+            std::string_view body;
+            ASSERT_TRUE(ParseSentence(w, body));
+            longestOfAll = std::max(longestOfAll, w.size());
+        }
+    }
+    EXPECT_GT(longestOfAll, 4096u);
+    EXPECT_LE(longestOfAll, 9000u);
 
     // The GSA with 20 commas or more, its checksum valid, the rest untouched.
     auto commas = CFaultInjector(with(&FaultRates::manyCommas), 8).Apply(second);
