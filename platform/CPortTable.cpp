@@ -210,14 +210,19 @@ std::string CPortTable::DescribeDevice(const std::string& path, const std::strin
     if (!fs::exists(device, ec)) {
         return "";
     }
+    // Walk up from the port to the device that has a driver of its own (the
+    // serial core puts "port" and "ctrl" devices in between) and, for USB, to
+    // the device with the ids.
     std::string driverName;
-    const fs::path driver = fs::read_symlink(device / "driver", ec);
-    if (!ec) {
-        driverName = driver.filename().string();
-    }
-    // A USB device: walk up from the port or interface to the device's ids.
     fs::path dir = fs::canonical(device, ec);
-    for (int depth = 0; !ec && depth < 4 && !dir.empty(); ++depth) {
+    for (int depth = 0; !ec && depth < 5 && dir.has_relative_path(); ++depth) {
+        const fs::path subsystem = fs::read_symlink(dir / "subsystem", ec);
+        const bool serialCore = !ec && subsystem.filename() == "serial-base";
+        const fs::path driver = fs::read_symlink(dir / "driver", ec);
+        if (!ec && driverName.empty() && !serialCore) {
+            driverName = driver.filename().string();
+        }
+        ec.clear();
         const std::string vendor = ReadAttribute(dir / "idVendor");
         if (!vendor.empty()) {
             std::string text = "USB " + vendor + ":" + ReadAttribute(dir / "idProduct");

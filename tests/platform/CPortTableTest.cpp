@@ -164,13 +164,21 @@ TEST(PortTable, ListShowsNamePathAndWhatSysfsKnows) {
                        usb + "/1-1:1.0/ttyUSB0/driver");
     fs::create_directories(tree.Sys() + "/ttyUSB0");
     fs::create_directory_symlink(usb + "/1-1:1.0/ttyUSB0", tree.Sys() + "/ttyUSB0/device");
-    // An on-board UART.
-    const std::string uart = tree.Root() + "/sys/devices/platform/serial8250";
-    fs::create_directories(uart);
-    fs::create_directories(tree.Root() + "/sys/bus/platform/drivers/serial8250");
-    fs::create_symlink(tree.Root() + "/sys/bus/platform/drivers/serial8250", uart + "/driver");
+    // An on-board UART, with the serial core's port and controller devices
+    // between the tty and the device that has the UART's driver.
+    const std::string uart = tree.Root() + "/sys/devices/pnp0/00:00";
+    const std::string base = tree.Root() + "/sys/bus/serial-base";
+    fs::create_directories(uart + "/00:00:0/00:00:0.0");
+    fs::create_directories(base + "/drivers/port");
+    fs::create_directories(base + "/drivers/ctrl");
+    fs::create_directories(tree.Root() + "/sys/bus/pnp/drivers/serial");
+    fs::create_directory_symlink(base, uart + "/00:00:0/00:00:0.0/subsystem");
+    fs::create_directory_symlink(base + "/drivers/port", uart + "/00:00:0/00:00:0.0/driver");
+    fs::create_directory_symlink(base, uart + "/00:00:0/subsystem");
+    fs::create_directory_symlink(base + "/drivers/ctrl", uart + "/00:00:0/driver");
+    fs::create_directory_symlink(tree.Root() + "/sys/bus/pnp/drivers/serial", uart + "/driver");
     tree.UartType("ttyS0", "4");
-    fs::create_directory_symlink(uart, tree.Sys() + "/ttyS0/device");
+    fs::create_directory_symlink(uart + "/00:00:0/00:00:0.0", tree.Sys() + "/ttyS0/device");
 
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
@@ -183,7 +191,7 @@ TEST(PortTable, ListShowsNamePathAndWhatSysfsKnows) {
     const std::string d = tree.Dev() + "/";
     EXPECT_EQ(out.str(),
               "COM1    " + d + "ttyUSB0  USB 0403:6001 FTDI FT232R USB UART (ftdi_sio)\n" +
-                  "COM2    " + d + "rfcomm0\n" + "COM3    " + d + "ttyS0  driver serial8250\n" +
+                  "COM2    " + d + "rfcomm0\n" + "COM3    " + d + "ttyS0  driver serial\n" +
                   "COM4    " + pty.Path() + "  pseudo-terminal\n");
 }
 
