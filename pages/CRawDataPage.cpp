@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "pages/FitFont.h"
 #include "platform/qt/AfxMessageBox.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/DocumentsFolder.h"
@@ -67,6 +68,11 @@ bool CRawDataPage::Create(QWidget* pParent) {
         m_rawEdit = nullptr;
         return false;
     }
+    const QFont header =
+        FitFont(font(), 14, {{m_logFileLabel->text(), 42}, {kStart, 38}, {kStop, 38}});
+    m_logFileLabel->setFont(header);
+    m_logFileEdit->setFont(header);
+    m_logButton->setFont(header);
     // The raw view shows the default text colour on white.
     QPalette palette = m_rawEdit->palette();
     palette.setColor(QPalette::Base, Qt::white);

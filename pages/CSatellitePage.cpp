@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 
 #include "controls/CSkyView.h"
+#include "pages/FitFont.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/DialogTemplate.h"
 #include "res/resource.h"
@@ -63,11 +64,22 @@ bool CSatellitePage::Create(QWidget* pParent) {
     m_hdopLabel = label(IDC_HDOP_LABEL);
     m_utcDate = label(IDC_UTC_DATE);
     m_utcDateLabel = label(IDC_UTC_DATE_LABEL);
-    const QLabel* all[] = {m_utcTime,   m_utcTimeLabel,   m_fixStatus, m_fixStatusLabel,
+    QLabel* const all[] = {m_utcTime,   m_utcTimeLabel,   m_fixStatus, m_fixStatusLabel,
                            m_longitude, m_longitudeLabel, m_latitude,  m_latitudeLabel,
                            m_hdop,      m_hdopLabel,      m_utcDate,   m_utcDateLabel};
     if (skyView == nullptr || std::find(std::begin(all), std::end(all), nullptr) != std::end(all)) {
         return false;
+    }
+    // The rows are 14 pixels high, the labels 70 and the values 100 wide.
+    std::vector<FittedText> texts = {{QStringLiteral("W 179.99999999"), 100},
+                                     {QStringLiteral("2000 / 00 / 00"), 100}};
+    for (const QLabel* l : {m_utcDateLabel, m_utcTimeLabel, m_latitudeLabel, m_longitudeLabel,
+                            m_fixStatusLabel, m_hdopLabel}) {
+        texts.push_back({l->text(), 70});
+    }
+    const QFont rows = FitFont(font(), 14, texts);
+    for (QLabel* l : all) {
+        l->setFont(rows);
     }
     m_skyView = skyView;
     OnSize(width(), height());

@@ -53,6 +53,9 @@ bool CSignalPage::Create(QWidget* pParent) {
         m_pBar[i]->SetRange(0, 60);
         QPalette palette = m_pEditPrn[i]->palette();
         palette.setColor(QPalette::Base, background);
+        // The boxes are disabled (never focused) but their numbers must read well.
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
         m_pEditPrn[i]->setPalette(palette);
     }
     OnSize(width(), height());

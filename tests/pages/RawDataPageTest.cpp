@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -91,6 +92,18 @@ TEST_F(RawDataPageTest, CreatesItsControlsHiddenAndPlacesThemOnResize) {
     m_page.resize(1900, 1000);
     EXPECT_EQ(m_button->geometry(), QRect(348, 0, 50, 18));
     EXPECT_EQ(m_rawEdit->geometry(), QRect(0, 20, 1900, 980));
+}
+
+TEST_F(RawDataPageTest, HeaderRowTextsFitTheirFixedBoxes) {
+    auto* label = qobject_cast<QLabel*>(CDialogBuilder::Find(&m_page, IDC_LOGFILE_LABEL));
+    const QFontMetrics metrics(label->font());
+    EXPECT_LE(metrics.horizontalAdvance(label->text()), 42);
+    EXPECT_LE(metrics.height(), 18);
+    const QFontMetrics button(m_button->font());
+    EXPECT_LE(button.horizontalAdvance("Start"), 50 - 12);
+    EXPECT_LE(button.horizontalAdvance("Stop"), 50 - 12);
+    // The raw view keeps the page's own, larger font.
+    EXPECT_EQ(m_rawEdit->font(), m_page.font());
 }
 
 TEST_F(RawDataPageTest, RawViewIsWhiteAndShowsEachLineOnce) {

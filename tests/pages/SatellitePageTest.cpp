@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include "controls/CSkyView.h"
@@ -80,6 +81,27 @@ TEST_F(SatellitePageTest, SkyPlotIsTheLargestSquareWithTheRowsBesideIt) {
             EXPECT_EQ(Label(r.labelId)->geometry(), QRect(s.a + 5, r.y, 70, 14)) << s.cx;
             EXPECT_EQ(Label(r.valueId)->geometry(), QRect(s.a + 75, r.y, 100, 14)) << s.cx;
         }
+    }
+}
+
+TEST_F(SatellitePageTest, RowTextsFitTheirFixedBoxes) {
+    RmcInfo rmc;
+    rmc.latitudeHemisphere = 'S';
+    rmc.latitude = 89.99999999;
+    rmc.longitudeHemisphere = 'W';
+    rmc.longitude = 179.99999999;
+    rmc.year = 99;
+    m_page.UpdateRmc(rmc);
+    for (int id : {IDC_UTC_DATE_LABEL, IDC_UTC_TIME_LABEL, IDC_LATITUDE_LABEL, IDC_LONGITUDE_LABEL,
+                   IDC_FIX_STATUS_LABEL, IDC_HDOP_LABEL}) {
+        const QFontMetrics metrics(Label(id)->font());
+        EXPECT_LE(metrics.horizontalAdvance(Label(id)->text()), 70) << Text(id);
+        EXPECT_LE(metrics.height(), 14) << Text(id);
+    }
+    for (int id : kValueIds) {
+        const QFontMetrics metrics(Label(id)->font());
+        EXPECT_LE(metrics.horizontalAdvance(Label(id)->text()), 100) << Text(id);
+        EXPECT_LE(metrics.height(), 14) << Text(id);
     }
 }
 
