@@ -231,7 +231,12 @@ TEST_F(MonitorDlgPtyTest, ClosingDuringABurstAndLeavingWhileItRuns) {
     EXPECT_EQ(dlg->Port(), nullptr);
     stop = true;
     receiver.join();
-    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    // The sender outruns the window, so whole chunks are dropped when the ring
+    // is full; a line spliced from two may then reach a decoder and be
+    // refused. No other message may appear.
+    for (const QString& text : messages.Texts()) {
+        EXPECT_TRUE(text.startsWith("[Error] : ")) << text.toStdString();
+    }
     const int fd = CPosixSerialLayer::OpenExclusive(pty.SlavePath());
     EXPECT_GE(fd, 0);
     CPosixSerialLayer::CloseExclusive(fd);
@@ -266,13 +271,17 @@ TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {
     PtyPair pty;
     Make({{1, &pty}});
     Open("COM1");
+    // Sentences without a checksum, garbage, NUL and high bytes, and a line
+    // far over the line limit. Nothing here has a "*", so no line can pass the
+    // checksum, not even one spliced from two when the ring drops a chunk.
     std::string flood;
     for (int i = 0; i < 40; ++i) {
-        flood += "$GPRMC,161229.487,A,3723.2475,N,12158.3416,W,0.13,309.62,120598,,*00\r\n";
+        flood += "$GPRMC,161229.487,A,3723.2475,N,12158.3416,W,0.13,309.62,120598,,\r\n";
         flood += "garbage without a dollar or line end \x01\x7f\xff\xfe ";
         flood += std::string("\0\0$GPGSV,9,9,\r\n", 15);
-        flood += "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*3A\r\n";
+        flood += "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1\r\n";
     }
+    flood += "$GPGGA," + std::string(6000, ',') + "\r\n";
     std::atomic<bool> stop{false};
     std::size_t sent = 0;
     std::thread receiver([&] { sent = pty.SendUntil(flood, stop); });

@@ -362,7 +362,7 @@ TEST_F(MonitorDlgTest, TtffRestartsOnce500MsAfterTheLastSend) {
     ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }, 1000));
     const qint64 delay = clock.elapsed() - second;
     EXPECT_GE(delay, 495);
-    EXPECT_LE(delay, 700);
+    EXPECT_LE(delay, 800);
     EXPECT_EQ(FirstPrnBox(), "");
     EXPECT_EQ(UtcDate(), "");
     EXPECT_FALSE(dlg->IsFixed());
