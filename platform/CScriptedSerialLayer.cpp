@@ -222,7 +222,10 @@ bool CScriptedSerialLayer::SetEventMask(PortHandle port, unsigned mask) {
             return false;
         }
         m_mask = mask;
-        ++m_maskChanges;
+        // Like the tty layer's wake-up descriptor, the wake-up stays pending
+        // until a wait takes it, so a reader that was about to wait when the
+        // mask was cleared returns at once instead of waiting for ever.
+        m_bWakePending = true;
     }
     m_wake.notify_all();
     return true;
@@ -234,14 +237,15 @@ bool CScriptedSerialLayer::WaitEvent(PortHandle port, unsigned& events) {
     if (Fails(Step::WaitEvent) || !Known(port)) {
         return false;
     }
-    const unsigned changes = m_maskChanges;
     m_waiting = true;
     m_wake.wait(lock, [&] {
-        return m_maskChanges != changes ||
+        return m_bWakePending ||
                ((m_mask & kEvRxChar) != 0 && (!m_chunks.empty() || m_rxSignals > 0));
     });
     m_waiting = false;
-    if (m_maskChanges == changes) {
+    if (m_bWakePending) {
+        m_bWakePending = false;
+    } else {
         events = kEvRxChar;
         if (m_rxSignals > 0) {
             --m_rxSignals;

@@ -128,7 +128,7 @@ private:
     std::deque<std::vector<std::uint8_t>> m_chunks;
     int m_rxSignals = 0;
     unsigned m_mask = 0;
-    unsigned m_maskChanges = 0;
+    bool m_bWakePending = false;  // set by every mask change, taken by a wait
     bool m_waiting = false;
     std::u16string m_lastOpened;
 };
