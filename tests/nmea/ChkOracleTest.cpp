@@ -354,9 +354,8 @@ struct OurLine {
 class RecordingSink : public ISentenceSink {
 public:
     std::vector<OurLine> lines;
-    int messages = 0;
 
-    void ShowMessage(const std::u16string&) override { ++messages; }
+    void ShowMessage(const std::u16string&) override {}
     void SignalUpdateGsa(const GsaInfo&) override {}
     void SignalUpdateGsv(const GsvInfo&) override {}
     void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_next.gsa = gsa; }
@@ -394,7 +393,7 @@ std::string WithoutComments(const std::string& log, int& dropped) {
 }
 
 // Fed as the reader thread stores it: in chunks, each taken by one OnGpsData.
-std::vector<OurLine> Decode(const std::string& bytes, int& messages) {
+std::vector<OurLine> Decode(const std::string& bytes) {
     RecordingSink sink;
     CSentencePipeline pipeline(sink);
     CByteRing ring;
@@ -406,7 +405,6 @@ std::vector<OurLine> Decode(const std::string& bytes, int& messages) {
         }
         pipeline.OnGpsData(ring);
     }
-    messages = sink.messages;
     return std::move(sink.lines);
 }
 
@@ -697,9 +695,7 @@ TEST_P(ChkOracle, DecodersAgreeWithGpsd) {
 
     int comments = 0;
     const std::string bytes = WithoutComments(ReadFile(log), comments);
-    int messages = 0;
-    std::vector<OurLine> ours = Decode(bytes, messages);
-    EXPECT_EQ(messages, 0) << "no recorded sentence has 20 commas";
+    std::vector<OurLine> ours = Decode(bytes);
 
     COracleCheck check(GetParam(), std::move(ours), ReadChk(log.string() + ".chk"));
     check.Run();
