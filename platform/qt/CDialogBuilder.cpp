@@ -88,7 +88,13 @@ std::vector<QWidget*> CDialogBuilder::Build(const DialogTemplate& tmpl, QWidget*
         }
         w->setObjectName(QString::number(c.id));
         w->setProperty("controlId", c.id);
-        w->setGeometry(ToPixels(font, c.x, c.y, c.cx, c.cy));
+        QRect rect = ToPixels(font, c.x, c.y, c.cx, c.cy);
+        if (c.kind == ControlKind::ComboBox) {
+            // A combo box's template height is that of its open list; the
+            // closed box is one line high.
+            rect.setHeight(w->sizeHint().height());
+        }
+        w->setGeometry(rect);
         w->setEnabled((c.style & WS_DISABLED) == 0);
         w->setVisible((c.style & WS_VISIBLE) != 0);
         widgets.push_back(w);

@@ -89,6 +89,10 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_FALSE(c->openButton->isDefault() || c->openButton->autoDefault());
     EXPECT_FALSE(c->sendButton->isDefault() || c->sendButton->autoDefault());
     EXPECT_FALSE(dlg->windowIcon().isNull());
+    // The lists are one line high, above the tab control, not the height of
+    // their open drop-down.
+    EXPECT_LT(c->portCombo->geometry().bottom(), 30);
+    EXPECT_LT(c->resetCombo->geometry().bottom(), 30);
 
     ASSERT_EQ(c->resetCombo->count(), 4);
     EXPECT_EQ(c->resetCombo->itemText(0), "Hot");
