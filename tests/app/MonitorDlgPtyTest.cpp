@@ -294,7 +294,11 @@ TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {
     EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 0");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 
-    // The receiver then recovers: the next good sentence counts.
+    // The receiver then recovers: once the backlog is through (until then a
+    // chunk that finds the ring full is dropped whole, the new sentence with
+    // it), the next good sentence counts.
+    ASSERT_TRUE(WaitUntil([&] { return dlg->Port()->m_ring.GetCount() == 0; }));
+    Pump(300);
     pty.Send("\r\n" + kRmcFix);
     EXPECT_TRUE(WaitUntil([&] { return dlg->IsFixed(); }));
     EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 1");
