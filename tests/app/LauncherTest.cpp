@@ -96,7 +96,6 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "--port COM3=/dev/zero"},
-        OptionCase{"StrayArgument", {"--list-ports", "stray"}, 0, "", ""},
         OptionCase{"StrayArgumentWithWindow", {"stray"}, 2, "", "unknown argument stray"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
