@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "app/CCommandLine.h"
@@ -18,6 +20,11 @@ struct ParseCase {
     int testSeconds = 0;
     std::vector<std::string> rest = {};  // after the program name
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 

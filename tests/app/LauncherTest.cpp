@@ -4,6 +4,8 @@
 #include <csignal>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -68,6 +70,11 @@ struct OptionCase {
     const char* stdoutHas;  // "" for nothing to look for
     const char* stderrHas;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const OptionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LauncherOptionTest : public ::testing::TestWithParam<OptionCase> {};
 

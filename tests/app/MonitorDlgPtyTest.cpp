@@ -6,6 +6,8 @@
 #include <memory>
 #include <thread>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -125,6 +127,11 @@ struct TtffCase {
     std::vector<std::string> stream;
     int title;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const TtffCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TtffStreamTest : public MonitorDlgPtyTest, public ::testing::WithParamInterface<TtffCase> {};
 

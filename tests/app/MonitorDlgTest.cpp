@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -177,6 +179,11 @@ struct FailureCase {
     bool pressSend;
     const char* message;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FailureTableTest : public MonitorDlgTest,
                          public ::testing::WithParamInterface<FailureCase> {};

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -65,6 +67,11 @@ struct StartFailure {
     const char* body;  // nullptr: no such program
     const char* error;
 };
+
+// Test names show the case's name, not its bytes.
+void PrintTo(const StartFailure& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SimulatorStartFailureTest : public SimulatorProcessTest,
                                   public ::testing::WithParamInterface<StartFailure> {};
