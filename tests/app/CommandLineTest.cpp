@@ -1,9 +1,8 @@
 // The launcher's option parsing.
 
+#include <ostream>
 #include <string>
 #include <vector>
-
-#include <ostream>
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,8 @@
 // the title shows a fixed TTFF.
 
 #include <csignal>
-#include <string>
-
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 

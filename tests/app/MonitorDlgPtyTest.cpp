@@ -4,9 +4,8 @@
 
 #include <atomic>
 #include <memory>
-#include <thread>
-
 #include <ostream>
+#include <thread>
 
 #include <gtest/gtest.h>
 

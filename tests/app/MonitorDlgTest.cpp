@@ -3,7 +3,6 @@
 // timer, page switching and layout, closing while open.
 
 #include <memory>
-
 #include <ostream>
 
 #include <gtest/gtest.h>

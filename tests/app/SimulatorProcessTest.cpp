@@ -4,9 +4,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <string>
-
 #include <ostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
