@@ -1,6 +1,5 @@
 #include "app/CSelfTestDriver.h"
 
-#include <QComboBox>
 #include <QDateTime>
 #include <QPushButton>
 
@@ -10,9 +9,8 @@
 #include "platform/qt/CDialogBuilder.h"
 #include "res/resource.h"
 
-CSelfTestDriver::CSelfTestDriver(CMonitorApp& app, const QString& portName, int seconds,
-                                 std::FILE* out)
-    : m_app(app), m_portName(portName), m_nSeconds(seconds), m_out(out) {
+CSelfTestDriver::CSelfTestDriver(CMonitorApp& app, int seconds, std::FILE* out)
+    : m_app(app), m_nSeconds(seconds), m_out(out) {
     m_poll.setInterval(50);
 }
 
@@ -35,14 +33,10 @@ void CSelfTestDriver::Attach() {
     Print(m_pDlg->windowTitle());
     connect(m_pDlg, &QWidget::windowTitleChanged, this, &CSelfTestDriver::Print);
 
-    auto* portCombo = qobject_cast<QComboBox*>(CDialogBuilder::Find(m_pDlg, IDC_PORT_COMBO));
     auto* openButton = qobject_cast<QPushButton*>(CDialogBuilder::Find(m_pDlg, IDC_OPEN_BUTTON));
-    if (!portCombo || !openButton) {
+    if (!openButton) {
         Finish(NotOpened);
         return;
-    }
-    if (!m_portName.isEmpty()) {
-        portCombo->setCurrentIndex(portCombo->findText(m_portName));
     }
     openButton->click();
     if (openButton->text() != QLatin1String("CLOSE")) {

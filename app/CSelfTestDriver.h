@@ -10,8 +10,8 @@ class CMonitorApp;
 class CMonitorDlg;
 
 // --test-until-fix: drives the running program the way a tester would, for
-// end-to-end tests of the real binary. Once the main dialog runs, it selects
-// the given port (or keeps the selection), presses "OPEN", writes every window
+// end-to-end tests of the real binary. Once the main dialog runs, it presses
+// "OPEN" on the selected port, writes every window
 // title to `out` and every message box text to standard error (no box is
 // shown), and closes the dialog at the first fix or when the time is up.
 class CSelfTestDriver : public QObject {
@@ -19,7 +19,7 @@ class CSelfTestDriver : public QObject {
 public:
     enum Result { Fixed = 0, NoFix = 1, NotOpened = 2 };
 
-    CSelfTestDriver(CMonitorApp& app, const QString& portName, int seconds, std::FILE* out);
+    CSelfTestDriver(CMonitorApp& app, int seconds, std::FILE* out);
     ~CSelfTestDriver() override;
 
     // Arms the driver; it acts once the application's event loop runs.
@@ -34,7 +34,6 @@ private:
 
     CMonitorApp& m_app;
     CMonitorDlg* m_pDlg = nullptr;
-    QString m_portName;
     int m_nSeconds;
     std::FILE* m_out;
     QTimer m_poll;

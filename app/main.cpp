@@ -10,13 +10,18 @@
 #include <system_error>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QStringList>
+#include <QTimer>
 
 #include "app/CCommandLine.h"
 #include "app/CMonitorApp.h"
+#include "app/CMonitorDlg.h"
 #include "app/CSelfTestDriver.h"
 #include "app/CSimulatorProcess.h"
 #include "platform/CPortTable.h"
+#include "platform/qt/CDialogBuilder.h"
+#include "res/resource.h"
 
 CMonitorApp theApp;
 
@@ -25,6 +30,19 @@ namespace {
 int Fail(const std::string& text, int status) {
     std::cerr << "quenvar: " << text << '\n';
     return status;
+}
+
+void SelectPort(CMonitorApp& app, const QString& name) {
+    if (!app.m_pMainWnd) {
+        return;
+    }
+    if (auto* combo =
+            qobject_cast<QComboBox*>(CDialogBuilder::Find(app.m_pMainWnd, IDC_PORT_COMBO))) {
+        const int index = combo->findText(name);
+        if (index >= 0) {
+            combo->setCurrentIndex(index);
+        }
+    }
 }
 
 std::string SelfPath() {
@@ -93,10 +111,17 @@ int main(int argc, char** argv) {
             "unknown argument " + leftover.front().toStdString() + "\nTry 'quenvar --help'.", 2);
     }
 
+    if (!simulatorPort.empty()) {
+        // The simulator is what the user asked to see: select it in the port
+        // list once the dialog has made it, in place of the first port.
+        QTimer::singleShot(
+            0, [port = QString::fromStdString(simulatorPort)] { SelectPort(theApp, port); });
+    }
+
     std::unique_ptr<CSelfTestDriver> driver;
     if (commandLine.m_nTestUntilFixSeconds > 0) {
-        driver = std::make_unique<CSelfTestDriver>(theApp, QString::fromStdString(simulatorPort),
-                                                   commandLine.m_nTestUntilFixSeconds, stdout);
+        driver =
+            std::make_unique<CSelfTestDriver>(theApp, commandLine.m_nTestUntilFixSeconds, stdout);
         driver->Start();
     }
 
