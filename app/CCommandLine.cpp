@@ -93,6 +93,7 @@ std::string CCommandLine::Usage() {
            "                      press OPEN on the selected port (with --simulate,\n"
            "                      the simulator's), print each window title on standard\n"
            "                      output and message box texts on standard error, and\n"
-           "                      close the window at the first fix (exit status 0) or\n"
-           "                      after SECONDS without one (exit status 1)\n";
+           "                      close the window at the first fix (exit status 0),\n"
+           "                      after SECONDS without one (1), or at once when the\n"
+           "                      port does not open (2)\n";
 }
