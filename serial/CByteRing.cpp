@@ -12,7 +12,6 @@ void CByteRing::Reset() {
     m_data.fill(0);
     m_put.store(0, std::memory_order_relaxed);
     m_get.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
 }
 
 bool CByteRing::Put(const std::uint8_t* data, int n) {
@@ -22,9 +21,14 @@ bool CByteRing::Put(const std::uint8_t* data, int n) {
     if (n < 0 || n > kCapacity - 1 - count) {
         return false;
     }
+    if (n == 0) {
+        return true;
+    }
     const int first = n < kCapacity - put ? n : kCapacity - put;
     std::memcpy(m_data.data() + put, data, static_cast<std::size_t>(first));
-    std::memcpy(m_data.data(), data + first, static_cast<std::size_t>(n - first));
+    if (n > first) {
+        std::memcpy(m_data.data(), data + first, static_cast<std::size_t>(n - first));
+    }
     m_put.store((put + n) & kMask, std::memory_order_release);
     return true;
 }
