@@ -118,6 +118,14 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
+TEST_F(MonitorDlgTest, RawDataShowsBeforeAnySizeOrTabChange) {
+    dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
+    dlg->Create();  // no event processed since
+    EXPECT_TRUE(RawDataPage()->isVisible());
+    EXPECT_FALSE(SignalPage()->isVisible());
+    EXPECT_EQ(RawDataPage()->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - 58));
+}
+
 TEST_F(MonitorDlgTest, PortListIsInTextOrderWithoutHeldPorts) {
     layer.AddDevice(u"COM3:");
     layer.SetBusy(u"COM3:", true);
