@@ -96,6 +96,9 @@ void CMonitorDlg::DoDataExchange() {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+    // Tabs as wide as their texts, as the handheld's tab control drew them.
+    m_pageTab->setExpanding(false);
+
     connect(m_openButton, &QPushButton::clicked, this, &CMonitorDlg::OnOpenClose);
     connect(m_sendButton, &QPushButton::clicked, this, &CMonitorDlg::OnSendReset);
     connect(m_pageTab, &QTabBar::currentChanged, this, &CMonitorDlg::OnSelchangePageTab);
