@@ -139,10 +139,18 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
 }
 
 void CSentencePipeline::EndLine() {
-    // HandleSentence gets a copy: a message box it shows may let OnGpsData run
-    // again and continue m_strLine, which is emptied when it returns.
-    const std::u16string line(m_strLine, m_nLineLength);
-    Dispatch(line, FindFramedAction(line));
+    // The line is handed on as a copy: a message box it shows may let
+    // OnGpsData run again and continue m_strLine, which is emptied when it
+    // returns. Outside such a nested call one copy buffer serves every line.
+    if (m_nDepth == 0) {
+        m_lineCopy.assign(m_strLine, m_nLineLength);
+        ++m_nDepth;
+        Dispatch(m_lineCopy, FindFramedAction(m_lineCopy));
+        --m_nDepth;
+    } else {
+        const std::u16string line(m_strLine, m_nLineLength);
+        Dispatch(line, FindFramedAction(line));
+    }
     m_nLineLength = 0;
 }
 

@@ -107,6 +107,8 @@ private:
     CMessageGuard m_messages;
     char16_t m_strLine[kMaxLineLength] = {};  // the line being assembled
     std::size_t m_nLineLength = 0;
+    std::u16string m_lineCopy;  // reused for a line handed on outside a nested call
+    int m_nDepth = 0;
     GsaInfo m_gsaInfo;
     GsvInfo m_gsvInfo[3];
     RmcInfo m_rmcInfo;

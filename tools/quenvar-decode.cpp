@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -83,11 +84,13 @@ int main(int argc, char** argv) {
     writer.SetPipeline(&pipeline);
     CByteRing ring;
 
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk));
+    const std::size_t piece = static_cast<std::size_t>(chunk);
+    std::vector<std::uint8_t> buffer(piece * std::max<std::size_t>(1, 65536 / piece));
     std::uint64_t total = 0;
     for (;;) {
-        // Fill a whole chunk (a short read from a pipe is topped up) unless the
-        // input ends, so the chunking does not depend on how the input arrives.
+        // Read a block of whole chunks (a short read from a pipe is topped up)
+        // unless the input ends, so the chunking does not depend on how the
+        // input arrives; then store and hand on one chunk at a time.
         std::size_t n = 0;
         while (n < buffer.size()) {
             const ssize_t got = read(fd, buffer.data() + n, buffer.size() - n);
@@ -108,8 +111,10 @@ int main(int argc, char** argv) {
         }
         total += n;
         // The ring is drained after every chunk, so a chunk always fits.
-        ring.Put(buffer.data(), static_cast<int>(n));
-        pipeline.OnGpsData(ring);
+        for (std::size_t pos = 0; pos < n; pos += piece) {
+            ring.Put(buffer.data() + pos, static_cast<int>(std::min(piece, n - pos)));
+            pipeline.OnGpsData(ring);
+        }
         if (n < buffer.size()) {
             break;
         }
