@@ -10,6 +10,7 @@
 #include "PaintCounter.h"
 #include "controls/SatelliteColour.h"
 #include "controls/SkyViewArithmetic.h"
+#include "tests/RecordBuilders.h"
 
 namespace {
 
@@ -23,27 +24,6 @@ QRgb Rgb(Colour c) {
 
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kWhite = qRgb(255, 255, 255);
-
-GsvInfo Gsv(std::uint8_t n, std::uint8_t t, std::initializer_list<GsvSatellite> sats) {
-    GsvInfo gsv;
-    gsv.numMessages = t;
-    gsv.messageNumber = n;
-    int i = 0;
-    for (const GsvSatellite& s : sats) {
-        gsv.sat[i++] = s;
-    }
-    return gsv;
-}
-
-GsaInfo Gsa(std::uint8_t fixMode, std::initializer_list<std::uint8_t> prns) {
-    GsaInfo gsa;
-    gsa.fixMode = fixMode;
-    int i = 0;
-    for (std::uint8_t p : prns) {
-        gsa.prn[i++] = p;
-    }
-    return gsa;
-}
 
 // Whether a white pixel lies within one pixel of (x, y) along the row.
 bool WhiteNear(const QImage& image, int x, int y) {

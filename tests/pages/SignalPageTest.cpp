@@ -11,32 +11,12 @@
 #include "controls/SignalBarArithmetic.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/resource.h"
+#include "tests/RecordBuilders.h"
 
 namespace {
 
 QRgb Rgb(Colour c) {
     return qRgb(RedOf(c), GreenOf(c), BlueOf(c));
-}
-
-GsvInfo Gsv(std::uint8_t n, std::uint8_t t, std::initializer_list<GsvSatellite> sats) {
-    GsvInfo gsv;
-    gsv.numMessages = t;
-    gsv.messageNumber = n;
-    int i = 0;
-    for (const GsvSatellite& s : sats) {
-        gsv.sat[i++] = s;
-    }
-    return gsv;
-}
-
-GsaInfo Gsa(std::uint8_t fixMode, std::initializer_list<std::uint8_t> prns) {
-    GsaInfo gsa;
-    gsa.fixMode = fixMode;
-    int i = 0;
-    for (std::uint8_t p : prns) {
-        gsa.prn[i++] = p;
-    }
-    return gsa;
 }
 
 class SignalPageTest : public testing::Test {
