@@ -16,6 +16,7 @@
 #include "platform/CPosixSerialLayer.h"
 #include "platform/PtyPair.h"
 #include "serial/CGpsPort.h"
+#include "tests/serial/WaitFor.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ public:
     std::atomic<int> notifies{0};
     std::atomic<int> errors{0};
 };
-
-template <typename Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 3000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 void DrainInto(CByteRing& ring, std::vector<std::uint8_t>& out) {
     const int count = ring.GetCount();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/CScriptedSerialLayer.h"
+#include "tests/serial/WaitFor.h"
 
 namespace {
 
@@ -39,18 +40,6 @@ public:
     std::mutex mutex;
     std::vector<std::u16string> errors;
 };
-
-template <typename Pred>
-bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 2000ms) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 std::vector<std::uint8_t> Bytes(int count, int seed) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
