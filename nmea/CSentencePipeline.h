@@ -21,6 +21,9 @@ public:
     // so a stream without line feeds cannot grow memory without end.
     static constexpr std::size_t kMaxLineLength = 4096;
 
+    // What is done with a line, by the sentence type found in it.
+    enum class Action { None, Gsa, Gsv, Rmc };
+
     explicit CSentencePipeline(ISentenceSink& sink);
 
     // Takes the GetCount() bytes stored at entry, in order; bytes that arrive
@@ -55,7 +58,11 @@ public:
         }
     }
 
+    // Checks one complete line, decodes it by its type and hands it on; the
+    // first text of the type table found anywhere in the line decides.
     void HandleSentence(std::u16string line);
+    // True when the two hexadecimal digits after the first "*", right before
+    // the line ending, are the exclusive or of the characters after the first.
     static bool VerifyChecksum(const std::u16string& line);
 
     // The line being assembled is emptied at start-up (and only then, besides
@@ -94,11 +101,6 @@ private:
     int Frame(const std::uint8_t* data, int n, bool& ended);
     void EndLine();
 
-public:
-    // What is done with a line, by the sentence type found in it.
-    enum class Action { None, Gsa, Gsv, Rmc };
-
-private:
     // Checks, decodes and hands on one line whose type is already known.
     void Dispatch(const std::u16string& line, Action action);
     void AdvanceTtffStep();
