@@ -360,35 +360,49 @@ TEST_F(MonitorDlgTest, ShortWriteRaisesNoMessageAndStillRestartsTtff) {
 TEST_F(MonitorDlgTest, TtffRestartsOnce500MsAfterTheLastSend) {
     Make({u"COM1:"});
     OpenOk();
-    FillPages();
-    dlg->AdvanceTtff();
-    dlg->AdvanceTtff();
-    ASSERT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 3");
+    // A machine too busy to keep the 300 ms apart, or to look in time, cannot
+    // judge the rule: then the sequence is tried again. The restart is never
+    // allowed to come early, however slow the machine.
+    bool judged = false;
+    for (int attempt = 0; attempt < 3 && !judged; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+        FillPages();
+        dlg->AdvanceTtff();
+        dlg->AdvanceTtff();
+        ASSERT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 3");
 
-    QElapsedTimer clock;
-    clock.start();
-    c->sendButton->click();
-    Pump(300);
-    c->sendButton->click();
-    const qint64 second = clock.elapsed();
+        QElapsedTimer clock;
+        clock.start();
+        c->sendButton->click();
+        Pump(300);
+        c->sendButton->click();
+        const qint64 second = clock.elapsed();
 
-    // Past the first command's 500 ms: nothing has restarted yet.
-    Pump(static_cast<int>(650 - clock.elapsed()));
-    EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 3");
-    EXPECT_EQ(FirstPrnBox(), "05");
+        // Past the first command's 500 ms: nothing has restarted yet.
+        Pump(static_cast<int>(650 - clock.elapsed()));
+        const qint64 looked = clock.elapsed();
+        const QString titleThen = dlg->windowTitle();
+        const QString prnThen = FirstPrnBox();
 
-    ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }, 1000));
-    const qint64 delay = clock.elapsed() - second;
-    EXPECT_GE(delay, 495);
-    EXPECT_LE(delay, 800);
-    EXPECT_EQ(FirstPrnBox(), "");
-    EXPECT_EQ(UtcDate(), "");
-    EXPECT_FALSE(dlg->IsFixed());
+        ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }, 2000));
+        const qint64 delay = clock.elapsed() - second;
+        EXPECT_GE(delay, 495);
+        if (second >= 450 || looked >= second + 480 || delay > 800) {
+            continue;
+        }
+        judged = true;
+        EXPECT_EQ(titleThen, "Quenvar   TTFF : 3");
+        EXPECT_EQ(prnThen, "05");
+        EXPECT_EQ(FirstPrnBox(), "");
+        EXPECT_EQ(UtcDate(), "");
+        EXPECT_FALSE(dlg->IsFixed());
 
-    // One restart only: the count goes on from here.
-    dlg->AdvanceTtff();
-    Pump(600);
-    EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 1");
+        // One restart only: the count goes on from here.
+        dlg->AdvanceTtff();
+        Pump(600);
+        EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 1");
+    }
+    EXPECT_TRUE(judged) << "three attempts too slow to judge the 500 ms";
 }
 
 TEST_F(MonitorDlgTest, TimerOfAnotherIdChangesNothing) {
