@@ -55,6 +55,17 @@ SerialSettings CGpsPort::ReceiverSettings(const SerialSettings& saved, int baudR
     return s;
 }
 
+void CGpsPort::CloseEvents() {
+    if (m_ovRead != 0) {
+        m_layer.CloseEvent(m_ovRead);
+        m_ovRead = 0;
+    }
+    if (m_ovWrite != 0) {
+        m_layer.CloseEvent(m_ovWrite);
+        m_ovWrite = 0;
+    }
+}
+
 void CGpsPort::ReleaseAfterFailedOpen() {
     if (m_hPort != nullptr) {
         m_layer.Purge(m_hPort, kPurgeAll);
@@ -64,14 +75,7 @@ void CGpsPort::ReleaseAfterFailedOpen() {
             m_hPort = nullptr;
         }
     }
-    if (m_ovRead != 0) {
-        m_layer.CloseEvent(m_ovRead);
-        m_ovRead = 0;
-    }
-    if (m_ovWrite != 0) {
-        m_layer.CloseEvent(m_ovWrite);
-        m_ovWrite = 0;
-    }
+    CloseEvents();
 }
 
 bool CGpsPort::Open(const std::u16string& portName, int baudRate) {
@@ -141,14 +145,7 @@ bool CGpsPort::Close() {
     m_layer.ClearError(m_hPort);
     m_layer.SetSettings(m_hPort, m_dcbSaved);
 
-    if (m_ovRead != 0) {
-        m_layer.CloseEvent(m_ovRead);
-        m_ovRead = 0;
-    }
-    if (m_ovWrite != 0) {
-        m_layer.CloseEvent(m_ovWrite);
-        m_ovWrite = 0;
-    }
+    CloseEvents();
 
     if (!m_layer.Close(m_hPort)) {
         return false;

@@ -55,6 +55,8 @@ private:
     // The reader thread's body: 1 after a normal end, 0 when it could not start.
     static unsigned ThreadWatchComm(CGpsPort* pPort);
     // Releases the events, and the port once opened, after a failed Open.
+    // Closes the read and write events where present.
+    void CloseEvents();
     void ReleaseAfterFailedOpen();
 
     ISerialLayer& m_layer;

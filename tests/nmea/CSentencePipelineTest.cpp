@@ -7,6 +7,7 @@
 
 #include "serial/CByteRing.h"
 #include "tests/nmea/RecordingSink.h"
+#include "tests/nmea/XorShift.h"
 
 namespace {
 
@@ -328,13 +329,7 @@ std::vector<std::u16string> ReferenceLines(const std::string& bytes) {
 }
 
 TEST(FramingTest, RandomStreamsInRandomChunksGiveTheReferenceLines) {
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{0x9E3779B97F4A7C15ull};
     const char alphabet[] = {'$', '\n', '\r', '\0', '*', ',', 'G', 'P', '5', '\xE9'};
     for (int round = 0; round < 200; ++round) {
         std::string bytes;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/nmea/RecordingSink.h"
+#include "tests/nmea/XorShift.h"
 
 namespace {
 
@@ -235,13 +236,7 @@ namespace {
 // whatever the text, the value must be the one that parser gives in the C locale.
 TEST(ConversionTest, RealsMatchTheCLibrary) {
     const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    std::uint64_t state = 88172645463325252ull;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        return state;
-    };
+    XorShift next{88172645463325252ull};
     for (int n = 0; n < 20000; ++n) {
         std::string text;
         if (next() % 4 == 0) {
