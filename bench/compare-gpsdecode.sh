@@ -6,7 +6,7 @@
 #
 #   bench/compare-gpsdecode.sh build/tools/quenvar-decode /tmp/nmea-64m.txt 5
 #
-# The benchmark file is built from ../shared/testdata/corpus/ as its README says.
+# The benchmark file is built from testdata/corpus/ as its README says.
 set -euo pipefail
 
 decode=${1:?usage: compare-gpsdecode.sh QUENVAR_DECODE FILE [RUNS]}

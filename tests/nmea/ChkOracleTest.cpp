@@ -33,12 +33,13 @@
 #include "nmea/CSentencePipeline.h"
 #include "nmea/SentenceDecoders.h"
 #include "serial/CByteRing.h"
+#include "tests/RecordedLogs.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kLogDir = fs::path(QUENVAR_TESTDATA) / "nmea";
+const fs::path kLogDir = kTestData / "nmea";
 
 // ---------------------------------------------------------------------------
 // The differences between gpsd's reports and our records, by name.
@@ -676,21 +677,11 @@ private:
     bool m_groupPartial = false;
 };
 
-std::vector<std::string> ListLogs() {
-    std::vector<std::string> logs;
-    for (const fs::directory_entry& e : fs::directory_iterator(kLogDir)) {
-        if (e.path().extension() == ".log") {
-            logs.push_back(e.path().filename().string());
-        }
-    }
-    std::sort(logs.begin(), logs.end());
-    return logs;
-}
-
 class ChkOracle : public testing::TestWithParam<std::string> {};
 
 TEST_P(ChkOracle, DecodersAgreeWithGpsd) {
     const fs::path log = kLogDir / GetParam();
+    ASSERT_TRUE(fs::exists(log)) << log << " is missing";
     ASSERT_TRUE(fs::exists(fs::path(log.string() + ".chk"))) << log << " has no .chk beside it";
 
     int comments = 0;
@@ -721,6 +712,6 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(RecordedLogs, ChkOracle, testing::ValuesIn(ListLogs()), TestName);
+INSTANTIATE_TEST_SUITE_P(RecordedLogs, ChkOracle, testing::ValuesIn(GpsLogNames()), TestName);
 
 }  // namespace

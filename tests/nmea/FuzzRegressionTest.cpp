@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzz/CPipelineChecker.h"
+#include "tests/RecordedLogs.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ TEST(FuzzRegression, FoundInputsKeepTheInvariants) {
 }
 
 TEST(FuzzRegression, SeedLogsKeepTheInvariants) {
-    for (const fs::path& log : FilesIn(fs::path(QUENVAR_TESTDATA) / "nmea", ".log")) {
+    for (const fs::path& log : GpsLogPaths()) {
+        ASSERT_TRUE(fs::exists(log)) << log << " is missing";
         EXPECT_EQ(Check(ReadBytes(log)), "") << log;
     }
 }

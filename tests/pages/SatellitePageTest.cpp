@@ -15,6 +15,7 @@
 #include "nmea/SentenceDecoders.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/resource.h"
+#include "tests/RecordedLogs.h"
 
 namespace {
 
@@ -230,12 +231,11 @@ TEST_F(SatellitePageTest, ShowsTheRecordedLogsAsGpsdDecodedThem) {
     const std::regex hdopText(R"([0-9]+\.[0-9])");
     int rmcChecked = 0;
     int gsaChecked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(QUENVAR_TESTDATA "/nmea")) {
-        if (entry.path().extension() != ".chk") {
-            continue;
-        }
-        const std::string file = entry.path().filename().string();
-        std::ifstream in(entry.path());
+    for (const std::filesystem::path& log : GpsLogPaths()) {
+        const std::filesystem::path chk = log.string() + ".chk";
+        ASSERT_TRUE(std::filesystem::exists(chk)) << chk << " is missing";
+        const std::string file = chk.filename().string();
+        std::ifstream in(chk);
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) {
             lines.push_back(line);

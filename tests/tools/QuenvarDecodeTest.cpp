@@ -10,10 +10,12 @@
 #include <sstream>
 #include <string>
 
+#include "tests/RecordedLogs.h"
+
 namespace {
 
 const std::string kDecode = QUENVAR_DECODE;
-const std::filesystem::path kLogs = std::filesystem::path(QUENVAR_TESTDATA) / "nmea";
+const std::filesystem::path kLogs = kTestData / "nmea";
 
 struct Result {
     int status = -1;
@@ -41,11 +43,9 @@ std::string Quote(const std::filesystem::path& p) {
 }
 
 TEST(QuenvarDecodeTest, OutputDoesNotDependOnTheChunkSizeOrTheInputPath) {
-    for (const auto& entry : std::filesystem::directory_iterator(kLogs)) {
-        if (entry.path().extension() != ".log") {
-            continue;
-        }
-        const std::string file = Quote(entry.path());
+    for (const std::filesystem::path& log : GpsLogPaths()) {
+        ASSERT_TRUE(std::filesystem::exists(log)) << log << " is missing";
+        const std::string file = Quote(log);
         const Result reference = RunCommand(kDecode + " --raw " + file);
         ASSERT_EQ(reference.status, 0) << file;
         ASSERT_FALSE(reference.out.empty()) << file;
