@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "nmea/GnssSky.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
 #include "nmea/IMessageSink.h"
@@ -20,5 +21,8 @@ public:
     virtual void SatelliteUpdateGsv(const GsvInfo& gsv) = 0;
     virtual void SatelliteUpdateRmc(const RmcInfo& rmc) = 0;
     virtual void AdvanceTtff() = 0;
+    // The sky of all constellations changed; called after the calls above and
+    // before AppendText. Sinks that show only the GPS records ignore it.
+    virtual void UpdateSky(const GnssSky& /*sky*/) {}
     virtual void AppendText(const std::u16string& line) = 0;
 };
