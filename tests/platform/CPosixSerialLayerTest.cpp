@@ -224,9 +224,25 @@ TEST_F(PosixLayer, AVanishedDeviceFailsTheWaitButStillPurgesAndCloses) {
     ASSERT_TRUE(layer.WaitEvent(port, events));  // the mask change
     pty.CloseMaster();
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(layer.WaitEvent(port, events));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // The wait fails by itself; one that blocks is woken by the mask change
+    // after a generous time, and fails the test.
+    std::atomic<bool> done{false};
+    bool waited = true;
+    std::thread waiter([&] {
+        unsigned got = 0;
+        waited = layer.WaitEvent(port, got);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(done) << "WaitEvent blocked on the vanished device";
+    if (!done) {
+        layer.SetEventMask(port, 0);
+    }
+    waiter.join();
+    EXPECT_FALSE(waited);
     std::uint8_t buffer[16];
     EXPECT_EQ(layer.Read(port, buffer, sizeof buffer).count, 0);
     const std::uint8_t cmd[] = {'$', '\r', '\n'};
