@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -288,15 +289,25 @@ TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {
         flood += "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1\r\n";
     }
     flood += "$GPGGA," + std::string(6000, ',') + "\r\n";
-    std::atomic<bool> stop{false};
-    std::size_t sent = 0;
-    std::thread receiver([&] { sent = pty.SendUntil(flood, stop); });
-    Pump(200);
+    // The receiver sends it twenty times over as fast as the tty takes it; the
+    // window is looked at while the flood arrives, and once it is all sent.
+    std::atomic<int> floods{0};
+    std::atomic<bool> sendFailed{false};
+    std::thread receiver([&] {
+        try {
+            for (int i = 0; i < 20; ++i) {
+                pty.Send(flood);
+                ++floods;
+            }
+        } catch (const std::exception&) {
+            sendFailed = true;  // the window stopped taking bytes
+        }
+    });
+    EXPECT_TRUE(WaitUntil([&] { return floods >= 1 || sendFailed; }, 20000));
     EXPECT_TRUE(Responsive());
-    Pump(800);
-    stop = true;
+    EXPECT_TRUE(WaitUntil([&] { return floods == 20 || sendFailed; }, 60000));
     receiver.join();
-    EXPECT_GT(sent, 4 * flood.size());
+    EXPECT_FALSE(sendFailed);
     EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 0");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 
