@@ -31,8 +31,13 @@ bool CCommandLine::Parse(int argc, char** argv) {
     if (argc > 0) {
         m_rest.push_back(argv[0]);
     }
+    // A word of its own is the value of the toolkit option before it (as in
+    // "-platform offscreen") or a stray word.
+    bool afterToolkitOption = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        const bool mayBeToolkitValue = afterToolkitOption;
+        afterToolkitOption = false;
         std::string value;
         bool missing = false;
         if (TakeValue(arg, "--port", i, argc, argv, value, missing)) {
@@ -61,8 +66,14 @@ bool CCommandLine::Parse(int argc, char** argv) {
         } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
             m_strError = "unknown option " + std::string(arg);
             return false;
-        } else {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             m_rest.push_back(argv[i]);
+            afterToolkitOption = true;
+        } else if (mayBeToolkitValue) {
+            m_rest.push_back(argv[i]);
+        } else {
+            m_strError = "unknown argument " + std::string(arg);
+            return false;
         }
     }
     m_rest.push_back(nullptr);
