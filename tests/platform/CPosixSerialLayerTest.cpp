@@ -263,16 +263,7 @@ TEST_F(PosixLayer, AFailedCloseKeepsThePortHeldAndValid) {
     const int before = OpenDescriptorCount();
     ISerialLayer::PortHandle port = layer.Open(u"COM5:");
     ASSERT_NE(port, nullptr);
-    // The port's descriptor: the one on the slave that is not the test's own.
-    int tty = -1;
-    for (int fd = 0; fd < 4096 && tty < 0; ++fd) {
-        struct stat st {};
-        struct stat slave {};
-        if (fstat(fd, &st) == 0 && fstat(pty.Slave(), &slave) == 0 && fd != pty.Slave() &&
-            S_ISCHR(st.st_mode) && st.st_rdev == slave.st_rdev) {
-            tty = fd;
-        }
-    }
+    const int tty = OtherDescriptorOnTheDevice(pty.Slave());
     ASSERT_GE(tty, 0);
     ASSERT_EQ(close(tty), 0);
 
