@@ -10,6 +10,10 @@ namespace {
 // reader does not spin until the user closes the port.
 constexpr auto kFailedWaitPause = std::chrono::milliseconds(100);
 
+// How often a reader waiting for room in the ring looks again. The ring holds
+// 8 ms of a 1 MB/s stream, the tty's buffer more.
+constexpr auto kRoomPause = std::chrono::microseconds(500);
+
 }  // namespace
 
 CGpsPort::CGpsPort(IPortOwner* pOwner, unsigned nNotifyMsg, ISerialLayer* pLayer)
@@ -176,6 +180,27 @@ int CGpsPort::Read(std::uint8_t* buffer, int capacity) {
     return result.count;
 }
 
+bool CGpsPort::StoreChunk(const std::uint8_t* data, int n) {
+    // A chunk is stored whole, so no Put below can fail. When it does not fit,
+    // the window is told to take out what the ring holds, and the chunk waits
+    // for room: meanwhile the bytes that follow wait in the tty, whose buffer
+    // and flow control hold the receiver back.
+    if (!Fits(n)) {
+        if (m_hOwner != nullptr) {
+            m_hOwner->PostNotify(m_nNotifyMsg);
+        }
+        while (!Fits(n)) {
+            if (!m_bRunning) {
+                m_nLostBytes.fetch_add(static_cast<std::uint64_t>(n), std::memory_order_relaxed);
+                return false;
+            }
+            std::this_thread::sleep_for(kRoomPause);
+        }
+    }
+    m_ring.Put(data, n);
+    return true;
+}
+
 unsigned CGpsPort::ThreadWatchComm(CGpsPort* pPort) {
     ISerialLayer& layer = pPort->m_layer;
     ISerialLayer::PortHandle port = pPort->m_hPort;
@@ -205,9 +230,8 @@ unsigned CGpsPort::ThreadWatchComm(CGpsPort* pPort) {
             if (n <= 0) {
                 break;
             }
-            // A chunk is stored whole or not at all, so no Put below can fail.
-            if (n < CByteRing::kCapacity - pPort->m_ring.GetCount()) {
-                pPort->m_ring.Put(chunk.data(), n);
+            if (!pPort->StoreChunk(chunk.data(), n)) {
+                break;
             }
         }
         if (pPort->m_hOwner != nullptr) {

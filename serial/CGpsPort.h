@@ -52,12 +52,22 @@ public:
     // Received bytes waiting for the user-interface thread.
     CByteRing m_ring;
 
+    // Bytes read from the port that never reached the ring, since the port
+    // object was made: a chunk that was waiting for room when Close came.
+    // Safe to read from any thread.
+    std::uint64_t LostBytes() const { return m_nLostBytes.load(std::memory_order_relaxed); }
+
 private:
     // The reader thread's body: 1 after a normal end, 0 when it could not start.
     static unsigned ThreadWatchComm(CGpsPort* pPort);
     // Releases the events, and the port once opened, after a failed Open.
     // Closes the read and write events where present.
     void CloseEvents();
+    // Stores a chunk read by the reader in the ring whole, waiting for room
+    // while the connection runs. False (the chunk counted as lost) when Close
+    // came first.
+    bool StoreChunk(const std::uint8_t* data, int n);
+    bool Fits(int n) const { return n < CByteRing::kCapacity - m_ring.GetCount(); }
     void ReleaseAfterFailedOpen();
 
     ISerialLayer& m_layer;
@@ -69,4 +79,5 @@ private:
     ISerialLayer::EventHandle m_ovWrite = 0;  // event of the write requests
     std::thread m_hThread;
     SerialSettings m_dcbSaved;
+    std::atomic<std::uint64_t> m_nLostBytes{0};
 };

@@ -155,6 +155,38 @@ TEST_F(GpsPortPty, ARecordedLogArrivesInTheRingInOrderAcrossManyWakeUps) {
     ASSERT_TRUE(port.Close());
 }
 
+TEST_F(GpsPortPty, AWindowSlowerThanTheReceiverLosesNothing) {
+    // The receiver sends far more than the ring holds while the window takes
+    // bytes out only now and then: the reader waits for room, the tty holds
+    // the receiver back, and every byte arrives in order.
+    std::vector<std::uint8_t> sent(300000);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        sent[i] = static_cast<std::uint8_t>('0' + i % 61);
+    }
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    std::atomic<bool> allSent{false};
+    std::thread sender([&] {
+        allSent = pty.WriteMaster(sent.data(), sent.size());
+    });
+    std::vector<std::uint8_t> received;
+    const bool whole = WaitFor(
+        [&] {
+            DrainInto(port.m_ring, received);
+            std::this_thread::sleep_for(5ms);
+            return received.size() >= sent.size();
+        },
+        60000ms);
+    if (!whole) {
+        pty.CloseMaster();  // lets a sender that is held back end
+    }
+    sender.join();
+    EXPECT_TRUE(allSent);
+    EXPECT_EQ(received.size(), sent.size());
+    EXPECT_TRUE(received == sent);
+    EXPECT_EQ(port.LostBytes(), 0u);
+    ASSERT_TRUE(port.Close());
+}
+
 TEST_F(GpsPortPty, AResetCommandArrivesAtTheReceiver) {
     ASSERT_TRUE(port.Open(u"COM7", 9600));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(kColdReset.data());
@@ -241,11 +273,20 @@ TEST_F(GpsPortPty, CloseDuringABurstEndsTheReaderPromptly) {
             }
         }
     });
+    // The window takes bytes out as they come, so the reader keeps reading.
+    std::atomic<bool> closed{false};
+    std::thread window([&] {
+        std::vector<std::uint8_t> taken;
+        while (!closed) {
+            DrainInto(port.m_ring, taken);
+            taken.clear();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
     ASSERT_TRUE(WaitFor([&] { return owner.notifies > 20 && bytes > 100000; }));
 
     // Close ends the reader while the sender goes on sending. (How long it
     // takes is measured by the reader benchmark.)
-    std::atomic<bool> closed{false};
     bool closeOk = false;
     std::thread closer([&] {
         closeOk = port.Close();
@@ -257,6 +298,7 @@ TEST_F(GpsPortPty, CloseDuringABurstEndsTheReaderPromptly) {
         stop = true;  // lets a reader that waits for a pause end
     }
     closer.join();
+    window.join();
     EXPECT_TRUE(closeOk);
     EXPECT_FALSE(port.m_bRunning);
     const int count = port.m_ring.GetCount();

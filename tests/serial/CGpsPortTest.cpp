@@ -284,8 +284,27 @@ TEST_F(GpsPortScripted, ReaderThatCannotSetItsEventMaskReportsAndLeavesTheConnec
     ExpectNothingHeld();
 }
 
-TEST_F(GpsPortScripted, ChunkIsStoredWholeWhenItFitsAndDroppedWholeWhenItDoesNot) {
-    // With k bytes stored, a chunk of 8191 - k fits exactly; 8192 - k does not.
+// Stores `count` bytes in the ring through the reader, a chunk at a time, each
+// waited for; returns them.
+std::vector<std::uint8_t> FillThroughReader(CScriptedSerialLayer& layer, CountingOwner& owner,
+                                            int count) {
+    std::vector<std::uint8_t> stored;
+    for (int left = count; left > 0;) {
+        const int n = std::min(left, CGpsPort::kChunkSize);
+        const std::vector<std::uint8_t> piece = Bytes(n, left);
+        stored.insert(stored.end(), piece.begin(), piece.end());
+        const int seen = owner.notifies;
+        layer.Feed(piece);
+        EXPECT_TRUE(WaitFor([&] { return owner.notifies > seen; }));
+        left -= n;
+    }
+    return stored;
+}
+
+TEST_F(GpsPortScripted, ChunkIsStoredWholeWhenItFitsAndWaitsWholeForRoomWhenItDoesNot) {
+    // With k bytes stored, a chunk of 8191 - k fits exactly; 8192 - k does not:
+    // the reader then tells the window, and stores the chunk once the window
+    // has taken bytes out. Nothing is lost either way.
     const struct {
         int stored;
         int chunk;
@@ -294,16 +313,7 @@ TEST_F(GpsPortScripted, ChunkIsStoredWholeWhenItFitsAndDroppedWholeWhenItDoesNot
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         ASSERT_TRUE(port.Open(u"COM3", 9600));
-        std::vector<std::uint8_t> expected;
-        for (int left = c.stored; left > 0;) {
-            const int n = std::min(left, CGpsPort::kChunkSize);
-            const std::vector<std::uint8_t> piece = Bytes(n, left);
-            expected.insert(expected.end(), piece.begin(), piece.end());
-            const int seen = owner.notifies;
-            layer.Feed(piece);
-            ASSERT_TRUE(WaitFor([&] { return owner.notifies > seen; }));
-            left -= n;
-        }
+        const std::vector<std::uint8_t> stored = FillThroughReader(layer, owner, c.stored);
         ASSERT_EQ(port.m_ring.GetCount(), c.stored);
 
         const std::vector<std::uint8_t> last = Bytes(c.chunk, 99);
@@ -312,12 +322,45 @@ TEST_F(GpsPortScripted, ChunkIsStoredWholeWhenItFitsAndDroppedWholeWhenItDoesNot
         ASSERT_TRUE(WaitFor([&] { return owner.notifies > seen; }));
         EXPECT_EQ(owner.notifies, seen + 1);
         if (c.fits) {
+            std::vector<std::uint8_t> expected = stored;
             expected.insert(expected.end(), last.begin(), last.end());
+            EXPECT_EQ(Drain(port.m_ring), expected);
+        } else {
+            // Told while the chunk waits: the ring holds only what was there.
+            EXPECT_EQ(port.m_ring.GetCount(), c.stored);
+            EXPECT_EQ(Drain(port.m_ring), stored);
+            ASSERT_TRUE(WaitFor([&] { return owner.notifies == seen + 2; }));
+            EXPECT_EQ(Drain(port.m_ring), last);
         }
-        EXPECT_EQ(port.m_ring.GetCount(), static_cast<int>(expected.size()));
-        EXPECT_EQ(Drain(port.m_ring), expected);
+        EXPECT_EQ(port.LostBytes(), 0u);
         ASSERT_TRUE(port.Close());
     }
+}
+
+TEST_F(GpsPortScripted, CloseEndsAReaderThatWaitsForRoomAndCountsTheChunkLost) {
+    ASSERT_TRUE(port.Open(u"COM3", 9600));
+    const std::vector<std::uint8_t> stored = FillThroughReader(layer, owner, 8000);
+    const int seen = owner.notifies;
+    layer.Feed(Bytes(500, 7));
+    ASSERT_TRUE(WaitFor([&] { return owner.notifies > seen; }));  // now waiting
+
+    // Nobody takes bytes out: Close alone must end the wait.
+    std::atomic<bool> closed{false};
+    bool closeOk = false;
+    std::thread closer([&] {
+        closeOk = port.Close();
+        closed = true;
+    });
+    const bool ended = WaitFor([&] { return closed.load(); }, 10000ms);
+    EXPECT_TRUE(ended) << "Close waited for a reader that waits for room";
+    if (!ended) {
+        Drain(port.m_ring);  // lets the reader go on, so that Close can end
+    }
+    closer.join();
+    EXPECT_TRUE(closeOk);
+    EXPECT_EQ(port.LostBytes(), 500u);
+    EXPECT_EQ(Drain(port.m_ring), stored);
+    ExpectNothingHeld();
 }
 
 TEST_F(GpsPortScripted, WakeUpWithNothingToReadStillNotifiesOnce) {
