@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,3 +43,17 @@ std::string RunCommand(const std::string& command, int* status);
 std::string ReadFile(const std::string& path);
 // A new empty folder under the test temporary directory.
 std::string MakeTempFolder(const std::string& name);
+
+// A program started in the background, its standard output going to a file.
+struct Background {
+    int pid = -1;
+    std::string outputPath;
+};
+Background Spawn(const std::vector<std::string>& argv, const std::string& outputPath,
+                 const std::vector<std::string>& env = {});
+// Waits for it to end; its exit status, or -1 when it did not end in time
+// (then it is killed) or ended by a signal.
+int WaitExit(int pid, double timeoutSeconds);
+// Waits (up to the timeout) until the predicate holds; false when it never did.
+bool WaitUntil(const std::function<bool()>& ready, double timeoutSeconds = 30.0);
+bool FileExists(const std::string& path);
