@@ -90,3 +90,21 @@ double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
                          std::sin(dLon / 2);
     return 2.0 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
 }
+
+TtffHistogram Histogram(const std::vector<double>& values, int maxBins) {
+    TtffHistogram h;
+    if (values.empty() || maxBins < 1) {
+        return h;
+    }
+    const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
+    const int bins = std::clamp(
+        static_cast<int>(std::ceil(std::sqrt(static_cast<double>(values.size())))), 1, maxBins);
+    h.first = *lo;
+    h.width = *hi > *lo ? (*hi - *lo) / bins : 1.0;
+    h.counts.assign(static_cast<std::size_t>(bins), 0);
+    for (const double v : values) {
+        const int bin = std::min(bins - 1, static_cast<int>((v - h.first) / h.width));
+        ++h.counts[static_cast<std::size_t>(bin)];
+    }
+    return h;
+}

@@ -40,3 +40,12 @@ double Percentile(const std::vector<double>& sorted, double p);
 // Metres between two positions in degrees, on a sphere of the Earth's mean
 // radius (haversine); NaN when either is unknown.
 double DistanceMetres(double lat1, double lon1, double lat2, double lon2);
+
+// Values counted in bins of equal width from `first`: about the square root
+// of the count of bins, at most maxBins; the last bin holds the maximum.
+struct TtffHistogram {
+    double first = 0.0;
+    double width = 1.0;
+    std::vector<int> counts;
+};
+TtffHistogram Histogram(const std::vector<double>& values, int maxBins);

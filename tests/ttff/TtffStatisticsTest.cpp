@@ -93,3 +93,19 @@ TEST(DistanceTest, KnownDistances) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HistogramTest, BinsOfEqualWidthHoldEveryValueOnce) {
+    // Nine values: three bins of width 2 from 38; the maximum in the last.
+    const TtffHistogram h = Histogram({38, 38.5, 39, 40, 40.1, 41, 42, 43.9, 44}, 10);
+    EXPECT_DOUBLE_EQ(h.first, 38.0);
+    EXPECT_DOUBLE_EQ(h.width, 2.0);
+    EXPECT_EQ(h.counts, (std::vector<int>{3, 3, 3}));
+    const TtffHistogram same = Histogram({5, 5, 5, 5}, 10);
+    EXPECT_EQ(same.counts, (std::vector<int>{4, 0}));
+    EXPECT_EQ(Histogram({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 3).counts.size(), 3u);
+    EXPECT_TRUE(Histogram({}, 10).counts.empty());
+}
+
+}  // namespace
