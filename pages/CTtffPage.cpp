@@ -105,6 +105,36 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_histogram = new QChart;
     m_histogram->setTitle(QStringLiteral("TTFF histogram (runs per bin of seconds)"));
     m_histogram->legend()->hide();
+    // The series and axes live as long as the charts; SetRuns changes their values.
+    m_line = new QLineSeries;
+    m_points = new QScatterSeries;
+    m_points->setMarkerSize(7.0);
+    m_byRun->addSeries(m_line);
+    m_byRun->addSeries(m_points);
+    m_runAxis = new QValueAxis;
+    m_runAxis->setLabelFormat(QStringLiteral("%d"));
+    m_runAxis->setTitleText(QStringLiteral("run"));
+    m_secondsAxis = new QValueAxis;
+    m_byRun->addAxis(m_runAxis, Qt::AlignBottom);
+    m_byRun->addAxis(m_secondsAxis, Qt::AlignLeft);
+    for (QAbstractSeries* series : {static_cast<QAbstractSeries*>(m_line),
+                                    static_cast<QAbstractSeries*>(m_points)}) {
+        series->attachAxis(m_runAxis);
+        series->attachAxis(m_secondsAxis);
+    }
+    m_bars = new QBarSet(QStringLiteral("runs"));
+    auto* bars = new QBarSeries;
+    bars->append(m_bars);
+    m_histogram->addSeries(bars);
+    m_binAxis = new QBarCategoryAxis;
+    m_countAxis = new QValueAxis;
+    m_countAxis->setLabelFormat(QStringLiteral("%d"));
+    m_countAxis->setTickCount(6);
+    m_countAxis->setRange(0, 5);
+    m_histogram->addAxis(m_binAxis, Qt::AlignBottom);
+    m_histogram->addAxis(m_countAxis, Qt::AlignLeft);
+    bars->attachAxis(m_binAxis);
+    bars->attachAxis(m_countAxis);
     for (QChart* chart : {m_byRun, m_histogram}) {
         auto* view = new QChartView(chart, this);  // takes the chart
         view->setMinimumHeight(160);
@@ -168,8 +198,8 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
             QString::number(run.number),
             QDateTime::fromMSecsSinceEpoch(run.startUnixMs).toString(QStringLiteral("HH:mm:ss")),
             QString::fromLatin1(ResetKindName(run.reset)),
-            Figure(run.ttffSeconds),
-            Figure(run.receiverSeconds),
+            Figure(run.ttffSeconds, 2),
+            Figure(run.receiverSeconds, 1),
             QString::number(run.rmcCount),
             run.used < 0 && run.inView < 0
                 ? QStringLiteral("-")
@@ -207,67 +237,36 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
 }
 
 void CTtffPage::FillCharts(const std::vector<TtffRun>& runs) {
-    m_byRun->removeAllSeries();
-    for (QAbstractAxis* axis : m_byRun->axes()) {
-        m_byRun->removeAxis(axis);
-        delete axis;
-    }
-    auto* line = new QLineSeries;
-    auto* points = new QScatterSeries;
-    points->setMarkerSize(7.0);
+    QList<QPointF> points;
     std::vector<double> values;
     double top = 1.0;
     for (const TtffRun& run : runs) {
         if (run.HasFix()) {
-            line->append(run.number, run.ttffSeconds);
-            points->append(run.number, run.ttffSeconds);
+            points.append(QPointF(run.number, run.ttffSeconds));
             values.push_back(run.ttffSeconds);
             top = std::max(top, run.ttffSeconds);
         }
     }
     m_nChartPoints = static_cast<int>(values.size());
-    m_byRun->addSeries(line);
-    m_byRun->addSeries(points);
-    auto* x = new QValueAxis;
-    x->setRange(0, std::max<double>(2, static_cast<double>(runs.size()) + 1));
-    x->setLabelFormat(QStringLiteral("%d"));
-    x->setTitleText(QStringLiteral("run"));
-    auto* y = new QValueAxis;
-    y->setRange(0, top * 1.1);
-    m_byRun->addAxis(x, Qt::AlignBottom);
-    m_byRun->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries* series : m_byRun->series()) {
-        series->attachAxis(x);
-        series->attachAxis(y);
-    }
+    m_line->replace(points);
+    m_points->replace(points);
+    m_runAxis->setRange(0, std::max<double>(2, static_cast<double>(runs.size()) + 1));
+    m_secondsAxis->setRange(0, top * 1.1);
 
-    m_histogram->removeAllSeries();
-    for (QAbstractAxis* axis : m_histogram->axes()) {
-        m_histogram->removeAxis(axis);
-        delete axis;
-    }
     const TtffHistogram h = Histogram(values, kMaxHistogramBins);
-    auto* set = new QBarSet(QStringLiteral("runs"));
+    m_bars->remove(0, m_bars->count());
     QStringList labels;
     int most = 1;
+    const int decimals = h.width < 0.1 ? 3 : h.width < 1.0 ? 2 : 1;
     for (std::size_t i = 0; i < h.counts.size(); ++i) {
-        *set << h.counts[i];
+        *m_bars << h.counts[i];
         most = std::max(most, h.counts[i]);
         const double lo = h.first + h.width * static_cast<double>(i);
-        labels << QStringLiteral("%1-%2").arg(lo, 0, 'f', 1).arg(lo + h.width, 0, 'f', 1);
+        labels << QStringLiteral("%1-%2").arg(lo, 0, 'f', decimals).arg(lo + h.width, 0, 'f', decimals);
     }
     m_nHistogramBars = static_cast<int>(h.counts.size());
-    auto* bars = new QBarSeries;
-    bars->append(set);
-    m_histogram->addSeries(bars);
-    auto* categories = new QBarCategoryAxis;
-    categories->append(labels);
-    auto* counts = new QValueAxis;
-    counts->setRange(0, most);
-    counts->setLabelFormat(QStringLiteral("%d"));
-    counts->setTickCount(std::min(most, 5) + 1);
-    m_histogram->addAxis(categories, Qt::AlignBottom);
-    m_histogram->addAxis(counts, Qt::AlignLeft);
-    bars->attachAxis(categories);
-    bars->attachAxis(counts);
+    m_binAxis->clear();
+    m_binAxis->append(labels);
+    // Whole numbers on the count axis: six ticks over a multiple of five.
+    m_countAxis->setRange(0, (most + 4) / 5 * 5);
 }

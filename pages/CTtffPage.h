@@ -7,7 +7,12 @@
 #include "ttff/CTtffCampaign.h"
 #include "ttff/TtffRun.h"
 
+class QBarCategoryAxis;
+class QBarSet;
 class QChart;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
 class QChartView;
 class QComboBox;
 class QDoubleSpinBox;
@@ -66,6 +71,13 @@ private:
     QLabel* m_summary = nullptr;
     QChart* m_byRun = nullptr;
     QChart* m_histogram = nullptr;
+    QLineSeries* m_line = nullptr;
+    QScatterSeries* m_points = nullptr;
+    QValueAxis* m_runAxis = nullptr;
+    QValueAxis* m_secondsAxis = nullptr;
+    QBarSet* m_bars = nullptr;
+    QBarCategoryAxis* m_binAxis = nullptr;
+    QValueAxis* m_countAxis = nullptr;
     int m_nChartPoints = 0;
     int m_nHistogramBars = 0;
 };

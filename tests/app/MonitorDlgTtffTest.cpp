@@ -1,6 +1,7 @@
 // The TTFF tab and the status line of the main dialog against the simulated
 // receiver on a real pseudo-terminal: a campaign driven end to end.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ protected:
         link = folder + "/gps";
         sim = fork();
         if (sim == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
             const std::string speed = std::to_string(kSpeed);
             execl(QUENVAR_SIM_BINARY, QUENVAR_SIM_BINARY, "--seed", "3", "--speed", speed.c_str(),
                   "--link", link.c_str(), static_cast<char*>(nullptr));
@@ -84,21 +87,25 @@ TEST_F(MonitorDlgTtffTest, ACampaignOfColdResetsRunsFromTheTab) {
     EXPECT_TRUE(dlg->StatusLine().isVisible());
     EXPECT_EQ(dlg->StatusLine().PortText(), "COM1 9600 baud");
     page.ResetCombo()->setCurrentIndex(static_cast<int>(ResetKind::Cold));
-    page.RunsBox()->setValue(3);
+    // QUENVAR_TTFF_RUNS: a longer campaign, for the screenshot.
+    const char* runsText = std::getenv("QUENVAR_TTFF_RUNS");
+    const int runs = runsText ? std::atoi(runsText) : 3;
+    page.RunsBox()->setValue(runs);
     page.TimeoutBox()->setValue(5.0);
     page.PauseBox()->setValue(0.1);
     page.StartButton()->click();
     EXPECT_EQ(page.StartButton()->text(), "Stop");
     ASSERT_TRUE(WaitUntil([&] { return dlg->StatusLine().TtffText().contains("waiting for fix"); }, 5000));
     EXPECT_TRUE(dlg->StatusLine().TtffText().startsWith("Cold reset ")) << dlg->StatusLine().TtffText().toStdString();
-    EXPECT_TRUE(page.ProgressText().startsWith("Run 1 of 3")) << page.ProgressText().toStdString();
-    ASSERT_TRUE(WaitUntil([&] { return page.StartButton()->text() == "Start"; }, 60000))
+    EXPECT_TRUE(page.ProgressText().startsWith(QStringLiteral("Run 1 of %1").arg(runs)))
+        << page.ProgressText().toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return page.StartButton()->text() == "Start"; }, 60000 + runs * 2000))
         << page.ProgressText().toStdString();
     EXPECT_EQ(page.ProgressText(), "Campaign complete");
 
     QTableWidget* table = page.Table();
-    ASSERT_EQ(table->rowCount(), 3);
-    for (int r = 0; r < 3; ++r) {
+    ASSERT_EQ(table->rowCount(), runs);
+    for (int r = 0; r < runs; ++r) {
         EXPECT_EQ(table->item(r, 2)->text(), "Cold");
         EXPECT_EQ(table->item(r, 9)->text(), "fixed");
         // The simulator's cold start: 38 to 42 receiver seconds, the reset
@@ -107,9 +114,10 @@ TEST_F(MonitorDlgTtffTest, ACampaignOfColdResetsRunsFromTheTab) {
         EXPECT_GE(ttff * kSpeed, 37.0 - 2.0) << "run " << r + 1;
         EXPECT_LE(ttff * kSpeed, 42.0 + 2.0) << "run " << r + 1;
     }
-    EXPECT_TRUE(page.SummaryText().startsWith("Runs 3, fixed 3, timeouts 0, failed 0, stopped 0."))
+    EXPECT_TRUE(page.SummaryText().startsWith(
+        QStringLiteral("Runs %1, fixed %1, timeouts 0, failed 0, stopped 0.").arg(runs)))
         << page.SummaryText().toStdString();
-    EXPECT_EQ(page.ChartPoints(), 3);
+    EXPECT_EQ(page.ChartPoints(), runs);
     EXPECT_GE(page.HistogramBars(), 1);
     EXPECT_TRUE(dlg->StatusLine().TtffText().startsWith("Fixed after "));
     EXPECT_EQ(dlg->StatusLine().ChecksumText(), "0 checksum failures");
@@ -122,7 +130,7 @@ TEST_F(MonitorDlgTtffTest, ACampaignOfColdResetsRunsFromTheTab) {
     for (std::string line; std::getline(in, line);) {
         ++lines;
     }
-    EXPECT_EQ(lines, 4);
+    EXPECT_EQ(lines, runs + 1);
     page.ExportButton()->click();
     const std::string json = csv.substr(0, csv.size() - 4) + ".json";
     EXPECT_EQ(access(json.c_str(), F_OK), 0) << page.ProgressText().toStdString();
@@ -135,6 +143,7 @@ TEST_F(MonitorDlgTtffTest, ACampaignOfColdResetsRunsFromTheTab) {
         WaitUntil([&] { return dlg->size() == QSize(1000, 700); });
         Pump(200);
         dlg->grab().save(QString::fromUtf8(dir) + "/ttff-1000x700.png");
+        std::printf("%s\n", page.SummaryText().toStdString().c_str());
     }
 }
 
