@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -88,6 +89,38 @@ TEST_F(MonitorDlgPtyTest, ProbeListsFreePortsInTextOrderAndLeavesAHeldOneOut) {
         EXPECT_GE(fd, 0) << pty->SlavePath();
         CPosixSerialLayer::CloseExclusive(fd);
     }
+}
+
+// Another program holds a pty with the exclusive flag alone (no lock): root's
+// open passes that flag by, yet the port is in use. It is not listed, OPEN
+// refuses it, and the other program keeps its flag.
+TEST_F(MonitorDlgPtyTest, APortHeldWithTheExclusiveFlagIsInUse) {
+    PtyPair com1, com2;
+    ASSERT_EQ(ioctl(com2.Slave(), TIOCEXCL), 0);
+    Make({{1, &com1}, {2, &com2}});
+    EXPECT_EQ(c->PortItems(), QStringList({"COM1"}));
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(com2.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    // Taken while listed: OPEN fails as for any port in use.
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCEXCL), 0);
+    c->openButton->click();
+    EXPECT_EQ(c->openButton->text(), "OPEN");
+    EXPECT_EQ(messages.Texts(), QStringList({"Error : port open failed!!"}));
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    // Given back, it opens, and CLOSE takes off only the flag OPEN set.
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCNXCL), 0);
+    Open("COM1");
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    c->openButton->click();
+    EXPECT_EQ(c->openButton->text(), "OPEN");
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ASSERT_EQ(ioctl(com2.Slave(), TIOCNXCL), 0);
 }
 
 TEST_F(MonitorDlgPtyTest, OpenSendCloseReachTheReceiver) {

@@ -97,6 +97,32 @@ TEST_F(GpsPortPty, OpenByComNameAppliesTheReceiverSettingsAndCloseRestoresThemEx
     EXPECT_EQ(exclusive, 0);
 }
 
+// The port's descriptor closed behind its back: Close fails at the purge and
+// the port stays stuck (held, not running, no second Open) until a Close
+// succeeds, here once the descriptor is back.
+TEST_F(GpsPortPty, AFailedCloseLeavesThePortStuckUntilACloseSucceeds) {
+    const termios before = pty.SlaveTermios();
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    const int tty = OtherDescriptorOnTheDevice(pty.Slave());
+    ASSERT_GE(tty, 0);
+    ASSERT_EQ(close(tty), 0);
+
+    EXPECT_FALSE(port.Close());
+    EXPECT_FALSE(port.m_bRunning);
+    EXPECT_FALSE(port.Open(u"COM7", 9600));
+    EXPECT_FALSE(port.Close());
+
+    ASSERT_EQ(dup2(pty.Slave(), tty), tty);
+    EXPECT_TRUE(port.Close());
+    EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(OtherDescriptorOnTheDevice(pty.Slave()), -1);
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    EXPECT_TRUE(port.Close());
+}
+
 TEST_F(GpsPortPty, ARecordedLogArrivesInTheRingInOrderAcrossManyWakeUps) {
     std::ifstream in(QUENVAR_TESTDATA "/nmea/haicom-305N.log", std::ios::binary);
     std::vector<std::uint8_t> sent((std::istreambuf_iterator<char>(in)),

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CScriptedSerialLayer.h"
+#include "support/CScriptedSerialLayer.h"
 #include "tests/serial/WaitFor.h"
 
 namespace {
