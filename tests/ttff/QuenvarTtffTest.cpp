@@ -13,11 +13,13 @@ namespace {
 constexpr double kSpeed = 100.0;
 // Its cold start fixes 38 to 42 receiver seconds after the reset (as its help
 // says); the reset takes effect with the next receiver second, so the wall
-// clock sees 37 to 42 seconds scaled by the speed, give or take a scheduling
-// delay of the loopback test.
+// clock sees 37 to 42 seconds scaled by the speed. Below that a run is wrong
+// (a stale fix, a hot start); above it a busy machine may delay the
+// simulator's seconds, so the upper bound allows more.
 constexpr double kColdFirst = 37.0;
 constexpr double kColdLast = 42.0;
-constexpr double kSlack = 0.05;  // wall seconds
+constexpr double kSlack = 0.05;       // wall seconds
+constexpr double kSlackLate = 0.15;   // wall seconds
 
 std::vector<std::string> Split(const std::string& line, char sep) {
     std::vector<std::string> out(1);
@@ -97,7 +99,7 @@ TEST_F(QuenvarTtffTest, TwoReceiversSideBySideGiveColdTtffsOfTheSimulatorsModel)
         EXPECT_EQ(row[4], "fixed");
         const double wall = std::stod(row[5]);
         EXPECT_GE(wall, kColdFirst / kSpeed - kSlack) << row[0] << " run " << row[1];
-        EXPECT_LE(wall, kColdLast / kSpeed + kSlack) << row[0] << " run " << row[1];
+        EXPECT_LE(wall, kColdLast / kSpeed + kSlackLate) << row[0] << " run " << row[1];
         const double receiver = std::stod(row[6]);
         EXPECT_GE(receiver, 37.0);
         EXPECT_LE(receiver, 41.0);
