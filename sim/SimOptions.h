@@ -29,6 +29,7 @@ struct SimOptions {
     FaultRates faults;
     bool verbose = false;
     bool help = false;
+    bool version = false;
 
     // Fills options from the command line. Without --time the receiver starts
     // at the current time, or with --seed at a fixed one, so that the same
