@@ -21,7 +21,7 @@ for program in "$@"; do
     fi
     warnings=$(man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     [[ -z $warnings ]] || fail "$name(1) renders with warnings: $warnings"
-    text=$(man -l "$page" 2>/dev/null | col -b)
+    text=$(man -l "$page" 2>/dev/null)
     for section in NAME SYNOPSIS DESCRIPTION FILES EXAMPLES "SEE ALSO"; do
         grep -q "^$section\$" <<<"$text" || fail "$name(1) has no $section section"
     done
