@@ -19,7 +19,7 @@ if dpkg-query -W -f='${Status}' quenvar 2>/dev/null | grep -q 'ok installed'; th
     exit 1
 fi
 
-apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=300)
+apt=("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -y -q -o DPkg::Lock::Timeout=120)
 installed=0
 remove() {
     [[ $installed -eq 1 ]] || return 0
@@ -35,6 +35,7 @@ fail() {
 
 tmp=$(mktemp -d)
 trap 'remove; rm -rf "$tmp"' EXIT
+trap 'exit 1' INT TERM HUP
 export HOME=$tmp XDG_CONFIG_HOME=$tmp/config XDG_DATA_HOME=$tmp/data XDG_RUNTIME_DIR=$tmp
 export QT_QPA_PLATFORM=offscreen
 
@@ -60,7 +61,8 @@ got=$(/usr/bin/quenvar-decode --summary "$log" 2>&1)
 [[ -n $expected && $got == "$expected" ]] || fail "quenvar-decode --summary printed \"$got\", not \"$expected\""
 [[ $got == "{\"bytes\":$(stat -c %s "$log"),"* ]] || fail "quenvar-decode --summary did not read all of $log: $got"
 
-desktop-file-validate /usr/share/applications/quenvar.desktop || fail "desktop-file-validate"
+desktop=$(desktop-file-validate /usr/share/applications/quenvar.desktop 2>&1)
+[[ $? -eq 0 && -z $desktop ]] || fail "desktop-file-validate: $desktop"
 appstreamcli validate --no-net /usr/share/metainfo/*.metainfo.xml >/dev/null || fail "appstreamcli validate"
 
 # The installed program finds the installed simulator and shows a fix.
