@@ -1,8 +1,9 @@
 # The one version of the build: the project's version, and where the sources
 # are a git checkout, how far HEAD is from the release tag v<version>:
 #   0.1.0                 at the tag itself (or without git)
-#   0.1.0+git12.gabc1234  12 commits on from the tag (or from the first commit
-#                         while there is no tag), at commit abc1234
+#   0.1.0+git12.gabc1234  12 commits after the tag, at commit abc1234
+#   0.1.0~git70.gabc1234  while there is no tag yet: commit 70 since the first,
+#                         on the way to 0.1.0 (Debian sorts "~" before the release)
 # Every program prints it with --version and the package carries it. The
 # build configures itself again when HEAD moves, so it never goes stale.
 #
@@ -12,31 +13,49 @@
 set(QUENVAR_VERSION ${PROJECT_VERSION})
 set(QUENVAR_SOURCE_DATE_EPOCH "")
 
+# Only the sources' own checkout counts, not one they were unpacked into.
+set(_git OFF)
 find_package(Git QUIET)
 if(GIT_FOUND)
   execute_process(
-    COMMAND ${GIT_EXECUTABLE} rev-parse --short=7 HEAD
+    COMMAND ${GIT_EXECUTABLE} rev-parse --show-toplevel
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    OUTPUT_VARIABLE _hash OUTPUT_STRIP_TRAILING_WHITESPACE
+    OUTPUT_VARIABLE _top OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE _result ERROR_QUIET)
+  if(_result EQUAL 0)
+    file(REAL_PATH "${_top}" _top)
+    file(REAL_PATH "${PROJECT_SOURCE_DIR}" _source)
+    if(_top STREQUAL _source)
+      execute_process(
+        COMMAND ${GIT_EXECUTABLE} rev-parse --short=7 HEAD
+        WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        OUTPUT_VARIABLE _hash OUTPUT_STRIP_TRAILING_WHITESPACE
+        RESULT_VARIABLE _result ERROR_QUIET)
+      if(_result EQUAL 0)
+        set(_git ON)
+      endif()
+    endif()
+  endif()
 endif()
 
-if(GIT_FOUND AND _result EQUAL 0)
+if(_git)
   execute_process(
     COMMAND ${GIT_EXECUTABLE} describe --tags --long --match "v${PROJECT_VERSION}" HEAD
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE _describe OUTPUT_STRIP_TRAILING_WHITESPACE
     RESULT_VARIABLE _result ERROR_QUIET)
+  set(_separator "+")
   if(_result EQUAL 0 AND _describe MATCHES "-([0-9]+)-g[0-9a-f]+$")
     set(_distance ${CMAKE_MATCH_1})
   else()
+    set(_separator "~")
     execute_process(
       COMMAND ${GIT_EXECUTABLE} rev-list --count HEAD
       WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
       OUTPUT_VARIABLE _distance OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
   if(NOT _distance STREQUAL "0")
-    set(QUENVAR_VERSION "${PROJECT_VERSION}+git${_distance}.g${_hash}")
+    set(QUENVAR_VERSION "${PROJECT_VERSION}${_separator}git${_distance}.g${_hash}")
   endif()
 
   execute_process(
