@@ -12,6 +12,7 @@ packages=(
   xvfb xauth
   fonts-dejavu-core
   python3
+  help2man man-db lintian appstream desktop-file-utils bash-completion dpkg-dev
 )
 
 missing=()

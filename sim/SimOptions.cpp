@@ -93,6 +93,8 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         bool ok = true;
         if (name == "--help" || name == "-h") {
             ok = flag(o.help);
+        } else if (name == "--version") {
+            ok = flag(o.version);
         } else if (name == "--speed") {
             ok = number(0.0, 1000.0, o.speed);
         } else if (name == "--seed") {
@@ -301,5 +303,6 @@ Faults (each a probability from 0 to 1):
 A receiver that never fixes: --mask 90 (no satellite stands above it).
 
   --help, -h         show this text
+  --version          show the version
 )";
 }

@@ -32,6 +32,7 @@ struct SimOptions {
     std::string linkPath;     // a symbolic link kept pointing at the pseudo-terminal
     bool verbose = false;
     bool help = false;
+    bool version = false;
 
     // Fills options from the command line. Without --time the receiver starts
     // at the current time, or with --seed at a fixed one, so that the same

@@ -22,18 +22,21 @@ namespace {
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff] [FILE]\n"
-        "  Feeds FILE (or standard input) through the receive ring and the sentence\n"
-        "  pipeline and writes one JSON object per line for each call that reaches the\n"
-        "  pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
-        "  SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff] [FILE]\n"
+        "Feeds FILE (or standard input) through the receive ring and the sentence\n"
+        "pipeline and writes one JSON object per line for each call that reaches the\n"
+        "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
+        "SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "\n"
         "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
         "  --raw       also each line as received, with its checksum result (AppendText)\n"
         "  --summary   only the counts: bytes, lines, checksum failures, records per type,\n"
         "              messages, the resets sent (from the log's marker lines) with\n"
         "              their TTFF, the TTFF count and the count at the first fix (ttff)\n"
         "  --ttff      only one JSON line per reset sent: its RMC count and seconds of\n"
-        "              receiver time to the first fix\n",
+        "              receiver time to the first fix\n"
+        "  --help      show this text\n"
+        "  --version   show the version\n",
         out);
 }
 
@@ -63,6 +66,9 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::fputs("quenvar-decode " QUENVAR_VERSION "\n", stdout);
             return 0;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             Usage(stderr);

@@ -36,12 +36,13 @@ void OnSignal(int) {
 }
 
 const char* kUsageText =
-    "usage: quenvar-ttff --port PATH [--port PATH ...] [--baud N] [--receiver auto|sirf]\n"
+    "Usage: quenvar-ttff --port PATH [--port PATH ...] [--baud N] [--receiver auto|sirf]\n"
     "                    --reset hot|warm|cold|factory --runs N [--timeout S] [--pause S]\n"
     "                    [--csv FILE] [--json FILE]\n"
-    "  Measures the time to first fix over N resets of one kind on each port, side\n"
-    "  by side. A run lasts from the reset command's last byte written to the first\n"
-    "  sentence with a valid fix (RMC status A with a position, or GGA quality 1+).\n"
+    "Measures the time to first fix over N resets of one kind on each port, side\n"
+    "by side. A run lasts from the reset command's last byte written to the first\n"
+    "sentence with a valid fix (RMC status A with a position, or GGA quality 1+).\n"
+    "\n"
     "  --port PATH    a serial device (repeat for more receivers)\n"
     "  --baud N       the port's speed (default 9600)\n"
     "  --receiver R   the command set of the receivers (default auto: SiRF)\n"
@@ -52,9 +53,12 @@ const char* kUsageText =
     "  --csv FILE     write the runs there (default: TTFF_<date>_<time>_<reset>.csv\n"
     "                 in the documents folder); an existing file is never replaced\n"
     "  --json FILE    also write the runs and summaries as JSON at the end\n"
-    "  On a terminal a progress bar per port; otherwise one line per finished run.\n"
-    "  Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
-    "  was stopped (SIGINT), 2 a usage error.\n";
+    "  --help         show this text\n"
+    "  --version      show the version\n"
+    "\n"
+    "On a terminal a progress bar per port; otherwise one line per finished run.\n"
+    "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
+    "was stopped (SIGINT), 2 a usage error.\n";
 
 double Monotonic() {
     using namespace std::chrono;
@@ -145,6 +149,10 @@ int main(int argc, char** argv) {
     };
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::fputs("quenvar-ttff " QUENVAR_VERSION "\n", stdout);
+            return 0;
+        }
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsageText, stdout);
             return 0;
