@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "receivers/ReceiverFamily.h"
 
 #include "sim/FaultRates.h"
 #include "sim/ResetType.h"
@@ -27,6 +30,9 @@ struct SimOptions {
     long count = 0;          // stop after this many seconds of output; 0: never
     double duration = 0.0;   // stop after this many real seconds; 0: never
     FaultRates faults;
+    // The receiver family; none: the SiRF receiver of old, byte for byte.
+    std::optional<ReceiverFamily> family;
+    int baud = 0;  // 0: any speed; else valid output only while the terminal is at it
     bool verbose = false;
     bool help = false;
 
