@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -10,9 +12,13 @@
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "pages/CRawDataPage.h"
+#include "pages/CReceiverPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSignalPage.h"
 #include "platform/qt/CPortEventPoster.h"
+#include "receivers/CReceiverIdentifier.h"
+#include "receivers/CSpeedSearch.h"
+#include "receivers/SentCommand.h"
 
 class CGpsPort;
 class ISerialLayer;
@@ -22,7 +28,7 @@ class QTabBar;
 
 // The main dialog (template 102): the port list with "OPEN"/"CLOSE", the reset
 // list with "SEND", and the tab control over the "RawData", "Signal" and
-// "Satellite" pages. It owns the port, receives the reader's notifications,
+// "Satellite" pages, and after them the "Receiver" page. It owns the port, receives the reader's notifications,
 // runs the received bytes through the sentence pipeline (whose consumers are
 // its pages and its TTFF count) and shows the TTFF in its title.
 class CMonitorDlg : public QDialog, public ISentenceSink {
@@ -33,6 +39,8 @@ public:
     static constexpr std::uint32_t SWP_HIDEWINDOW = 0x0080;
     static constexpr int kTtffTimerId = 1;
     static constexpr int kTtffTimerPeriodMs = 500;
+    static constexpr int kPageCount = 4;  // RawData, Signal, Satellite, Receiver
+    static constexpr int kDefaultBaud = 9600;
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
     // pLayer: the serial layer for the port and the probe; nullptr means the
@@ -53,6 +61,21 @@ public:
     void OnOpenClose();
     void OnSendReset();
     void OnTimer(unsigned nIDEvent);
+    void OnIdentify();
+    void OnTypedCommand(const QString& text);
+
+    // The choices given on the command line: they win over the ones
+    // remembered for the port. family nullopt: Auto; baud 0: Auto.
+    void SetCommandLineFamily(std::optional<ReceiverFamily> family);
+    void SetCommandLineBaud(int baud);
+
+    // The family whose commands are sent: the chosen one, or with "Auto"
+    // the detected one, SiRF until one is detected.
+    ReceiverFamily EffectiveFamily() const;
+    std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
+    // The speed the open port runs at; whether it is still searched.
+    int BaudInUse() const { return m_nBaud; }
+    bool IsSearchingSpeed() const { return m_speedSearch.Searching(); }
 
     void ResetTtff();
     void AdvanceTtff() override;
@@ -73,7 +96,7 @@ public:
     void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
     void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
     void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
-    void AppendText(const std::u16string& line) override { m_rawDataPage.AppendText(line); }
+    void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
 
 public slots:
@@ -90,6 +113,17 @@ private:
     void OnDestroy();
     void PlacePages(int cx, int cy);
     void SetTtffTitle();
+    // Writes one command to the receiver; when all of it was written, puts
+    // its marker line in the raw view (and so the log). The one place that
+    // writes commands: SEND, Identify and the typed commands come here.
+    bool WriteCommand(const SentCommand& command);
+    void AppendMarker(const SentCommand& command);
+    void ShowReceiver();
+    void OnSpeedTimer();
+    void OnSpeedChoiceChanged();
+    void OnPortSelected();
+    void SaveReceiverChoice();
+    std::array<QWidget*, kPageCount> Pages();
 
     QComboBox* m_resetCombo = nullptr;
     QPushButton* m_sendButton = nullptr;
@@ -101,13 +135,23 @@ private:
     CRawDataPage m_rawDataPage;
     CSignalPage m_signalPage;
     CSatellitePage m_satellitePage;
+    CReceiverPage m_receiverPage;
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
-    std::uint32_t m_pageShowFlags[3] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
+    std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
+                                                 SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
     CPortEventPoster m_portOwner{this};
     QTimer m_ttffTimer;  // timer 1
+    CReceiverIdentifier m_identifier;
+    unsigned m_nShownGeneration = ~0u;
+    CSpeedSearch m_speedSearch;
+    QTimer m_speedTimer;  // a speed's time during the search
+    int m_nBaud = kDefaultBaud;
+    std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
+    std::optional<int> m_commandLineBaud;
+    bool m_bLoadingChoice = false;
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
     bool m_bDestroyed = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "serial/ISerialLayer.h"
 
@@ -46,6 +47,8 @@ public:
     static bool BaudToSpeed(int baudRate, unsigned& speed);
     // The baud rate of a termios speed constant, 0 when unknown.
     static int SpeedToBaud(unsigned speed);
+    // Every speed a tty can be set to, in baud, slowest first.
+    static std::vector<int> Bauds();
 
 private:
     const CPortTable& m_table;

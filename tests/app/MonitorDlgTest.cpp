@@ -102,7 +102,8 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->resetCombo->itemText(3), "Factory");
     EXPECT_EQ(c->resetCombo->currentText(), "Hot");
 
-    ASSERT_EQ(c->pageTab->count(), 3);
+    // The three pages first; the pages added later come after them.
+    ASSERT_GE(c->pageTab->count(), 4);
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
     EXPECT_EQ(c->pageTab->tabText(2), "Satellite");

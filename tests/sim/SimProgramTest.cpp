@@ -525,11 +525,14 @@ TEST(SimProgram, EachFamilyObeysItsOwnColdResetOnly) {
         ASSERT_FALSE(path.empty());
         CPortSide port(path);
         ASSERT_TRUE(port.IsOpen());
-        EXPECT_FALSE(port.LineStarting(c.startText, 3s).empty());
         EXPECT_EQ(RmcCountAfter(port, c.otherCold), -1) << "another family's reset obeyed";
-        const int count = RmcCountAfter(port, c.cold);
-        EXPECT_GE(count, 38);
-        EXPECT_LE(count, 43);
+        // The receiver restarts: its start-up texts come again (those of the
+        // first second may have gone before the port was opened), the fix
+        // is lost and comes back.
+        ASSERT_TRUE(port.Send(c.cold));
+        EXPECT_FALSE(port.LineStarting(c.startText, 3s).empty());
+        EXPECT_EQ(port.NextRmcStatus(), 'V');
+        EXPECT_TRUE(WaitForFix(port));
     }
 }
 
