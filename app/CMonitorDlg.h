@@ -87,6 +87,7 @@ public:
 
     int TtffCount() const { return m_nTtffCount; }
     bool IsFixed() const { return m_pipeline.IsFixed(); }
+    const RmcInfo& LastRmc() const { return m_pipeline.Rmc(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
     CGpsPort* Port() const { return m_pPort; }
 
