@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -429,6 +430,47 @@ TEST_F(ReceiverTabTest, AutoSpeedFindsTheReceiversSpeedAndStays) {
     ASSERT_TRUE(WaitUntil([&] {
         return Child<QPlainTextEdit>("versionsEdit")->toPlainText().contains("115200 baud");
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// Not a check: makes docs/screenshots/receiver-800x480.png when
+// QUENVAR_SCREENSHOT_DIR names a folder (skipped otherwise).
+TEST_F(ReceiverTabTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QUENVAR_SCREENSHOT_DIR");
+#ifndef QUENVAR_SIM_BINARY
+    GTEST_SKIP() << "no simulator built";
+#endif
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "QUENVAR_SCREENSHOT_DIR not set";
+    }
+    SimulatorChild sim({"--speed", "1", "--seed", "23", "--family", "ublox", "--baud", "38400"});
+    ASSERT_FALSE(sim.SlavePath().empty());
+    Make(sim.SlavePath());
+    dlg->showNormal();
+    dlg->resize(800, 480);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->size() == QSize(800, 480); }));
+    ASSERT_TRUE(page->SetSpeedChoice(0));
+    Open();
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->IsSearchingSpeed(); }, 20000));
+    Child<QPushButton>("identifyButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->DetectedFamily() == ReceiverFamily::Ublox; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsFixed(); }, 20000));
+    auto* command = Child<QComboBox>("commandCombo");
+    command->setEditText("B5 62 0A 04 00 00 0E 34");
+    Child<QPushButton>("commandButton")->click();
+    Pump(1500);
+    for (int i = 0; i < c->pageTab->count(); ++i) {
+        if (c->pageTab->tabText(i) == "Receiver") {
+            c->pageTab->setCurrentIndex(i);
+        }
+    }
+    Pump(200);
+    const QImage image = dlg->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(800, 480));
+    EXPECT_TRUE(image.save(QDir(folder).filePath("receiver-800x480.png")));
 }
 
 }  // namespace
