@@ -1,5 +1,7 @@
 #include "app/CMonitorDlg.h"
 
+#include <span>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -7,11 +9,13 @@
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTabBar>
+#include <QTime>
 
 #include <sys/stat.h>
 
 #include <chrono>
 
+#include "app/CReceiverSettings.h"
 #include "platform/CPortTable.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "ttff/TtffJson.h"
@@ -20,23 +24,39 @@
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
 #include "res/DialogTemplate.h"
+#include "receivers/CReceiverCommands.h"
 #include "res/resource.h"
 #include "serial/CGpsPort.h"
 
 namespace {
 
-constexpr int kBaudRate = 9600;
+// The reset list's items, in order.
+constexpr ResetKind kResetList[4] = {ResetKind::Hot, ResetKind::Warm, ResetKind::Cold,
+                                     ResetKind::Factory};
 
-// SiRF message 104 (navigation initialisation) with latitude, longitude and
-// altitude 0, clock offset 96000, 12 channels; the last field is the reset:
-// 1 hot, 2 warm, 4 cold, 8 clear memory. Indexed by the reset list's items.
-constexpr char kResetCommands[4][35] = {
-    "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,2*1C\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,8*16\r\n",
+// The receive ring as the pipeline takes from it, with every byte it takes
+// also shown to the identifier (for the UBX frames, which the framing sees as
+// junk between lines).
+class CIdentifyingRing {
+public:
+    CIdentifyingRing(CByteRing& ring, CReceiverIdentifier& identifier)
+        : m_ring(ring), m_identifier(identifier) {}
+    int GetCount() const { return m_ring.GetCount(); }
+    int Peek(const std::uint8_t*& data, int max) {
+        const int n = m_ring.Peek(data, max);
+        m_pPeeked = data;
+        return n;
+    }
+    void Consume(int n) {
+        m_identifier.OnBytes(std::span(m_pPeeked, static_cast<std::size_t>(n)));
+        m_ring.Consume(n);
+    }
+
+private:
+    CByteRing& m_ring;
+    CReceiverIdentifier& m_identifier;
+    const std::uint8_t* m_pPeeked = nullptr;
 };
-constexpr int kResetCommandLength = 34;
 
 QIcon LoadIcon(int id) {
     if (id == IDR_MAINFRAME) {
@@ -78,6 +98,8 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer)
     connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
     m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
     m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
+    m_speedTimer.setSingleShot(true);
+    connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -146,6 +168,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("RawData"));
         m_pageTab->addTab(QStringLiteral("Signal"));
         m_pageTab->addTab(QStringLiteral("Satellite"));
+        m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
         m_pageTab->setCurrentIndex(0);
     }
@@ -155,6 +178,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_rawDataPage.Create(this);
     m_signalPage.Create(this);
     m_satellitePage.Create(this);
+    m_receiverPage.Create(this);
     m_ttffPage.setParent(this);
     m_ttffPage.hide();
     m_statusLine.setParent(this);
@@ -164,9 +188,18 @@ bool CMonitorDlg::OnInitDialog() {
     connect(&m_ttffPage, &CTtffPage::ExportRequested, this, &CMonitorDlg::OnTtffExport);
     m_bPagesCreated = true;
 
-    m_pageShowFlags[0] = SWP_SHOWWINDOW;
-    m_pageShowFlags[1] = SWP_HIDEWINDOW;
-    m_pageShowFlags[2] = SWP_HIDEWINDOW;
+    for (int i = 0; i < kPageCount; ++i) {
+        m_pageShowFlags[i] = i == 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    }
+    connect(&m_receiverPage, &CReceiverPage::IdentifyClicked, this, &CMonitorDlg::OnIdentify);
+    connect(&m_receiverPage, &CReceiverPage::CommandEntered, this, &CMonitorDlg::OnTypedCommand);
+    connect(&m_receiverPage, &CReceiverPage::FamilyChoiceChanged, this,
+            &CMonitorDlg::SaveReceiverChoice);
+    connect(&m_receiverPage, &CReceiverPage::SpeedChoiceChanged, this,
+            &CMonitorDlg::OnSpeedChoiceChanged);
+    connect(m_portCombo, &QComboBox::currentIndexChanged, this, &CMonitorDlg::OnPortSelected);
+    OnPortSelected();
+    ShowReceiver();
 
     m_pipeline.ClearLine();
     ResetTtff();
@@ -193,24 +226,24 @@ void CMonitorDlg::FillPortList(QComboBox& portCombo) {
     }
 }
 
+std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
+    return {&m_rawDataPage, &m_signalPage, &m_satellitePage, &m_receiverPage, &m_ttffPage};
+}
+
 void CMonitorDlg::PlacePages(int cx, int cy) {
     // The status line takes the bottom of the window; the pages keep their
     // places in what is above it.
     const int pagesCy = cy - CStatusLine::kHeight;
-    QWidget* const pages[3] = {&m_rawDataPage, &m_signalPage, &m_satellitePage};
-    for (int i = 0; i < 3; ++i) {
+    const auto pages = Pages();
+    for (int i = 0; i < kPageCount; ++i) {
         pages[i]->setGeometry(3, 55, cx - 6, pagesCy - 58);
         pages[i]->raise();
         pages[i]->setVisible(m_pageShowFlags[i] == SWP_SHOWWINDOW);
     }
-    PlaceExtras(cx, cy);
+    PlaceStatusLine(cx, cy);
 }
 
-void CMonitorDlg::PlaceExtras(int cx, int cy) {
-    const int pagesCy = cy - CStatusLine::kHeight;
-    m_ttffPage.setGeometry(3, 55, cx - 6, pagesCy - 58);
-    m_ttffPage.raise();
-    m_ttffPage.setVisible(m_pageTab && m_pageTab->currentIndex() == kTtffTab);
+void CMonitorDlg::PlaceStatusLine(int cx, int cy) {
     m_statusLine.setGeometry(0, cy - CStatusLine::kHeight, cx, CStatusLine::kHeight);
     m_statusLine.raise();
 }
@@ -221,7 +254,7 @@ void CMonitorDlg::OnSelchangePageTab() {
     }
     const QRect client = rect();
     const int sel = m_pageTab->currentIndex();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPageCount; ++i) {
         m_pageShowFlags[i] = (i == sel) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     }
     PlacePages(client.width(), client.height());
@@ -258,6 +291,7 @@ void CMonitorDlg::OnDestroy() {
     m_ttffTimer.stop();
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
+    m_speedTimer.stop();
     // Closes the port if it is open and ends the reader thread.
     delete m_pPort;
     m_pPort = nullptr;
@@ -282,8 +316,28 @@ void CMonitorDlg::customEvent(QEvent* event) {
 void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
-        m_pipeline.OnGpsData(m_pPort->m_ring);
+        CIdentifyingRing ring(m_pPort->m_ring, m_identifier);
+        m_pipeline.OnGpsData(ring);
+        ShowReceiver();
     }
+}
+
+void CMonitorDlg::AppendText(const std::u16string& line) {
+    m_identifier.OnLine(line);
+    // The speed search ends at the first sentence whose checksum holds.
+    if (m_speedSearch.Searching() && m_pipeline.LastChecksumOk() && !line.empty() &&
+        line[0] == u'$') {
+        m_speedSearch.OnValidSentence();
+        m_speedTimer.stop();
+        ShowReceiver();
+    }
+    m_rawDataPage.AppendText(line);
+    if (!m_pipeline.LastChecksumOk()) {
+        ++m_nChecksumFailures;
+    }
+    m_lastLineAt = Monotonic();
+    ++m_nRateLines;
+    m_ttffCampaign.OnLine(line);
 }
 
 void CMonitorDlg::ShowMessage(const std::u16string& text) {
@@ -297,10 +351,20 @@ void CMonitorDlg::OnOpenClose() {
             AfxMessageBox(QStringLiteral("Error : no port selected!!"));
             return;
         }
-        if (!m_pPort->Open(port.toStdU16String(), kBaudRate)) {
+        const int baud = m_receiverPage.SpeedChoice();
+        const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
+        if (!m_pPort->Open(port.toStdU16String(), first)) {
             AfxMessageBox(QStringLiteral("Error : port open failed!!"));
             return;
         }
+        m_nBaud = first;
+        if (baud == 0) {
+            m_speedSearch.Start();
+            m_speedTimer.start(CSpeedSearch::kTryMs);
+        }
+        m_identifier.Clear();
+        SaveReceiverChoice();
+        ShowReceiver();
         m_openButton->setText(QStringLiteral("CLOSE"));
         m_sendButton->setEnabled(true);
         m_portCombo->setEnabled(false);
@@ -316,6 +380,9 @@ void CMonitorDlg::OnOpenClose() {
     // Closing, whatever the caption says.
     if (m_pPort->m_bRunning && m_pPort->Close()) {
         m_pPort->m_ring.Reset();
+        m_speedTimer.stop();
+        m_speedSearch.OnValidSentence();  // nothing more to search
+        ShowReceiver();
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
@@ -338,11 +405,9 @@ void CMonitorDlg::OnSendReset() {
     const int index = m_resetCombo->currentIndex();
     if (index >= 0 && index < 4) {
         // A command that does not reach the port is not reported.
-        const int written = m_pPort->Write(
-            reinterpret_cast<const std::uint8_t*>(kResetCommands[index]), kResetCommandLength);
-        // Measured in seconds as well, from the command's last byte written.
-        if (written == kResetCommandLength) {
-            m_ttffCampaign.ResetSent(static_cast<ResetKind>(index), m_ttffPage.Timeout());
+        if (WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kResetList[index]))) {
+            // Measured in seconds as well, from the command's last byte written.
+            m_ttffCampaign.ResetSent(kResetList[index], m_ttffPage.Timeout());
         }
     }
     // The TTFF restarts when the receiver has had time to act on the command;
@@ -374,23 +439,143 @@ void CMonitorDlg::SetTtffTitle() {
     setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_nTtffCount));
 }
 
-void CMonitorDlg::AppendText(const std::u16string& line) {
-    m_rawDataPage.AppendText(line);
-    if (!m_pipeline.LastChecksumOk()) {
-        ++m_nChecksumFailures;
+bool CMonitorDlg::WriteCommand(const SentCommand& command) {
+    const int size = static_cast<int>(command.bytes.size());
+    const bool all = m_pPort->Write(command.bytes.data(), size) == size;
+    if (all) {
+        AppendMarker(command);
     }
-    m_lastLineAt = Monotonic();
-    ++m_nRateLines;
-    m_ttffCampaign.OnLine(line);
+    return all;
+}
+
+void CMonitorDlg::AppendMarker(const SentCommand& command) {
+    const QTime now = QTime::currentTime();
+    const std::string line = CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(),
+                                                           now.msec(), command);
+    // Straight to the raw view: the line is no sentence of the receiver's.
+    m_rawDataPage.AppendText(std::u16string(line.begin(), line.end()));
+}
+
+ReceiverFamily CMonitorDlg::EffectiveFamily() const {
+    if (const auto chosen = m_receiverPage.FamilyChoice()) {
+        return *chosen;
+    }
+    return m_identifier.Detected().value_or(ReceiverFamily::Sirf);
+}
+
+void CMonitorDlg::OnIdentify() {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    if (const auto query = CReceiverCommands::Identify(EffectiveFamily())) {
+        WriteCommand(*query);
+        return;
+    }
+    // A family without a query of its own (SiRF, also the guess while
+    // nothing is detected): ask in every family's way.
+    for (ReceiverFamily family : kAllFamilies) {
+        if (const auto query = CReceiverCommands::Identify(family)) {
+            WriteCommand(*query);
+        }
+    }
+}
+
+void CMonitorDlg::OnTypedCommand(const QString& text) {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    const auto command = CReceiverCommands::Typed(text.toStdString());
+    if (!command) {
+        AfxMessageBox(QStringLiteral("Error : type NMEA text starting with $ or hex bytes!!"));
+        return;
+    }
+    WriteCommand(*command);
+}
+
+void CMonitorDlg::SetCommandLineFamily(std::optional<ReceiverFamily> family) {
+    m_commandLineFamily = family;
+    m_receiverPage.SetFamilyChoice(family);
+}
+
+void CMonitorDlg::SetCommandLineBaud(int baud) {
+    m_commandLineBaud = baud;
+    m_receiverPage.SetSpeedChoice(baud);
+}
+
+void CMonitorDlg::OnPortSelected() {
+    // What was chosen for this port last time, unless the command line says.
+    const std::optional<CReceiverSettings::Choice> saved =
+        CReceiverSettings::Load(m_portCombo->currentText());
+    m_bLoadingChoice = true;
+    if (m_commandLineFamily) {
+        m_receiverPage.SetFamilyChoice(*m_commandLineFamily);
+    } else if (saved) {
+        m_receiverPage.SetFamilyChoice(saved->family);
+    }
+    if (m_commandLineBaud) {
+        m_receiverPage.SetSpeedChoice(*m_commandLineBaud);
+    } else if (saved) {
+        m_receiverPage.SetSpeedChoice(saved->baud);
+    }
+    m_bLoadingChoice = false;
+}
+
+void CMonitorDlg::SaveReceiverChoice() {
+    const QString port = m_portCombo ? m_portCombo->currentText() : QString();
+    if (m_bLoadingChoice || port.isEmpty()) {
+        return;
+    }
+    CReceiverSettings::Save(port, {m_receiverPage.FamilyChoice(), m_receiverPage.SpeedChoice()});
+}
+
+void CMonitorDlg::OnSpeedChoiceChanged() {
+    SaveReceiverChoice();
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        return;
+    }
+    // The open port follows the choice at once.
+    const int baud = m_receiverPage.SpeedChoice();
+    if (baud == 0) {
+        m_nBaud = m_speedSearch.Start();
+        m_speedTimer.start(CSpeedSearch::kTryMs);
+    } else {
+        m_speedSearch.OnValidSentence();
+        m_speedTimer.stop();
+        m_nBaud = baud;
+    }
+    m_pPort->SetBaudRate(m_nBaud);
+    ShowReceiver();
+}
+
+void CMonitorDlg::OnSpeedTimer() {
+    if (!m_speedSearch.Searching() || !m_pPort || !m_pPort->m_bRunning) {
+        return;
+    }
+    m_nBaud = m_speedSearch.Next();
+    m_pPort->SetBaudRate(m_nBaud);
+    m_speedTimer.start(CSpeedSearch::kTryMs);
+    ShowReceiver();
+}
+
+void CMonitorDlg::ShowReceiver() {
+    if (m_identifier.Generation() != m_nShownGeneration) {
+        m_nShownGeneration = m_identifier.Generation();
+        m_receiverPage.ShowDetected(m_identifier.Detected(), m_identifier.Versions());
+    }
+    if (m_pPort && m_pPort->m_bRunning) {
+        m_receiverPage.ShowSpeed(m_nBaud, m_speedSearch.Searching());
+    } else {
+        m_receiverPage.ShowClosed();
+    }
 }
 
 bool CMonitorDlg::SendReset(ResetKind kind) {
     if (!m_pPort || !m_pPort->m_bRunning) {
         return false;
     }
-    const int index = static_cast<int>(kind);
-    return m_pPort->Write(reinterpret_cast<const std::uint8_t*>(kResetCommands[index]),
-                          kResetCommandLength) == kResetCommandLength;
+    return WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind));
 }
 
 bool CMonitorDlg::DeviceGone() const {
@@ -413,7 +598,7 @@ void CMonitorDlg::OnStatusTimer() {
     }
     m_ttffCampaign.Tick();
 
-    m_statusLine.SetPort(m_strOpenPort, open, kBaudRate);
+    m_statusLine.SetPort(m_strOpenPort, open, m_nBaud);
     m_statusLine.SetDataAge(open && m_lastLineAt >= 0.0 ? now - m_lastLineAt : -1.0, gone);
     if (now - m_rateSince >= 1.0) {
         m_rate = static_cast<double>(m_nRateLines) / (now - m_rateSince);

@@ -163,6 +163,9 @@ int main(int argc, char** argv) {
         driver->Start();
     }
 
+    theApp.m_bReceiverGiven = commandLine.m_bReceiverGiven;
+    theApp.m_receiver = commandLine.m_receiver;
+    theApp.m_nBaud = commandLine.m_nBaud;
     theApp.InitInstance();
     return driver ? driver->GetResult() : 0;
 }

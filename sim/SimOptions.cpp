@@ -6,7 +6,10 @@
 #include <ctime>
 #include <string_view>
 
+#include "sim/CSimPort.h"
 #include "sim/UtcTime.h"
+
+#include <termios.h>
 
 namespace {
 
@@ -210,6 +213,22 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
                 error = "--link needs a path";
                 ok = false;
             }
+        } else if (name == "--family") {
+            ok = take();
+            if (ok) {
+                o.family = FamilyFromWord(value);
+                if (!o.family) {
+                    error = "--family needs sirf, mtk or ublox, not \"" + value + "\"";
+                    ok = false;
+                }
+            }
+        } else if (name == "--baud") {
+            unsigned long long v = 0;
+            ok = take() && ToUnsigned(value, 4000000ull, v) && CSimPort::SpeedOf(static_cast<int>(v)) != B0;
+            if (hasValue && !ok) {
+                error = "--baud needs a serial speed such as 9600 or 38400, not \"" + value + "\"";
+            }
+            o.baud = static_cast<int>(v);
         } else if (name == "--verbose" || name == "-v") {
             ok = flag(o.verbose);
         } else {
@@ -279,6 +298,15 @@ Receiver:
                      (default hot)
   --gll, --zda       also send GLL, ZDA
   --gsv-every N      send the GSV group every N seconds (default 1)
+  --family F         act as a receiver of family sirf, mtk (MediaTek) or ublox:
+                     its start-up texts (again after each reset), its answers to
+                     $PMTK605 and UBX-MON-VER, its own resets obeyed ($PSRF104,
+                     $PMTK101-104, UBX-CFG-RST after CFG-CFG for factory) and
+                     every other family's commands ignored (default: the SiRF
+                     receiver without start-up texts)
+  --baud N           on a pseudo-terminal: send nothing valid (line noise) and
+                     ignore commands until the monitor sets the terminal to N
+                     baud; N is shown in the version texts
 
 Replay:
   --replay FILE      play a recorded log instead, at its own pace (by its

@@ -103,7 +103,7 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->resetCombo->itemText(3), "Factory");
     EXPECT_EQ(c->resetCombo->currentText(), "Hot");
 
-    // The three specified pages first; tabs of their own follow them.
+    // The three specified pages first; the pages added later come after them.
     ASSERT_GE(c->pageTab->count(), 3);
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
