@@ -27,7 +27,7 @@ struct Output {
     std::string text;
 };
 
-Output Run(const std::string& arguments) {
+Output RunDecode(const std::string& arguments) {
     Output r;
     const std::string command = kDecode + " " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
@@ -45,7 +45,7 @@ Output Run(const std::string& arguments) {
 }
 
 Output Decode(const std::string& options, const fs::path& input) {
-    return Run(options + " '" + input.string() + "'");
+    return RunDecode(options + " '" + input.string() + "'");
 }
 
 // The first line of `text` that is not JSON, with its number and the reason;
@@ -112,7 +112,7 @@ TEST(DecodeJson, NonFiniteRealsAreNull) {
     EXPECT_NE(r.text.find("\"pdop\":null,\"hdop\":null,\"vdop\":1.2}"), std::string::npos)
         << r.text;
     EXPECT_EQ(FirstBadLine(r.text), "");
-    EXPECT_NE(Run("--help").text.find("is written as null"), std::string::npos);
+    EXPECT_NE(RunDecode("--help").text.find("is written as null"), std::string::npos);
 }
 
 TEST(DecodeJson, EveryLineOfTheCorpusOutputIsJson) {
