@@ -59,6 +59,8 @@ TEST(SimProgram, HelpAndCommandLineErrors) {
         {"--loop", 2, "--loop and --rate need --replay"},
         {"--gll=yes", 2, "--gll takes no value"},
         {"--replay /nonexistent/x.log --output -", 1, "cannot open /nonexistent/x.log"},
+        {"--replay / --output - --count 1", 2, "--replay / is a folder, not a recorded log"},
+        {"--replay= --output - --count 1", 2, "--replay needs the path of a recorded log"},
         {"--output /nonexistent/dir/out.nmea", 1, "cannot open /nonexistent/dir/out.nmea"},
     };
     for (const Case& c : cases) {
