@@ -285,9 +285,14 @@ void CMonitorDlg::OnSendReset() {
     }
     const int index = m_resetCombo->currentIndex();
     if (index >= 0 && index < 4) {
-        // A command that does not reach the port is not reported.
-        m_pPort->Write(reinterpret_cast<const std::uint8_t*>(kResetCommands[index]),
-                       kResetCommandLength);
+        // A command cut short (a receiver holding XOFF past the write
+        // timeout) is no reset: the TTFF must not restart for it.
+        const int written = m_pPort->Write(
+            reinterpret_cast<const std::uint8_t*>(kResetCommands[index]), kResetCommandLength);
+        if (written < kResetCommandLength) {
+            AfxMessageBox(QStringLiteral("Error : reset command not sent!!"));
+            return;
+        }
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.

@@ -66,6 +66,7 @@ public:
     bool IsFixed() const { return m_pipeline.IsFixed(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
     CGpsPort* Port() const { return m_pPort; }
+    bool IsTtffTimerActive() const { return m_ttffTimer.isActive(); }
 
     // ISentenceSink: the pipeline's consumers are the pages.
     void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
