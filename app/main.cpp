@@ -17,6 +17,7 @@
 #include "app/CCommandLine.h"
 #include "app/CMonitorApp.h"
 #include "app/CMonitorDlg.h"
+#include "app/CQuitSignals.h"
 #include "app/CSelfTestDriver.h"
 #include "app/CSimulatorProcess.h"
 #include "platform/CPortTable.h"
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
         driver->Start();
     }
 
+    const CQuitSignals quitSignals(theApp);
     theApp.InitInstance();
     return driver ? driver->GetResult() : 0;
 }
