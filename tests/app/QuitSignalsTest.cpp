@@ -15,7 +15,7 @@
 #include "app/CMonitorApp.h"
 #include "app/CMonitorDlg.h"
 #include "app/CQuitSignals.h"
-#include "platform/CScriptedSerialLayer.h"
+#include "support/CScriptedSerialLayer.h"
 #include "platform/qt/AfxMessageBox.h"
 #include "serial/CGpsPort.h"
 
