@@ -404,11 +404,15 @@ void CMonitorDlg::OnSendReset() {
     }
     const int index = m_resetCombo->currentIndex();
     if (index >= 0 && index < 4) {
-        // A command that does not reach the port is not reported.
-        if (WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kResetList[index]))) {
-            // Measured in seconds as well, from the command's last byte written.
-            m_ttffCampaign.ResetSent(kResetList[index], m_ttffPage.Timeout());
+        // A command cut short (a receiver holding XOFF past the write
+        // timeout) is no reset: the TTFF must not restart for it.
+        const ResetKind kind = kResetList[index];
+        if (!WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind))) {
+            AfxMessageBox(QStringLiteral("Error : reset command not sent!!"));
+            return;
         }
+        // Measured in seconds as well, from the command's last byte written.
+        m_ttffCampaign.ResetSent(kind, m_ttffPage.Timeout());
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.

@@ -101,6 +101,7 @@ public:
     const RmcInfo& LastRmc() const { return m_pipeline.Rmc(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
     CGpsPort* Port() const { return m_pPort; }
+    bool IsTtffTimerActive() const { return m_ttffTimer.isActive(); }
 
     // ISentenceSink: the pipeline's consumers are the pages.
     void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }

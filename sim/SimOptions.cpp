@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "sim/CSimPort.h"
+#include "sim/CReplaySource.h"
 #include "sim/UtcTime.h"
 
 #include <termios.h>
@@ -157,6 +158,10 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         } else if (name == "--replay") {
             ok = take();
             o.replayPath = value;
+            if (ok && value.empty()) {
+                error = "--replay needs the path of a recorded log";
+                ok = false;
+            }
         } else if (name == "--loop") {
             ok = flag(o.loop);
         } else if (name == "--rate") {
@@ -247,6 +252,10 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         error = "--loop and --rate need --replay";
         return false;
     }
+    if (!o.replayPath.empty() && !CReplaySource::IsPlayable(o.replayPath, error)) {
+        error = "--replay " + error;
+        return false;
+    }
     if (timeNow || (!hasTime && !o.hasSeed)) {
         o.startTime = static_cast<std::int64_t>(std::time(nullptr));
     } else if (!hasTime) {
@@ -309,8 +318,9 @@ Receiver:
                      baud; N is shown in the version texts
 
 Replay:
-  --replay FILE      play a recorded log instead, at its own pace (by its
-                     time stamps); lines beginning with # are left out
+  --replay FILE      play a recorded log (a file, a device or a pipe) instead,
+                     at its own pace (by its time stamps); lines beginning
+                     with # are left out
   --rate N           play N lines per second instead
   --loop             start over at the end
 

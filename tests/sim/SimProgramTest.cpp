@@ -64,6 +64,8 @@ TEST(SimProgram, HelpAndCommandLineErrors) {
         {"--baud 12345", 2, "--baud needs a serial speed"},
         {"--baud fast", 2, "--baud needs a serial speed"},
         {"--replay /nonexistent/x.log --output -", 1, "cannot open /nonexistent/x.log"},
+        {"--replay / --output - --count 1", 2, "--replay / is a folder, not a recorded log"},
+        {"--replay= --output - --count 1", 2, "--replay needs the path of a recorded log"},
         {"--output /nonexistent/dir/out.nmea", 1, "cannot open /nonexistent/dir/out.nmea"},
     };
     for (const Case& c : cases) {
