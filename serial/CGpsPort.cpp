@@ -154,6 +154,14 @@ bool CGpsPort::Close() {
     return true;
 }
 
+bool CGpsPort::SetBaudRate(int baudRate) {
+    if (m_hPort == nullptr || !m_bRunning) {
+        return false;
+    }
+    m_layer.SetTimeouts(m_hPort, TimeoutsFor(baudRate));
+    return m_layer.SetSettings(m_hPort, ReceiverSettings(m_dcbSaved, baudRate));
+}
+
 int CGpsPort::Write(const std::uint8_t* data, int count) {
     if (m_hPort == nullptr || data == nullptr || count <= 0) {
         return 0;
