@@ -317,7 +317,10 @@ void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
         CIdentifyingRing ring(m_pPort->m_ring, m_identifier);
+        // The lines of one notification reach the raw view and the log at once.
+        m_rawDataPage.BeginBatch();
         m_pipeline.OnGpsData(ring);
+        m_rawDataPage.EndBatch();
         ShowReceiver();
     }
 }

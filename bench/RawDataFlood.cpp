@@ -46,6 +46,7 @@
 #include "pages/CRawDataPage.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
+#include "platform/qt/AfxMessageBox.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "res/resource.h"
@@ -100,7 +101,13 @@ std::string PlainLines(const std::string& text) {
     while (Clock::now() < end) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         const auto due = static_cast<std::size_t>(elapsed * rate);
-        std::size_t want = due > sent ? due - sent : 0;
+        // Whole sentences, as a receiver sends them.
+        std::size_t want = 0;
+        if (due > sent) {
+            const std::size_t lf = corpus.find('\n', (at + (due - sent) - 1) % corpus.size());
+            want = (lf + 1 + corpus.size() - at) % corpus.size();
+            want = want == 0 ? corpus.size() : want;
+        }
         while (want > 0) {
             const std::size_t n = std::min({want, corpus.size() - at, std::size_t{4096}});
             const ssize_t w = write(master, corpus.data() + at, n);
@@ -111,7 +118,7 @@ std::string PlainLines(const std::string& text) {
             want -= static_cast<std::size_t>(w);
             at = (at + static_cast<std::size_t>(w)) % corpus.size();
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Whole lines only: finish the line under way.
     while (at != 0 && corpus[at - 1] != '\n') {
@@ -227,6 +234,9 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     SetDocumentsFolder(QString::fromStdString(home));
+    // The decoders' message boxes are closed at once, as by a quick user.
+    int messages = 0;
+    SetMessageBoxHook([&messages](const QString&) { ++messages; });
     CPortTable table;
     table.AddExplicit(1, slaveName);
     CPosixSerialLayer layer{table};
@@ -323,8 +333,8 @@ int main(int argc, char** argv) {
                     static_cast<long long>(sent) - static_cast<long long>(log.size()),
                     sent ? 100.0 * (static_cast<double>(sent) - log.size()) / sent : 0.0);
     }
-    std::printf("bytes the reader could not store: %llu\n",
-                static_cast<unsigned long long>(readerLost));
+    std::printf("bytes the reader could not store: %llu; message boxes: %d\n",
+                static_cast<unsigned long long>(readerLost), messages);
     std::printf("run %.2f s; process CPU %.3f s (%.2f%% of a core)\n", wall, processCpu,
                 100 * processCpu / wall);
     const int self = static_cast<int>(getpid());

@@ -102,25 +102,88 @@ void CRawDataPage::SetClock(std::function<CLocalTime()> clock) {
 
 void CRawDataPage::AppendText(const std::u16string& text) {
     if (m_rawEdit != nullptr) {
+        const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
         if (m_totalChars > kMaxViewChars) {
-            m_rawEdit->clear();
+            if (m_nBatchDepth > 0) {
+                m_bViewRestarts = true;
+                m_pendingText.clear();
+                m_nPendingLines = 0;
+            } else {
+                m_rawEdit->clear();
+            }
             m_totalChars = 0;
         }
-        m_rawEdit->moveCursor(QTextCursor::End);
-        m_rawEdit->ensureCursorVisible();
-        m_rawEdit->insertPlainText(
-            QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())));
-        m_rawEdit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (m_nBatchDepth > 0) {
+            m_pendingText += shown;
+            ++m_nPendingLines;
+        } else {
+            m_rawEdit->moveCursor(QTextCursor::End);
+            m_rawEdit->ensureCursorVisible();
+            m_rawEdit->insertPlainText(shown);
+            m_rawEdit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        }
         m_totalChars += static_cast<int>(text.size());
     }
     if (m_logFile != nullptr) {
-        // Written through at once (the stream is unbuffered), so that what
-        // the user saw survives a crash.
-        const std::string bytes = ToBytes(text);
-        errno = 0;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_logFile) != bytes.size()) {
-            OnLogWriteFailed(errno);
+        if (m_nBatchDepth > 0) {
+            m_pendingLog += ToBytes(text);
+        } else {
+            WriteLog(ToBytes(text));
         }
+    }
+}
+
+void CRawDataPage::BeginBatch() {
+    ++m_nBatchDepth;
+}
+
+void CRawDataPage::EndBatch() {
+    if (m_nBatchDepth == 0) {
+        return;
+    }
+    --m_nBatchDepth;
+    ShowPendingText();
+    WritePendingLog();
+}
+
+void CRawDataPage::ShowPendingText() {
+    if (m_rawEdit == nullptr) {
+        return;
+    }
+    if (m_bViewRestarts) {
+        m_rawEdit->clear();
+        m_bViewRestarts = false;
+    }
+    if (m_nPendingLines == 0) {
+        return;
+    }
+    m_rawEdit->moveCursor(QTextCursor::End);
+    m_rawEdit->ensureCursorVisible();
+    m_rawEdit->insertPlainText(m_pendingText);
+    if (m_nPendingLines > 1) {
+        // Where the caret of the last line would have been scrolled to.
+        m_rawEdit->ensureCursorVisible();
+    }
+    m_rawEdit->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    m_pendingText.clear();
+    m_nPendingLines = 0;
+}
+
+void CRawDataPage::WritePendingLog() {
+    // Taken first: a failed write closes the log, which writes what is pending.
+    const std::string bytes = std::move(m_pendingLog);
+    m_pendingLog.clear();
+    if (m_logFile != nullptr && !bytes.empty()) {
+        WriteLog(bytes);
+    }
+}
+
+void CRawDataPage::WriteLog(const std::string& bytes) {
+    // Written through at once (the stream is unbuffered), so that what the
+    // user saw survives a crash.
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_logFile) != bytes.size()) {
+        OnLogWriteFailed(errno);
     }
 }
 
@@ -212,6 +275,8 @@ bool CRawDataPage::OpenLogFile(const QString& folder, const QString& baseName) {
 }
 
 void CRawDataPage::CloseLogFile() {
+    // Lines of a batch under way were appended while this log was open.
+    WritePendingLog();
     if (m_logFile != nullptr) {
         std::fclose(m_logFile);
         m_logFile = nullptr;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include <QString>
 #include <QWidget>
 
 #include "platform/CLocalTime.h"
@@ -29,6 +30,13 @@ public:
     // holds more than 10240 characters) and, while logging, to the log file.
     void AppendText(const std::u16string& text);
 
+    // The lines appended from BeginBatch to EndBatch reach the view as one
+    // insert and one scroll, and the log as one write, at EndBatch: the view
+    // then shows, and the log holds, what they would after one AppendText
+    // each. Batches may nest; each EndBatch shows what is pending.
+    void BeginBatch();
+    void EndBatch();
+
     // Where the log name's time of day comes from; tests fix it.
     void SetClock(std::function<CLocalTime()> clock);
 
@@ -41,6 +49,9 @@ private slots:
 private:
     void OnSize(int cx, int cy);
     void CloseLogFile();
+    void ShowPendingText();
+    void WritePendingLog();
+    void WriteLog(const std::string& bytes);
     void OnLogWriteFailed(int error);
     bool OpenLogFile(const QString& folder, const QString& baseName);
 
@@ -49,6 +60,14 @@ private:
     QLabel* m_logFileLabel = nullptr;
     QPlainTextEdit* m_rawEdit = nullptr;
     int m_totalChars = 0;
+    int m_nBatchDepth = 0;
+    // What a batch has appended so far: the text for the view since the view
+    // last started again (m_bViewRestarts: it did within the batch), and the
+    // bytes for the log.
+    QString m_pendingText;
+    int m_nPendingLines = 0;
+    bool m_bViewRestarts = false;
+    std::string m_pendingLog;
     std::FILE* m_logFile = nullptr;
     std::function<CLocalTime()> m_clock = &CLocalTime::Now;
 };
