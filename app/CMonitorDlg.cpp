@@ -614,6 +614,11 @@ void CMonitorDlg::OnStatusTimer() {
     }
     m_statusLine.SetRate(open ? m_rate : 0.0);
     m_statusLine.SetChecksumFailures(m_nChecksumFailures);
+    // Shown once the reader has had to throw bytes away.
+    if (m_pPort && m_pPort->LostBytes() > 0) {
+        m_statusLine.SetField(QStringLiteral("lost"),
+                              QStringLiteral("%1 bytes lost").arg(m_pPort->LostBytes()));
+    }
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
     if (m_ttffCampaign.Active()) {
         m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));

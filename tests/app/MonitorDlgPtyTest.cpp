@@ -313,7 +313,7 @@ TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {
     Open("COM1");
     // Sentences without a checksum, garbage, NUL and high bytes, and a line
     // far over the line limit. Nothing here has a "*", so no line can pass the
-    // checksum, not even one spliced from two when the ring drops a chunk.
+    // checksum, not even one spliced from two by a line cut at its limit.
     std::string flood;
     for (int i = 0; i < 40; ++i) {
         flood += "$GPRMC,161229.487,A,3723.2475,N,12158.3416,W,0.13,309.62,120598,,\r\n";
@@ -344,9 +344,8 @@ TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {
     EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 0");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 
-    // The receiver then recovers: once the backlog is through (until then a
-    // chunk that finds the ring full is dropped whole, the new sentence with
-    // it), the next good sentence counts.
+    // The receiver then recovers: once the backlog is through, the next good
+    // sentence counts.
     ASSERT_TRUE(WaitUntil([&] { return dlg->Port()->m_ring.GetCount() == 0; }));
     Pump(300);
     pty.Send("\r\n" + kRmcFix);
