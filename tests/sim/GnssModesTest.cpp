@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "SimTestSupport.h"
 #include "sim/CConstellation.h"
@@ -302,6 +303,165 @@ TEST(GnssModes, FaultsInEveryMode) {
         EXPECT_LE(line.compare(3, 4, "GSV,") == 0 ? n : 0, 20) << line;
     }
     EXPECT_EQ(spoiled, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// What gpsd says of one satellite in a SKY report.
+struct GpsdSat {
+    int gnssid, svid, el, az, ss;
+    bool used;
+};
+
+std::vector<GpsdSat> GpsdSats(const std::string& sky) {
+    std::vector<GpsdSat> out;
+    for (std::size_t pos = sky.find("{\"PRN\":"); pos != std::string::npos;
+         pos = sky.find("{\"PRN\":", pos + 1)) {
+        const std::string s = sky.substr(pos, sky.find('}', pos) - pos);
+        auto n = [&](const char* key) { return static_cast<int>(JsonNumber(s, key).value_or(-1)); };
+        out.push_back({n("gnssid"), n("svid"), n("el"), n("az"), n("ss"),
+                       s.find("\"used\":true") != std::string::npos});
+    }
+    return out;
+}
+
+// Whether gpsd 3.22 filed a satellite we sent as gpsd's (gnssid, svid). Its
+// policy differs from ours in two named ways:
+// - kGpsdSbasByNumber: it takes NMEA numbers 33-64 for SBAS under any
+//   talker some of the time, so Galileo and BeiDou satellites sent as 33-64
+//   (NMEA 4.10 numbering) may come back as SBAS 120-151;
+// - kGpsdGalileo3xx: of Galileo numbers 301-336 it files some (those of a
+//   group's first message) 100 below the number instead of 300 below.
+bool GpsdFiled(const SimEpoch::Satellite& s, NmeaVersion v, int gnssid, int svid) {
+    switch (s.system) {
+        case SimSystem::Gps:
+            return gnssid == 0 && svid == s.prn;
+        case SimSystem::Glonass:
+            return gnssid == 6 && svid == s.prn;
+        case SimSystem::Galileo:
+            if (HasSignalIds(v) && s.prn >= 33 && gnssid == 1) {
+                return svid == s.prn + 87;  // kGpsdSbasByNumber
+            }
+            return gnssid == 2 &&
+                   (svid == s.prn || (!HasSignalIds(v) && svid == s.prn + 200));  // kGpsdGalileo3xx
+        case SimSystem::BeiDou:
+            if (HasSignalIds(v) && s.prn >= 33 && gnssid == 1) {
+                return svid == s.prn + 87;  // kGpsdSbasByNumber
+            }
+            return gnssid == 3 && svid == s.prn;
+    }
+    return false;
+}
+
+std::size_t OthersInView(const SimEpoch& e) {
+    return static_cast<std::size_t>(
+        std::count_if(e.satellites.begin(), e.satellites.end(), [](const SimEpoch::Satellite& s) {
+            return s.system == SimSystem::Galileo || s.system == SimSystem::BeiDou;
+        }));
+}
+
+// gpsdecode reads the simulator's output in every version: every fix at its
+// time and place, and the last sky of each second is ours. gpsd 3.22 keeps
+// GPS and GLONASS whole but not Galileo and BeiDou (kGpsdWholeGpsGlonassOnly):
+// it leaves some of their satellites out and ties the used lists of $GNGSA
+// to them unreliably, so for those two every satellite it reports must be
+// ours, with our elevation, azimuth and SNR, but their used flags and their
+// number are not compared; with two bands it keeps a talker's groups only while they have
+// the same number of messages (kGpsdOneGroupPerTalker), so there each
+// satellite it reports must carry the SNR of one of its bands.
+TEST(GnssModes, GpsdecodeAgrees) {
+    if (std::string(GPSDECODE_PROGRAM).empty()) {
+        GTEST_SKIP() << "gpsdecode is not installed (package gpsd-clients)";
+    }
+    struct Case {
+        const char* name;
+        std::vector<SimSystem> systems;
+        NmeaVersion version;
+        bool dualBand;
+    };
+    const Case cases[] = {
+        {"four systems, NMEA 2.3", kAll, NmeaVersion::V2_3, false},
+        {"four systems, NMEA 4.0", kAll, NmeaVersion::V4_0, false},
+        {"four systems, NMEA 4.10", kAll, NmeaVersion::V4_10, false},
+        {"GPS and GLONASS, NMEA 4.11",
+         {SimSystem::Gps, SimSystem::Glonass},
+         NmeaVersion::V4_11,
+         false},
+        {"four systems on two bands, NMEA 4.11", kAll, NmeaVersion::V4_11, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRunSetup setup;
+        setup.receiver.seed = 77;
+        setup.receiver.startTime = kStart;
+        setup.receiver.systems = c.systems;
+        setup.receiver.dualBand = c.dualBand;
+        setup.format.systems = c.systems;
+        setup.format.nmea = c.version;
+        setup.format.dualBand = c.dualBand;
+        setup.seconds = 30;
+        const SimRun run = RunModel(setup);
+        int status = -1;
+        const std::string out =
+            RunCommand(std::string(GPSDECODE_PROGRAM) + " -n", run.bytes, &status);
+        ASSERT_EQ(status, 0);
+
+        // The last SKY before the next second's first report belongs to the
+        // second of the last time stamp seen.
+        std::map<std::int64_t, std::string> lastSky;
+        std::int64_t second = -1;
+        int fixes = 0;
+        for (const std::string& line : SplitLines(out)) {
+            const std::string time = JsonString(line, "time");
+            if (line.find("\"class\":\"TPV\"") != std::string::npos && !time.empty()) {
+                UtcTime t;
+                ASSERT_TRUE(UtcTime::Parse(time.substr(0, 19), t)) << time;
+                second = t.ToUnix();
+                const SimEpoch& e = run.epochs.at(static_cast<std::size_t>(second - kStart));
+                EXPECT_EQ(JsonNumber(line, "mode"), e.fixMode) << line;
+                if (e.HasFix()) {
+                    EXPECT_NEAR(*JsonNumber(line, "lat"), e.latitude, 2e-6) << line;
+                    EXPECT_NEAR(*JsonNumber(line, "lon"), e.longitude, 2e-6) << line;
+                    ++fixes;
+                }
+            } else if (line.find("\"class\":\"SKY\"") != std::string::npos && second >= 0) {
+                lastSky[second] = line;
+            }
+        }
+        EXPECT_GT(fixes, 40);  // two reports (GGA, RMC) a second
+        ASSERT_GT(lastSky.size(), 20u);
+
+        for (const auto& [t, sky] : lastSky) {
+            const SimEpoch& e = run.epochs.at(static_cast<std::size_t>(t - kStart));
+            SCOPED_TRACE("second " + std::to_string(t - kStart));
+            std::size_t matched = 0;
+            const std::vector<GpsdSat> theirs = GpsdSats(sky);
+            for (const GpsdSat& g : theirs) {
+                const auto ours = std::find_if(e.satellites.begin(), e.satellites.end(),
+                                               [&](const SimEpoch::Satellite& s) {
+                                                   return GpsdFiled(s, c.version, g.gnssid, g.svid);
+                                               });
+                ASSERT_NE(ours, e.satellites.end()) << g.gnssid << ":" << g.svid;
+                EXPECT_EQ(g.el, ours->elevation) << g.gnssid << ":" << g.svid;
+                EXPECT_EQ(g.az, ours->azimuth) << g.gnssid << ":" << g.svid;
+                const int ss = std::max(ours->snr, 0);
+                const int ss2 = std::max(ours->snr2, 0);
+                EXPECT_TRUE(g.ss == ss || (c.dualBand && ours->secondBand && g.ss == ss2))
+                    << g.gnssid << ":" << g.svid << " " << g.ss;
+                if (ours->system == SimSystem::Gps || ours->system == SimSystem::Glonass) {
+                    const bool used =
+                        std::find(e.used.begin(), e.used.end(), ours->Key()) != e.used.end();
+                    EXPECT_EQ(g.used, used) << g.gnssid << ":" << g.svid;
+                    ++matched;
+                }
+            }
+            if (!c.dualBand) {
+                EXPECT_EQ(matched, e.satellites.size() - OthersInView(e)) << sky;
+            }
+        }
+    }
 }
 
 }  // namespace
