@@ -50,6 +50,12 @@ bool CCommandLine::Parse(int argc, char** argv) {
                 return false;
             }
             m_nTestUntilFixSeconds = seconds;
+        } else if (TakeValue(arg, "--sim-option", i, argc, argv, value, missing)) {
+            if (missing || value.empty()) {
+                m_strError = "--sim-option needs an argument for quenvar-sim";
+                return false;
+            }
+            m_simOptions.push_back(value);
         } else if (arg == "--simulate") {
             m_bSimulate = true;
         } else if (arg == "--list-ports") {
@@ -66,6 +72,10 @@ bool CCommandLine::Parse(int argc, char** argv) {
         }
     }
     m_rest.push_back(nullptr);
+    if (!m_simOptions.empty() && !m_bSimulate) {
+        m_strError = "--sim-option needs --simulate";
+        return false;
+    }
     return true;
 }
 
@@ -83,6 +93,9 @@ std::string CCommandLine::Usage() {
            "  --simulate          start the receiver simulator (quenvar-sim) on a\n"
            "                      pseudo-terminal, list it on the lowest free COM\n"
            "                      number and select it; it ends with the program\n"
+           "  --sim-option ARG    pass ARG on to the simulator (repeat for each of its\n"
+           "                      arguments; see quenvar-sim --help), for example\n"
+           "                      --sim-option=--gnss=gps,glonass --sim-option=--nmea=4.11\n"
            "  --list-ports        print the port table (name, device, what the system\n"
            "                      knows of it) and exit\n"
            "  --help              print this help and exit\n"

@@ -126,6 +126,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("RawData"));
         m_pageTab->addTab(QStringLiteral("Signal"));
         m_pageTab->addTab(QStringLiteral("Satellite"));
+        m_pageTab->addTab(QStringLiteral("Table"));
         m_pageTab->setCurrentIndex(0);
     }
 
@@ -134,11 +135,13 @@ bool CMonitorDlg::OnInitDialog() {
     m_rawDataPage.Create(this);
     m_signalPage.Create(this);
     m_satellitePage.Create(this);
+    m_tablePage.Create(this);
     m_bPagesCreated = true;
 
     m_pageShowFlags[0] = SWP_SHOWWINDOW;
-    m_pageShowFlags[1] = SWP_HIDEWINDOW;
-    m_pageShowFlags[2] = SWP_HIDEWINDOW;
+    for (int i = 1; i < kPages; ++i) {
+        m_pageShowFlags[i] = SWP_HIDEWINDOW;
+    }
 
     m_pipeline.ClearLine();
     ResetTtff();
@@ -163,8 +166,8 @@ void CMonitorDlg::FillPortList(QComboBox& portCombo) {
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
-    QWidget* const pages[3] = {&m_rawDataPage, &m_signalPage, &m_satellitePage};
-    for (int i = 0; i < 3; ++i) {
+    QWidget* const pages[kPages] = {&m_rawDataPage, &m_signalPage, &m_satellitePage, &m_tablePage};
+    for (int i = 0; i < kPages; ++i) {
         pages[i]->setGeometry(3, 55, cx - 6, cy - 58);
         pages[i]->raise();
         pages[i]->setVisible(m_pageShowFlags[i] == SWP_SHOWWINDOW);
@@ -177,7 +180,7 @@ void CMonitorDlg::OnSelchangePageTab() {
     }
     const QRect client = rect();
     const int sel = m_pageTab->currentIndex();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPages; ++i) {
         m_pageShowFlags[i] = (i == sel) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     }
     PlacePages(client.width(), client.height());
@@ -240,6 +243,12 @@ void CMonitorDlg::OnGpsData() {
     }
 }
 
+void CMonitorDlg::UpdateSky(const GnssSky& sky) {
+    m_signalPage.UpdateSky(sky);
+    m_satellitePage.UpdateSky(sky);
+    m_tablePage.UpdateSky(sky);
+}
+
 void CMonitorDlg::ShowMessage(const std::u16string& text) {
     AfxMessageBox(text);
 }
@@ -261,6 +270,7 @@ void CMonitorDlg::OnOpenClose() {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
         return;
     }
     // Closing, whatever the caption says.
@@ -300,6 +310,7 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "nmea/ISentenceSink.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CSatellitePage.h"
+#include "pages/CSatelliteTablePage.h"
 #include "pages/CSignalPage.h"
 #include "platform/qt/CPortEventPoster.h"
 
@@ -73,6 +74,7 @@ public:
     void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
     void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
     void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
+    void UpdateSky(const GnssSky& sky) override;
     void AppendText(const std::u16string& line) override { m_rawDataPage.AppendText(line); }
     void ShowMessage(const std::u16string& text) override;
 
@@ -101,8 +103,11 @@ private:
     CRawDataPage m_rawDataPage;
     CSignalPage m_signalPage;
     CSatellitePage m_satellitePage;
+    CSatelliteTablePage m_tablePage;      // the "Table" tab, after the three specified ones
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
-    std::uint32_t m_pageShowFlags[3] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
+    static constexpr int kPages = 4;
+    std::uint32_t m_pageShowFlags[kPages] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
+                                             SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;

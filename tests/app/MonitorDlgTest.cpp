@@ -102,10 +102,12 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->resetCombo->itemText(3), "Factory");
     EXPECT_EQ(c->resetCombo->currentText(), "Hot");
 
-    ASSERT_EQ(c->pageTab->count(), 3);
+    // The three pages, then the satellite table.
+    ASSERT_EQ(c->pageTab->count(), 4);
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
     EXPECT_EQ(c->pageTab->tabText(2), "Satellite");
+    EXPECT_EQ(c->pageTab->tabText(3), "Table");
     EXPECT_EQ(c->pageTab->currentIndex(), 0);
 
     // The placement at the end of initialisation shows "RawData" at once.
@@ -115,6 +117,7 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(dlg->PageShowFlags()[0], CMonitorDlg::SWP_SHOWWINDOW);
     EXPECT_EQ(dlg->PageShowFlags()[1], CMonitorDlg::SWP_HIDEWINDOW);
     EXPECT_EQ(dlg->PageShowFlags()[2], CMonitorDlg::SWP_HIDEWINDOW);
+    EXPECT_EQ(dlg->PageShowFlags()[3], CMonitorDlg::SWP_HIDEWINDOW);
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
