@@ -279,7 +279,9 @@ private:
             GsvInfo gsv;
             GnssGsvInfo gnss;
             DecodeGsv(line, gsv, gnss, nullptr);
-            if (gp && k >= 1 && k <= 3 && gnss.signalId <= 1) {
+            if (gp && k >= 1 && k <= 3 &&
+                (gnss.signalId == GnssGsvInfo::kNoSignalId || gnss.signalId == 0 ||
+                 gnss.signalId == 1)) {
                 expected = {Call::kSignalGsv, Call::kSatelliteGsv};
             }
         } else if (ok && talker && type == u"RMC") {

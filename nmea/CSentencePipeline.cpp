@@ -116,7 +116,7 @@ bool IsGpsGsa(const GnssGsaInfo& gsa) {
 
 // The L1 C/A signal, or a GSV without a signal ID.
 bool IsPrimarySignal(int signalId) {
-    return signalId <= 1;
+    return signalId == GnssGsvInfo::kNoSignalId || signalId == 0 || signalId == 1;
 }
 
 // The two checksum characters read as "%02x" reads them: blanks skipped, an

@@ -18,7 +18,12 @@ struct GnssGsvInfo {
     int satellitesInView = 0;
     Satellite sat[4] = {};
     int count = 0;      // satellite blocks in the sentence, 0 to 4
-    int signalId = -1;  // the last field after whole blocks (a hexadecimal digit); -1 if none
+    // The last field after whole blocks: its hexadecimal digit; kNoSignalId
+    // when the sentence has no such field, kUnknownSignalId when it is empty
+    // or no digit (a receiver's second band left unnamed).
+    static constexpr int kNoSignalId = -1;
+    static constexpr int kUnknownSignalId = -2;
+    int signalId = kNoSignalId;
 
     bool operator==(const GnssGsvInfo&) const = default;
 };

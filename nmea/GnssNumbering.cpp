@@ -124,11 +124,11 @@ std::optional<SatelliteId> IdentifySatellite(GnssNumbering numbering, int number
 }
 
 std::string_view BandName(GnssSystem system, int signalId) {
-    if (signalId < 0) {
+    if (signalId == -1) {
         signalId = 0;
     }
-    if (signalId > 15) {
-        return "signal ?";
+    if (signalId < 0 || signalId > 15) {
+        return "?";
     }
     const BandRow* row = &kGpsBands;  // GPS, and SBAS in $GPGSV
     switch (system) {

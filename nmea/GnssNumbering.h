@@ -51,7 +51,7 @@ std::optional<SatelliteId> IdentifySatellite(GnssNumbering numbering, int number
 
 // The usual name of the band of a GSV signal ID (one hexadecimal digit, NMEA
 // 4.10 and later) for satellites of this system; -1 (no signal ID field) and 0
-// ("all signals") name the system's primary band.
+// ("all signals") name the system's primary band, an unknown ID is "?".
 std::string_view BandName(GnssSystem system, int signalId);
 
 // "GPS", "SBAS", "GLONASS", "Galileo", "BeiDou", "QZSS", "NavIC".

@@ -317,7 +317,12 @@ void FillGnssGsv(const Fields& f, int count, GnssGsvInfo& info) {
         sat.azimuth = IntOr(f[at + 2], -1);
         sat.snr = IntOr(f[at + 3], -1);
     }
-    info.signalId = hasSignal ? HexDigit(f[static_cast<std::size_t>(count - 1)]) : -1;
+    if (hasSignal) {
+        const int digit = HexDigit(f[static_cast<std::size_t>(count - 1)]);
+        info.signalId = digit < 0 ? GnssGsvInfo::kUnknownSignalId : digit;
+    } else {
+        info.signalId = GnssGsvInfo::kNoSignalId;
+    }
 }
 
 void FillGnssGsa(const Fields& f, int count, GnssGsaInfo& info) {
@@ -325,7 +330,8 @@ void FillGnssGsa(const Fields& f, int count, GnssGsaInfo& info) {
     for (std::size_t i = 0; i < 12; ++i) {
         info.number[i] = IntOr(f[3 + i], 0);
     }
-    info.systemId = count >= 19 ? IntOr(f[18], 0) : 0;
+    // One hexadecimal digit; some receivers put a fourth DOP there ("1.2").
+    info.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
 }
 
 void FillGnssRmc(const Fields& f, GnssRmcInfo& info) {
