@@ -725,6 +725,8 @@ enum class GnssRule {
     kSkyBeforeGroupsComplete,
     kCycleSoFar,
     kProprietaryGsv,
+    kNoTpvAfterRmc,
+    kStatusNotValid,
     kNoAzimuthNoPosition,
     kNoSignalOmitted,
     kOneEntryPerSignal,
@@ -750,6 +752,11 @@ constexpr GnssRuleInfo kGnssRules[] = {
     {GnssRule::kProprietaryGsv, "ProprietaryGsv",
      "gpsd decodes Quectel's $PQGSV (a GSV with a system ID after the signal ID); the monitor "
      "shows proprietary sentences raw only, so gpsd's satellites of that system are not in our sky"},
+    {GnssRule::kNoTpvAfterRmc, "NoTpvAfterRmc",
+     "gpsd reports a cycle once, after the sentence it takes as the cycle's end; an RMC in the "
+     "middle of a cycle gets no TPV of its own"},
+    {GnssRule::kStatusNotValid, "StatusNotValid",
+     "gpsd takes neither time nor position from an RMC whose status is not 'A'"},
     {GnssRule::kNoAzimuthNoPosition, "NoAzimuthNoPosition",
      "gpsd drops elevation and azimuth of a satellite whose azimuth or elevation field is empty; "
      "ours are then -1 or what the other field said"},
@@ -800,12 +807,18 @@ public:
     void SignalUpdateGsv(const GsvInfo&) override {}
     void SatelliteUpdateGsa(const GsaInfo&) override {}
     void SatelliteUpdateGsv(const GsvInfo&) override {}
-    void SatelliteUpdateRmc(const RmcInfo&) override {}
+    void SatelliteUpdateRmc(const RmcInfo& r) override { m_rmc = r; }
     void AdvanceTtff() override {}
     void AppendText(const std::u16string& line) override {
         lines.push_back(line);
         skies.push_back(pipeline->Sky());
+        rmc.push_back(m_rmc);
+        m_rmc.reset();
     }
+    std::vector<std::optional<RmcInfo>> rmc;  // beside lines
+
+private:
+    std::optional<RmcInfo> m_rmc;
 };
 
 class GnssChkOracle : public testing::TestWithParam<std::string> {};
@@ -882,6 +895,44 @@ TEST_P(GnssChkOracle, SkyAgreesWithGpsd) {
                 allSeenAt = i;
             }
         }
+    }
+
+    // The RMC of every talker: date, time and position against gpsd's TPV.
+    for (std::size_t i = 0; i < chk.size(); ++i) {
+        if (chk[i].sentence.substr(3, 3) != "RMC") {
+            continue;
+        }
+        const std::string where = GetParam() + ": " + chk[i].sentence;
+        const std::optional<RmcInfo>& rmc = sink.rmc[accepted[i]];
+        ASSERT_TRUE(rmc.has_value()) << where << ": no RMC record";
+        const Json* tpv = chk[i].Report("TPV");
+        if (tpv == nullptr) {
+            ++uses[GnssRule::kNoTpvAfterRmc];
+            continue;
+        }
+        if (rmc->status != 'A') {
+            ++uses[GnssRule::kStatusNotValid];
+            EXPECT_EQ(tpv->Find("lat"), nullptr) << where;
+            continue;
+        }
+        const std::string time = tpv->Text("time");
+        ASSERT_EQ(time.size(), 24u) << where << ": TPV time " << time;
+        EXPECT_EQ(rmc->year, std::stoi(time.substr(2, 2))) << where;
+        EXPECT_EQ(rmc->month, std::stoi(time.substr(5, 2))) << where;
+        EXPECT_EQ(rmc->day, std::stoi(time.substr(8, 2))) << where;
+        EXPECT_EQ(rmc->hour, std::stoi(time.substr(11, 2))) << where;
+        EXPECT_EQ(rmc->minute, std::stoi(time.substr(14, 2))) << where;
+        EXPECT_NEAR(rmc->second, std::stod(time.substr(17, 6)), kSecondTolerance) << where;
+        const std::optional<double> lat = tpv->Number("lat");
+        const std::optional<double> lon = tpv->Number("lon");
+        ASSERT_TRUE(lat && lon) << where << ": TPV without position";
+        EXPECT_NEAR(rmc->latitudeHemisphere == 'S' ? -rmc->latitude : rmc->latitude, *lat,
+                    kDegreeTolerance)
+            << where;
+        EXPECT_NEAR(rmc->longitudeHemisphere == 'W' ? -rmc->longitude : rmc->longitude, *lon,
+                    kDegreeTolerance)
+            << where;
+        ++compared["RMC date, time and position"];
     }
 
     for (std::size_t i = 0; i < chk.size(); ++i) {
