@@ -1,6 +1,7 @@
 #include "nmea/SentenceDecoders.h"
 
 #include <locale.h>
+#include <algorithm>
 #include <array>
 #include <clocale>
 #include <cstdlib>
@@ -10,8 +11,11 @@
 
 namespace {
 
+// The most fields a sentence may have: 20 for GSA and RMC, 21 for a GSV,
+// which NMEA 4.10 ends with a signal ID after four satellite blocks.
 constexpr int kFieldCount = 20;
-using Fields = std::array<std::u16string_view, kFieldCount>;
+constexpr int kGsvFieldCount = 21;
+using Fields = std::array<std::u16string_view, kGsvFieldCount>;
 
 bool IsBlank(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -20,9 +24,11 @@ bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-// Splits the line at its commas into at most 20 fields, up to the first "*".
-// A 20th comma rejects the line: the message goes out and false comes back.
-bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messages) {
+// Splits the line at its commas into at most maxFields fields, up to the
+// first "*". One comma more rejects the line: the message goes out (when a
+// sink is given) and false comes back. count is the number of fields found.
+bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messages,
+                 int maxFields = kFieldCount, int* count = nullptr) {
     fields.fill({});
     int current = 0;
     std::size_t start = 0;
@@ -32,7 +38,7 @@ bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messa
         if (c == u',') {
             fields[static_cast<std::size_t>(current)] =
                 std::u16string_view(line).substr(start, i - start);
-            if (++current == kFieldCount) {
+            if (++current == maxFields) {
                 if (messages) {
                     messages->ShowMessage(u"[Error] : " + line);
                 }
@@ -44,6 +50,9 @@ bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messa
         }
     }
     fields[static_cast<std::size_t>(current)] = std::u16string_view(line).substr(start, i - start);
+    if (count) {
+        *count = current + 1;
+    }
     return true;
 }
 
@@ -213,14 +222,7 @@ double Degrees(std::u16string_view field, std::size_t degreeDigits) {
     return minutes * kOneSixtieth + static_cast<double>(degrees);
 }
 
-}  // namespace
-
-void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages) {
-    info = GsaInfo{};
-    Fields f;
-    if (!SplitFields(line, f, messages)) {
-        return;
-    }
+void FillGsa(const Fields& f, GsaInfo& info) {
     info.mode = ToChar(f[1]);
     info.fixMode = Low8(ToInteger(f[2]));
     for (std::size_t i = 0; i < 12; ++i) {
@@ -231,12 +233,7 @@ void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages)
     info.vdop = static_cast<float>(ToReal(f[17]));
 }
 
-void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages) {
-    info = GsvInfo{};
-    Fields f;
-    if (!SplitFields(line, f, messages)) {
-        return;
-    }
+void FillGsv(const Fields& f, GsvInfo& info) {
     info.numMessages = Low8(ToInteger(f[1]));
     info.messageNumber = Low8(ToInteger(f[2]));
     info.satellitesInView = Low8(ToInteger(f[3]));
@@ -249,12 +246,7 @@ void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages)
     }
 }
 
-void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages) {
-    info = RmcInfo{};
-    Fields f;
-    if (!SplitFields(line, f, messages)) {
-        return;
-    }
+void FillRmc(const Fields& f, RmcInfo& info) {
     if (f[1].size() >= 6) {
         Scanner s{f[1]};
         info.hour = Low8(s.Int(2));
@@ -281,6 +273,157 @@ void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages)
     info.variation = ToChar(f[10]);
     info.variationDirection = ToChar(f[11]);
     info.modeIndicator = ToChar(f[12]);
+}
+
+// An integer field as an int, or fallback when it holds no digit.
+int IntOr(std::u16string_view text, int fallback) {
+    std::size_t pos = 0;
+    bool ok = false;
+    const long v = ReadLong(text, pos, text.size(), ok);
+    return ok ? static_cast<int>(v) : fallback;
+}
+
+int HexDigit(std::u16string_view text) {
+    if (text.size() != 1) {
+        return -1;
+    }
+    const char16_t c = text[0];
+    if (IsDigit(c)) {
+        return c - u'0';
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    return -1;
+}
+
+// count: the fields of the line, its name included.
+void FillGnssGsv(const Fields& f, int count, GnssGsvInfo& info) {
+    info.numMessages = IntOr(f[1], 0);
+    info.messageNumber = IntOr(f[2], 0);
+    info.satellitesInView = IntOr(f[3], 0);
+    const int after = count - 4;  // fields after the three of the header
+    const bool hasSignal = after > 0 && after % 4 == 1;
+    const int satelliteFields = hasSignal ? after - 1 : after;
+    info.count = satelliteFields <= 0 ? 0 : std::min(4, (satelliteFields + 3) / 4);
+    for (int m = 0; m < info.count; ++m) {
+        GnssGsvInfo::Satellite& sat = info.sat[m];
+        const std::size_t at = static_cast<std::size_t>(4 + 4 * m);
+        sat.number = IntOr(f[at], 0);
+        sat.elevation = IntOr(f[at + 1], -1);
+        sat.azimuth = IntOr(f[at + 2], -1);
+        sat.snr = IntOr(f[at + 3], -1);
+    }
+    if (hasSignal) {
+        const int digit = HexDigit(f[static_cast<std::size_t>(count - 1)]);
+        info.signalId = digit < 0 ? GnssGsvInfo::kUnknownSignalId : digit;
+    } else {
+        info.signalId = GnssGsvInfo::kNoSignalId;
+    }
+}
+
+void FillGnssGsa(const Fields& f, int count, GnssGsaInfo& info) {
+    info.fixMode = IntOr(f[2], 0);
+    for (std::size_t i = 0; i < 12; ++i) {
+        info.number[i] = IntOr(f[3 + i], 0);
+    }
+    // One hexadecimal digit; some receivers put a fourth DOP there ("1.2").
+    info.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
+}
+
+void FillGnssRmc(const Fields& f, GnssRmcInfo& info) {
+    const std::u16string_view time = f[1];
+    bool digits = time.size() >= 6;
+    for (std::size_t i = 0; digits && i < 6; ++i) {
+        digits = IsDigit(time[i]);
+    }
+    if (digits) {
+        char text[10] = {};
+        for (std::size_t i = 0; i < 6; ++i) {
+            text[i] = static_cast<char>(time[i]);
+        }
+        text[6] = '.';
+        const bool fraction = time.size() > 6 && time[6] == u'.';
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::size_t at = 7 + i;
+            text[7 + i] = fraction && at < time.size() && IsDigit(time[at])
+                              ? static_cast<char>(time[at])
+                              : '0';
+        }
+        info.time.assign(text, 9);
+    }
+    info.navStatus = ToChar(f[13]);
+}
+
+}  // namespace
+
+void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages) {
+    info = GsaInfo{};
+    Fields f;
+    if (SplitFields(line, f, messages)) {
+        FillGsa(f, info);
+    }
+}
+
+void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages) {
+    info = GsvInfo{};
+    Fields f;
+    if (SplitFields(line, f, messages, kGsvFieldCount)) {
+        FillGsv(f, info);
+    }
+}
+
+void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages) {
+    info = RmcInfo{};
+    Fields f;
+    if (SplitFields(line, f, messages)) {
+        FillRmc(f, info);
+    }
+}
+
+bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
+               IMessageSink* messages) {
+    info = GsaInfo{};
+    gnss = GnssGsaInfo{};
+    Fields f;
+    int count = 0;
+    if (!SplitFields(line, f, messages, kFieldCount, &count)) {
+        return false;
+    }
+    FillGsa(f, info);
+    FillGnssGsa(f, count, gnss);
+    return true;
+}
+
+bool DecodeGsv(const std::u16string& line, GsvInfo& info, GnssGsvInfo& gnss,
+               IMessageSink* messages) {
+    info = GsvInfo{};
+    gnss = GnssGsvInfo{};
+    Fields f;
+    int count = 0;
+    if (!SplitFields(line, f, messages, kGsvFieldCount, &count)) {
+        return false;
+    }
+    FillGsv(f, info);
+    FillGnssGsv(f, count, gnss);
+    return true;
+}
+
+bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
+               IMessageSink* messages) {
+    info = RmcInfo{};
+    gnss.time.clear();
+    gnss.navStatus = 0;
+    Fields f;
+    if (!SplitFields(line, f, messages)) {
+        return false;
+    }
+    FillRmc(f, info);
+    FillGnssRmc(f, gnss);
+    return true;
 }
 
 int GetGsvMessageNumber(const std::u16string& line) {
