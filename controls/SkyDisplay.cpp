@@ -134,17 +134,13 @@ std::vector<SystemCount> CountBySystem(const GnssSky& sky) {
 
 SatelliteTable MakeSatelliteTable(const GnssSky& sky) {
     SatelliteTable table;
-    std::vector<std::string> bands;
+    std::size_t bands = 1;
     for (const SkySatellite& s : sky.satellites) {
-        for (const BandSnr& b : s.snr) {
-            if (std::find(bands.begin(), bands.end(), b.band) == bands.end()) {
-                bands.push_back(b.band);
-            }
-        }
+        bands = std::max(bands, s.snr.size());
     }
     table.headers = {"System", "No.", "Elevation", "Azimuth"};
-    for (const std::string& b : bands) {
-        table.headers.push_back("SNR " + b);
+    for (std::size_t b = 1; b <= bands; ++b) {
+        table.headers.push_back("SNR band " + std::to_string(b));
     }
     table.headers.push_back("Used");
     auto number = [](int v) { return v < 0 ? TableCell{} : TableCell{std::to_string(v), v}; };
@@ -154,10 +150,15 @@ SatelliteTable MakeSatelliteTable(const GnssSky& sky) {
         row.push_back(number(s.prn));
         row.push_back(number(s.elevation));
         row.push_back(number(s.azimuth));
-        for (const std::string& b : bands) {
-            const auto it = std::find_if(s.snr.begin(), s.snr.end(),
-                                         [&](const BandSnr& x) { return x.band == b; });
-            row.push_back(it == s.snr.end() ? TableCell{} : number(it->snr));
+        for (std::size_t b = 0; b < bands; ++b) {
+            if (b >= s.snr.size()) {
+                row.push_back({});
+                continue;
+            }
+            // "41 (L1)", or "- (L5)" where the receiver gave no SNR.
+            const BandSnr& snr = s.snr[b];
+            const std::string value = snr.snr < 0 ? "-" : std::to_string(snr.snr);
+            row.push_back({value + " (" + snr.band + ")", snr.snr});
         }
         row.push_back(s.used ? TableCell{"yes", 1} : TableCell{"no", 0});
         table.rows.push_back(std::move(row));

@@ -64,8 +64,9 @@ struct SystemCount {
 std::vector<SystemCount> CountBySystem(const GnssSky& sky);
 
 // The satellite table: its columns (constellation, number, elevation,
-// azimuth, one SNR column per band seen, used) and a row per satellite. Each
-// cell has its text and, for sorting, a number (-1 where empty).
+// azimuth, an SNR column for each band a satellite is reported on: "41 (L1)",
+// used) and a row per satellite. Each cell has its text and, for sorting, a
+// number (-1 where empty).
 struct TableCell {
     std::string text;
     int sortKey = -1;
