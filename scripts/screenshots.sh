@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the screenshots in docs/screenshots/: the four tabs with the simulator
-# tracking GPS, GLONASS, Galileo and BeiDou on two bands, at 800 x 480.
+# Takes the screenshots docs/screenshots/gnss-<tab>-800x480.png: the four tabs
+# with the simulator tracking GPS, GLONASS, Galileo and BeiDou on two bands.
 #   scripts/screenshots.sh [WIDTHxHEIGHT]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -8,5 +8,5 @@ size=${1:-800x480}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j 6 --target quenvar-screenshots
 QT_QPA_PLATFORM=offscreen build/scripts/screenshots/quenvar-screenshots \
-  build/sim/quenvar-sim docs/screenshots "$size" 8 \
+  build/sim/quenvar-sim docs/screenshots/gnss- "$size" 8 \
   --seed 5 --gnss gps,glonass,galileo,beidou --nmea 4.11 --bands L1,L5

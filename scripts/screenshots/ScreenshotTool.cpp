@@ -1,7 +1,7 @@
 // quenvar-screenshots: the main dialog on the simulator, each tab grabbed
 // into a PNG file, for the README's pictures.
-//   quenvar-screenshots SIMULATOR OUTDIR WIDTHxHEIGHT SECONDS [SIMULATOR ARGUMENTS...]
-// writes OUTDIR/<tab>-WIDTHxHEIGHT.png after SECONDS of the simulator's output.
+//   quenvar-screenshots SIMULATOR PREFIX WIDTHxHEIGHT SECONDS [SIMULATOR ARGUMENTS...]
+// writes PREFIX<tab>-WIDTHxHEIGHT.png after SECONDS of the simulator's output.
 
 #include <cstdio>
 #include <string>
@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
     int height = 0;
     if (argc < 5 || std::sscanf(argv[3], "%dx%d", &width, &height) != 2) {
         std::fprintf(
-            stderr, "usage: quenvar-screenshots SIMULATOR OUTDIR WIDTHxHEIGHT SECONDS [ARGS...]\n");
+            stderr, "usage: quenvar-screenshots SIMULATOR PREFIX WIDTHxHEIGHT SECONDS [ARGS...]\n");
         return 2;
     }
-    const std::string outDir = argv[2];
+    const std::string prefix = argv[2];
     const int seconds = std::atoi(argv[4]);
     CSimulatorProcess simulator;
     if (!simulator.Start(argv[1], 5000, std::vector<std::string>(argv + 5, argv + argc))) {
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QApplication::processEvents();
-        const QString path = QStringLiteral("%1/%2-%3x%4.png")
-                                 .arg(QString::fromStdString(outDir), tabs->tabText(i).toLower())
+        const QString path = QStringLiteral("%1%2-%3x%4.png")
+                                 .arg(QString::fromStdString(prefix), tabs->tabText(i).toLower())
                                  .arg(width)
                                  .arg(height);
         if (!dlg.grab().save(path)) {
