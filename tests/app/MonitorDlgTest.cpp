@@ -16,7 +16,7 @@
 #include "pages/CRawDataPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSignalPage.h"
-#include "platform/CScriptedSerialLayer.h"
+#include "support/CScriptedSerialLayer.h"
 #include "serial/CGpsPort.h"
 
 namespace {
