@@ -198,8 +198,7 @@ TEST(LauncherPorts, ListPortsTellsEachPortsState) {
     const QString com3 = LineStarting(r.out, "COM3 ");
     EXPECT_TRUE(com3.startsWith("COM3    " + path(locked) + "  pseudo-terminal: in use by process"))
         << com3.toStdString();
-    EXPECT_TRUE(com3.contains(QString::number(holderPid) + " (sleep)"))
-        << com3.toStdString();
+    EXPECT_TRUE(com3.contains(QString::number(holderPid) + " (sleep)")) << com3.toStdString();
     const QString com4 = LineStarting(r.out, "COM4 ");
     EXPECT_TRUE(
         com4.startsWith("COM4    " + path(exclusive) + "  pseudo-terminal: in use by process"))

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "SimTestSupport.h"
+#include "nmea/CSentencePipeline.h"
 #include "sim/CConstellation.h"
 #include "sim/UtcTime.h"
 
@@ -461,6 +462,131 @@ TEST(GnssModes, GpsdecodeAgrees) {
                 EXPECT_EQ(matched, e.satellites.size() - OthersInView(e)) << sky;
             }
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class CSkySink : public ISentenceSink {
+public:
+    void SignalUpdateGsa(const GsaInfo&) override {}
+    void SignalUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateGsa(const GsaInfo&) override {}
+    void SatelliteUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateRmc(const RmcInfo&) override {}
+    void AdvanceTtff() override { ++m_nTtff; }
+    void UpdateSky(const GnssSky& sky) override { m_sky = sky; }
+    void AppendText(const std::u16string&) override {}
+    void ShowMessage(const std::u16string&) override { ++m_nMessages; }
+
+    GnssSky m_sky;
+    int m_nTtff = 0;
+    int m_nMessages = 0;
+};
+
+GnssSystem ToGnss(SimSystem s) {
+    switch (s) {
+        case SimSystem::Gps:
+            return GnssSystem::kGps;
+        case SimSystem::Glonass:
+            return GnssSystem::kGlonass;
+        case SimSystem::Galileo:
+            return GnssSystem::kGalileo;
+        case SimSystem::BeiDou:
+            return GnssSystem::kBeiDou;
+    }
+    return GnssSystem::kGps;
+}
+
+// The bands as the monitor names them: first and second band of each system.
+const char* BandName(SimSystem s, int band) {
+    static const char* const kNames[4][2] = {
+        {"L1", "L5"}, {"L1", ""}, {"E1", "E5a"}, {"B1I", "B2a"}};
+    return kNames[static_cast<int>(s)][band - 1];
+}
+
+// The monitor's own pipeline turns every mode into the sky the simulated
+// receiver had, second by second, with no message box, and counts the TTFF
+// of a cold reset on the combined RMC.
+TEST(GnssModes, TheMonitorsSkyIsTheReceiversSky) {
+    struct Case {
+        const char* name;
+        NmeaVersion version;
+        bool dualBand;
+    };
+    const Case cases[] = {{"NMEA 2.3", NmeaVersion::V2_3, false},
+                          {"NMEA 4.10", NmeaVersion::V4_10, false},
+                          {"NMEA 4.11 on two bands", NmeaVersion::V4_11, true}};
+    constexpr int kReset = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimRunSetup setup;
+        setup.receiver.seed = 31;
+        setup.receiver.startTime = kStart;
+        setup.receiver.systems = kAll;
+        setup.receiver.dualBand = c.dualBand;
+        setup.format.systems = kAll;
+        setup.format.nmea = c.version;
+        setup.format.dualBand = c.dualBand;
+        setup.seconds = 60;
+        setup.resetAt = kReset;
+        const SimRun run = RunModel(setup);
+        CSkySink sink;
+        CSentencePipeline pipeline(sink);
+        int ttff = -1;
+        for (int i = 0; i < setup.seconds; ++i) {
+            if (i == kReset) {
+                pipeline.ClearFixed();
+                sink.m_nTtff = 0;
+            }
+            for (const std::string& s : run.sentences[static_cast<std::size_t>(i)]) {
+                for (unsigned char ch : s) {
+                    pipeline.OnByte(ch);
+                }
+            }
+            if (i >= kReset && ttff < 0 && pipeline.IsFixed()) {
+                ttff = sink.m_nTtff;
+            }
+            const SimEpoch& e = run.epochs[static_cast<std::size_t>(i)];
+            SCOPED_TRACE("second " + std::to_string(i));
+            std::vector<SkySatellite> want;
+            for (const SimEpoch::Satellite& s : e.satellites) {
+                SkySatellite w;
+                w.system = ToGnss(s.system);
+                w.prn = static_cast<std::uint16_t>(s.prn);
+                w.elevation = s.elevation;
+                w.azimuth = s.azimuth;
+                w.snr.push_back({BandName(s.system, 1), s.snr});
+                if (c.dualBand && s.secondBand) {
+                    w.snr.push_back({BandName(s.system, 2), s.snr2});
+                }
+                w.used = std::find(e.used.begin(), e.used.end(), s.Key()) != e.used.end();
+                want.push_back(w);
+            }
+            std::vector<SkySatellite> got = sink.m_sky.satellites;
+            auto order = [](std::vector<SkySatellite>& v) {
+                for (SkySatellite& s : v) {
+                    std::sort(s.snr.begin(), s.snr.end(),
+                              [](const BandSnr& a, const BandSnr& b) { return a.band < b.band; });
+                }
+                std::sort(v.begin(), v.end(), [](const SkySatellite& a, const SkySatellite& b) {
+                    return std::pair(a.system, a.prn) < std::pair(b.system, b.prn);
+                });
+            };
+            order(want);
+            order(got);
+            ASSERT_EQ(got, want);
+            if (i == setup.seconds - 1) {
+                EXPECT_GE(got.size(), 25u) << "a sky of today";
+            }
+        }
+        EXPECT_EQ(sink.m_nMessages, 0);
+        const auto fix = std::find_if(run.epochs.begin() + kReset, run.epochs.end(),
+                                      [](const SimEpoch& e) { return e.HasFix(); });
+        ASSERT_NE(fix, run.epochs.end());
+        EXPECT_EQ(ttff, fix - (run.epochs.begin() + kReset) + 1);
     }
 }
 
