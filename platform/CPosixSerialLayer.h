@@ -25,6 +25,9 @@ public:
     // The layer of this process, on CPortTable::Global().
     static CPosixSerialLayer& Default();
 
+    // The port table the names are resolved through.
+    const CPortTable& Table() const { return m_table; }
+
     EventHandle CreateEvent() override;
     bool CloseEvent(EventHandle event) override;
     PortHandle Open(const std::u16string& deviceName) override;

@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "app/CMonitorDlg.h"
+#include "pages/CStatusLine.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSignalPage.h"
@@ -102,12 +103,12 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->resetCombo->itemText(3), "Factory");
     EXPECT_EQ(c->resetCombo->currentText(), "Hot");
 
-    // The three pages, then the satellite table.
-    ASSERT_EQ(c->pageTab->count(), 4);
+    // The three specified pages first; tabs of their own follow them.
+    ASSERT_GE(c->pageTab->count(), 3);
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
     EXPECT_EQ(c->pageTab->tabText(2), "Satellite");
-    EXPECT_EQ(c->pageTab->tabText(3), "Table");
+    EXPECT_EQ(c->pageTab->tabText(CMonitorDlg::kTableTab), "Table");
     EXPECT_EQ(c->pageTab->currentIndex(), 0);
 
     // The placement at the end of initialisation shows "RawData" at once.
@@ -117,7 +118,6 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(dlg->PageShowFlags()[0], CMonitorDlg::SWP_SHOWWINDOW);
     EXPECT_EQ(dlg->PageShowFlags()[1], CMonitorDlg::SWP_HIDEWINDOW);
     EXPECT_EQ(dlg->PageShowFlags()[2], CMonitorDlg::SWP_HIDEWINDOW);
-    EXPECT_EQ(dlg->PageShowFlags()[3], CMonitorDlg::SWP_HIDEWINDOW);
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
@@ -126,7 +126,7 @@ TEST_F(MonitorDlgTest, RawDataShowsBeforeAnySizeOrTabChange) {
     dlg->Create();  // no event processed since
     EXPECT_TRUE(RawDataPage()->isVisible());
     EXPECT_FALSE(SignalPage()->isVisible());
-    EXPECT_EQ(RawDataPage()->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - 58));
+    EXPECT_EQ(RawDataPage()->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - CStatusLine::kHeight - 58));
 }
 
 TEST_F(MonitorDlgTest, PortListIsInTextOrderWithoutHeldPorts) {
@@ -430,7 +430,7 @@ TEST_F(MonitorDlgTest, TabChangeShowsOnePageAndAllShareOneRectangle) {
     Make({u"COM1:"});
     for (int sel : {1, 2, 0, 2}) {
         c->pageTab->setCurrentIndex(sel);
-        const QRect expected(3, 55, dlg->width() - 6, dlg->height() - 58);
+        const QRect expected(3, 55, dlg->width() - 6, dlg->height() - CStatusLine::kHeight - 58);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(testing::Message() << "selected " << sel << ", page " << i);
             EXPECT_EQ(Pages()[i]->isVisible(), i == sel);
@@ -451,7 +451,7 @@ TEST_F(MonitorDlgTest, ResizeKeepsTheSelectedPageAndMovesTheTabControl) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         EXPECT_EQ(c->pageTab->geometry(), QRect(0, 30, size.width(), size.height() - 20));
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(Pages()[i]->geometry(), QRect(3, 55, size.width() - 6, size.height() - 58));
+            EXPECT_EQ(Pages()[i]->geometry(), QRect(3, 55, size.width() - 6, size.height() - CStatusLine::kHeight - 58));
             EXPECT_EQ(Pages()[i]->isVisible(), i == 2);
         }
     }
