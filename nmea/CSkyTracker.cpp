@@ -163,9 +163,10 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
             return;
         }
     }
-    // A new band: in the order of the signal IDs.
+    // A new band: in the order of the signal IDs, an unnamed signal last.
+    auto order = [](int id) { return id == GnssGsvInfo::kUnknownSignalId ? 16 : id; };
     std::size_t at = 0;
-    while (at < sources.size() && sources[at].signalId <= signalId) {
+    while (at < sources.size() && order(sources[at].signalId) <= order(signalId)) {
         ++at;
     }
     sat.snr.insert(sat.snr.begin() + static_cast<std::ptrdiff_t>(at),
