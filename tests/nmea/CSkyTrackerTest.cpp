@@ -35,7 +35,7 @@ protected:
         tracker.OnOtherLine();
         GsvInfo gsv;
         GnssGsvInfo gnss;
-        ASSERT_TRUE(DecodeGsv(text, gsv, gnss, nullptr)) << line;
+        ASSERT_TRUE(DecodeGsv(text, &gsv, gnss, nullptr)) << line;
         tracker.OnGsv(talker, gnss);
     }
 
