@@ -278,7 +278,7 @@ private:
             decoded = !gp || (k >= 1 && k <= 3);
             GsvInfo gsv;
             GnssGsvInfo gnss;
-            DecodeGsv(line, gsv, gnss, nullptr);
+            DecodeGsv(line, &gsv, gnss, nullptr);
             if (gp && k >= 1 && k <= 3 &&
                 (gnss.signalId == GnssGsvInfo::kNoSignalId || gnss.signalId == 0 ||
                  gnss.signalId == 1)) {

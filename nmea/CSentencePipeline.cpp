@@ -1,6 +1,9 @@
 #include "nmea/CSentencePipeline.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <string_view>
 
@@ -83,20 +86,11 @@ Kind FindAction(std::u16string_view line) {
 }
 
 // A line from the framing holds at most one "$", and only as its first
-// character: there is the only place where a text can stand. Every row of
-// the table is "$GP" and a type, but for the receiver's version text.
+// character: there is the only place where a text can stand. The rows of the
+// table that decode something are "$GP" with GSA, GSV and RMC, which the
+// talker table gives as well; every other row does nothing, as a line that
+// matches no row.
 Kind FindFramedAction(std::u16string_view line) {
-    if (line.size() < 6 || line[0] != u'$') {
-        return {};
-    }
-    if (line[1] == u'G' && line[2] == u'P') {
-        for (const SentenceType& type : kSentenceTypes) {
-            if (line.starts_with(type.text)) {
-                return {type.action, GnssTalker::kGps};
-            }
-        }
-        return {};
-    }
     return FindTalkerType(line);
 }
 
@@ -151,6 +145,43 @@ unsigned ReadHex(char16_t first, char16_t second) {
     return negative ? 0u - value : value;
 }
 
+// Each byte becomes the character of the same value; 16 at a time where the
+// processor has the instructions for it.
+void Widen(const std::uint8_t* in, std::size_t count, char16_t* out) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= count; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; k < count; ++k) {
+        out[k] = in[k];
+    }
+}
+
+// Whether the character stands among the first n.
+bool Contains(const char16_t* p, std::size_t n, char16_t c) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; k + 8 <= n; k += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(chars, wanted)) != 0) {
+            return true;
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        if (p[k] == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
@@ -183,9 +214,8 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
             from = static_cast<std::size_t>(dollar - p);
         }
         if (!std::memchr(p + from, 0, end - from)) {
-            for (std::size_t k = from; k < end; ++k) {
-                m_strLine[length++] = p[k];
-            }
+            Widen(p + from, end - from, m_strLine + length);
+            length += end - from;
         } else {
             for (std::size_t k = from; k < end; ++k) {
                 if (p[k] != 0) {
@@ -252,22 +282,29 @@ void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind) {
     m_sink.AppendText(line);
 }
 
-void CSentencePipeline::DispatchGsa(const std::u16string& line, GnssTalker talker) {
-    const bool pages = talker == GnssTalker::kGps || talker == GnssTalker::kCombined;
-    GsaInfo& record = pages ? m_gsaInfo : m_otherGsa;
-    GsaInfo previous;
-    if (pages) {
-        previous = m_gsaInfo;
+void CSentencePipeline::DispatchGsa(const std::u16string& line, const GnssTalker kindTalker) {
+    GnssTalker talker = kindTalker;
+    bool decoded = false;
+    if (talker == GnssTalker::kGps) {
+        decoded = DecodeGsa(line, m_gsaInfo, m_gnssGsa, &m_messages);
+    } else if (talker == GnssTalker::kCombined) {
+        // Only a GSA of the GPS system becomes the GPS record.
+        decoded = DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, IsGpsGsa);
+        if (IsGpsGsa(m_gnssGsa)) {
+            m_gsaInfo = m_otherGsa;
+            talker = GnssTalker::kGps;  // handed on as a $GPGSA is
+        }
+    } else {
+        decoded = DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, [](const GnssGsaInfo&) {
+            return false;
+        });
     }
-    const bool decoded = DecodeGsa(line, record, m_gnssGsa, &m_messages);
-    if (talker == GnssTalker::kGps || (pages && IsGpsGsa(m_gnssGsa))) {
+    if (talker == GnssTalker::kGps) {
         m_sink.SignalUpdateGsa(m_gsaInfo);
         m_sink.SatelliteUpdateGsa(m_gsaInfo);
-    } else if (pages) {
-        m_gsaInfo = previous;  // another system's GSA: the GPS record stays
     }
     if (decoded) {
-        m_sky.OnGsa(talker, m_gnssGsa);
+        m_sky.OnGsa(kindTalker, m_gnssGsa);
     }
 }
 
@@ -276,7 +313,7 @@ void CSentencePipeline::DispatchGsv(const std::u16string& line, GnssTalker talke
     if (talker == GnssTalker::kGps && k >= 1 && k <= 3) {
         GsvInfo& slot = m_gsvInfo[k - 1];
         const GsvInfo previous = slot;
-        const bool decoded = DecodeGsv(line, slot, m_gnssGsv, &m_messages);
+        const bool decoded = DecodeGsv(line, &slot, m_gnssGsv, &m_messages);
         if (IsPrimarySignal(m_gnssGsv.signalId)) {
             m_sink.SignalUpdateGsv(slot);
             m_sink.SatelliteUpdateGsv(slot);
@@ -290,7 +327,7 @@ void CSentencePipeline::DispatchGsv(const std::u16string& line, GnssTalker talke
     }
     // A $GPGSV message the GPS pages do not take shows no message either.
     IMessageSink* messages = talker == GnssTalker::kGps ? nullptr : &m_messages;
-    if (DecodeGsv(line, m_otherGsv, m_gnssGsv, messages)) {
+    if (DecodeGsv(line, nullptr, m_gnssGsv, messages)) {
         m_sky.OnGsv(talker, m_gnssGsv);
     }
 }
@@ -368,8 +405,7 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
             return 0;
         }
         // Normally the ending itself: look there before searching the line.
-        const bool found =
-            line[size - 1] == c || line[size - 2] == c || line.find(c) != std::u16string::npos;
+        const bool found = line[size - 1] == c || line[size - 2] == c || Contains(p, size, c);
         return found ? 1 : 0;
     };
     if (counts(u'\n') + counts(u'\r') != ending) {

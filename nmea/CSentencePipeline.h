@@ -159,7 +159,6 @@ private:
     GsvInfo m_gsvInfo[3];
     RmcInfo m_rmcInfo;
     GsaInfo m_otherGsa;  // a GSA record that goes to the sky only
-    GsvInfo m_otherGsv;
     GnssGsaInfo m_gnssGsa;
     GnssGsvInfo m_gnssGsv;
     GnssRmcInfo m_gnssRmc;

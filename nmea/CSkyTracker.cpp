@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 namespace {
 
@@ -65,8 +66,7 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
 
 void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
     Group& g = m_groups[group];
-    std::swap(g.pending, g.latest);
-    g.pending.clear();
+    std::swap(g.pending, g.latest);  // pending now holds the group's satellites of before
     // Few satellites: an insertion sort; a satellite listed twice counts once.
     std::vector<Entry>& v = g.latest;
     for (std::size_t i = 1; i < v.size(); ++i) {
@@ -77,52 +77,79 @@ void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
     v.erase(std::unique(v.begin(), v.end(),
                         [](const Entry& a, const Entry& b) { return a.id == b.id; }),
             v.end());
+    const bool repeated = g.complete && !g.overtaken && g.latest == g.pending;
     g.complete = true;
     g.stamp = now;
-    Merge(group);
-    Expire();
+    g.overtaken = false;
+    m_nNextExpiry = std::min(m_nNextExpiry, now + kExpiryMs);
+    if (!repeated) {
+        Merge(group, g.pending);  // a group that says what it said before changes nothing
+    }
+    m_groups[group].pending.clear();
+    Expire(now);
 }
 
-void CSkyTracker::Expire() {
-    std::int64_t now = 0;
-    bool read = false;
+void CSkyTracker::Expire(std::int64_t now) {
+    // Nothing can have expired before the oldest group's time is up, unless
+    // the clock went back.
+    if (now < m_nNextExpiry && now >= m_nLastNow) {
+        m_nLastNow = now;
+        return;
+    }
+    m_nLastNow = now;
+    m_nNextExpiry = INT64_MAX;
     for (std::size_t i = 0; i < m_groups.size(); ++i) {
         Group& g = m_groups[i];
         if (!g.complete) {
             continue;
         }
-        if (!read) {
-            now = Now();
-            read = true;
-        }
         if (now - g.stamp >= kExpiryMs || now < g.stamp) {
             g.complete = false;
-            g.latest.clear();
-            Merge(i);
+            std::vector<Entry> before;
+            before.swap(g.latest);
+            Merge(i, before);
+        } else {
+            m_nNextExpiry = std::min(m_nNextExpiry, g.stamp + kExpiryMs);
         }
     }
 }
 
-void CSkyTracker::Merge(std::size_t group) {
+std::size_t CSkyTracker::Find(const SatelliteId& id, std::size_t from) const {
+    const std::vector<SkySatellite>& sats = m_sky.satellites;
+    std::size_t i = std::min(from, sats.size());
+    if (i > 0 && !Less(SatelliteId{sats[i - 1].system, sats[i - 1].prn}, id)) {
+        i = 0;  // not sorted after the last one found: from the start
+    }
+    while (i < sats.size() && Less(SatelliteId{sats[i].system, sats[i].prn}, id)) {
+        ++i;
+    }
+    return i;
+}
+
+void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
     const std::vector<Entry>& entries = m_groups[group].latest;
     std::vector<SkySatellite>& sats = m_sky.satellites;
-    std::size_t i = 0;
+    // The satellites of before that the group no longer reports.
     std::size_t j = 0;
-    while (i < sats.size() || j < entries.size()) {
-        const bool skyFirst =
-            j == entries.size() ||
-            (i < sats.size() && Less(SatelliteId{sats[i].system, sats[i].prn}, entries[j].id));
-        if (skyFirst) {
-            // Not (or no longer) in this group.
-            if (RemoveBand(i, group) && sats[i].snr.empty()) {
-                sats.erase(sats.begin() + static_cast<std::ptrdiff_t>(i));
-                m_sources.erase(m_sources.begin() + static_cast<std::ptrdiff_t>(i));
-                continue;
-            }
-            ++i;
+    std::size_t i = 0;
+    for (const Entry& old : before) {
+        while (j < entries.size() && Less(entries[j].id, old.id)) {
+            ++j;
+        }
+        if (j < entries.size() && entries[j].id == old.id) {
             continue;
         }
-        const Entry& e = entries[j];
+        i = Find(old.id, i);
+        if (i < sats.size() && SatelliteId{sats[i].system, sats[i].prn} == old.id &&
+            RemoveBand(i, group) && sats[i].snr.empty()) {
+            sats.erase(sats.begin() + static_cast<std::ptrdiff_t>(i));
+            m_sources.erase(m_sources.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    // The satellites it reports now.
+    i = 0;
+    for (const Entry& e : entries) {
+        i = Find(e.id, i);
         if (i == sats.size() || SatelliteId{sats[i].system, sats[i].prn} != e.id) {
             SkySatellite sat;
             sat.system = e.id.system;
@@ -141,7 +168,6 @@ void CSkyTracker::Merge(std::size_t group) {
         }
         SetBand(i, group, e);
         ++i;
-        ++j;
     }
 }
 
@@ -149,23 +175,33 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
     SkySatellite& sat = m_sky.satellites[index];
     std::vector<BandSource>& sources = m_sources[index];
     const int signalId = m_groups[group].signalId;
+    // The band this group gave before: only the SNR can have changed.
+    for (std::size_t b = 0; b < sources.size(); ++b) {
+        if (sources[b].group == group) {
+            if (sat.snr[b].snr != e.snr) {
+                sat.snr[b].snr = e.snr;
+                m_bChanged = true;
+            }
+            return;
+        }
+    }
+    // The same band from another group: the latest report wins.
     const std::string_view band = BandName(e.id.system, signalId);
     for (std::size_t b = 0; b < sat.snr.size(); ++b) {
-        if (sources[b].group == group || sat.snr[b].band == band) {
-            // The band this group gave before, or the same band from another
-            // group: the latest report wins.
-            if (sat.snr[b].snr != e.snr || sat.snr[b].band != band) {
+        if (sat.snr[b].band == band) {
+            m_groups[sources[b].group].overtaken = true;
+            if (sat.snr[b].snr != e.snr) {
                 sat.snr[b].snr = e.snr;
-                sat.snr[b].band.assign(band);
                 m_bChanged = true;
             }
             sources[b] = {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId)};
             return;
         }
     }
-    // A new band: in the order of the signal IDs.
+    // A new band: in the order of the signal IDs, an unnamed signal last.
+    auto order = [](int id) { return id == GnssGsvInfo::kUnknownSignalId ? 16 : id; };
     std::size_t at = 0;
-    while (at < sources.size() && sources[at].signalId <= signalId) {
+    while (at < sources.size() && order(sources[at].signalId) <= order(signalId)) {
         ++at;
     }
     sat.snr.insert(sat.snr.begin() + static_cast<std::ptrdiff_t>(at),
@@ -192,7 +228,7 @@ bool CSkyTracker::RemoveBand(std::size_t index, std::size_t group) {
 void CSkyTracker::OnGsa(GnssTalker talker, const GnssGsaInfo& gsa) {
     if (!m_bGsaRun) {
         m_bGsaRun = true;
-        m_pendingUsed.clear();
+        m_pendingUsed.fill(0);
         m_nPendingFixMode = 0;
     }
     m_nPendingFixMode = std::max(m_nPendingFixMode, gsa.fixMode);
@@ -202,23 +238,31 @@ void CSkyTracker::OnGsa(GnssTalker talker, const GnssGsaInfo& gsa) {
             continue;
         }
         if (const std::optional<SatelliteId> id = IdentifySatellite(numbering, number)) {
-            m_pendingUsed.push_back(*id);
+            Add(m_pendingUsed, *id);
         }
     }
 }
 
 void CSkyTracker::EndGsaRun() {
     m_bGsaRun = false;
-    m_used.swap(m_pendingUsed);
     if (m_sky.fixMode != m_nPendingFixMode) {
         m_sky.fixMode = m_nPendingFixMode;
         m_bChanged = true;
     }
-    ApplyUsed();
+    if (m_used != m_pendingUsed) {
+        m_used = m_pendingUsed;
+        ApplyUsed();
+    }
+}
+
+void CSkyTracker::Add(UsedSet& set, const SatelliteId& id) {
+    const std::size_t bit = static_cast<std::size_t>(id.system) * 256 + (id.prn & 0xFF);
+    set[bit / 64] |= std::uint64_t{1} << (bit % 64);
 }
 
 bool CSkyTracker::IsUsed(const SatelliteId& id) const {
-    return std::find(m_used.begin(), m_used.end(), id) != m_used.end();
+    const std::size_t bit = static_cast<std::size_t>(id.system) * 256 + (id.prn & 0xFF);
+    return (m_used[bit / 64] >> (bit % 64)) & 1;
 }
 
 void CSkyTracker::ApplyUsed() {
@@ -239,8 +283,9 @@ void CSkyTracker::OnTime(const std::string& time) {
 
 void CSkyTracker::Clear() {
     m_groups.clear();
-    m_used.clear();
-    m_pendingUsed.clear();
+    m_nNextExpiry = INT64_MAX;
+    m_used.fill(0);
+    m_pendingUsed.fill(0);
     m_nPendingFixMode = 0;
     m_bGsaRun = false;
     const bool wasEmpty = m_sky.satellites.empty() && m_sky.fixMode == 0;

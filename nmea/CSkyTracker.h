@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,7 +45,7 @@ public:
     // The time of the latest RMC, "hhmmss.ss"; empty times are not taken.
     void OnTime(const std::string& time);
     // Drops the groups that have not come for kExpiryMs.
-    void Expire();
+    void Expire() { Expire(Now()); }
 
     // True once after the satellites or the fix mode of the sky changed.
     bool TakeChanged() {
@@ -64,6 +65,8 @@ private:
         int elevation = -1;
         int azimuth = -1;
         int snr = -1;
+
+        bool operator==(const Entry&) const = default;
     };
 
     struct Group {
@@ -75,6 +78,9 @@ private:
         std::vector<Entry> latest;  // sorted by satellite
         bool complete = false;
         std::int64_t stamp = 0;
+        // Another group took over a band of this one's satellites: the next
+        // complete group goes into the sky even when it repeats the last.
+        bool overtaken = false;
     };
 
     // Which group gave each band of a satellite, in the order of the sky.
@@ -83,22 +89,33 @@ private:
         std::int8_t signalId;
     };
 
+    // The satellites of a used set, one bit each (numbers within a system
+    // are below 256).
+    using UsedSet = std::array<std::uint64_t, 7 * 4>;
+
     Group& FindGroup(GnssTalker talker, int signalId);
     void Complete(std::size_t group, std::int64_t now);
-    // Puts the group's latest satellites into the sky, and removes what it
-    // reported before and no longer does.
-    void Merge(std::size_t group);
+    void Expire(std::int64_t now);
+    // Puts the group's latest satellites into the sky, and removes those of
+    // before (sorted) that it no longer reports.
+    void Merge(std::size_t group, const std::vector<Entry>& before);
+    // Where the satellite stands in the sky, or where it would go, looking
+    // on from index from (the satellites come sorted).
+    std::size_t Find(const SatelliteId& id, std::size_t from) const;
     void SetBand(std::size_t index, std::size_t group, const Entry& entry);
     bool RemoveBand(std::size_t index, std::size_t group);
     void EndGsaRun();
+    static void Add(UsedSet& set, const SatelliteId& id);
     bool IsUsed(const SatelliteId& id) const;
     void ApplyUsed();
     std::int64_t Now() const { return m_clock(); }
 
     Clock m_clock;
     std::vector<Group> m_groups;
-    std::vector<SatelliteId> m_used;
-    std::vector<SatelliteId> m_pendingUsed;
+    std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire before
+    std::int64_t m_nLastNow = INT64_MIN;
+    UsedSet m_used = {};
+    UsedSet m_pendingUsed = {};
     int m_nPendingFixMode = 0;
     bool m_bGsaRun = false;
     GnssSky m_sky;

@@ -1,6 +1,8 @@
 #include "nmea/GnssNumbering.h"
 
 #include <array>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
@@ -114,13 +116,39 @@ GnssNumbering NumberingOf(GnssTalker talker, int systemId) {
     return N::kRanges;
 }
 
-std::optional<SatelliteId> IdentifySatellite(GnssNumbering numbering, int number) {
-    for (const NumberRange& r : kNumberRanges) {
-        if (r.numbering == numbering && number >= r.first && number <= r.last) {
-            return SatelliteId{r.system, static_cast<std::uint16_t>(number - r.offset)};
+namespace {
+
+// The table unrolled, for a lookup per number: numbers up to 511, each entry
+// the system + 1 in the high byte and the number within it in the low byte,
+// 0 for a number no range holds.
+constexpr int kMaxNumber = 511;
+struct NumberLookup {
+    std::uint16_t id[6][kMaxNumber + 1] = {};
+    constexpr NumberLookup() {
+        // Backwards, so that the first row holding a number decides.
+        for (std::size_t i = std::size(kNumberRanges); i-- > 0;) {
+            const NumberRange& r = kNumberRanges[i];
+            for (int n = r.first; n <= r.last; ++n) {
+                id[static_cast<std::size_t>(r.numbering)][n] = static_cast<std::uint16_t>(
+                    (static_cast<int>(r.system) + 1) << 8 | (n - r.offset));
+            }
         }
     }
-    return std::nullopt;
+};
+constexpr NumberLookup kLookup;
+
+}  // namespace
+
+std::optional<SatelliteId> IdentifySatellite(GnssNumbering numbering, int number) {
+    if (number < 1 || number > kMaxNumber) {
+        return std::nullopt;
+    }
+    const std::uint16_t id = kLookup.id[static_cast<std::size_t>(numbering)][number];
+    if (id == 0) {
+        return std::nullopt;
+    }
+    return SatelliteId{static_cast<GnssSystem>((id >> 8) - 1),
+                       static_cast<std::uint16_t>(id & 0xFF)};
 }
 
 std::string_view BandName(GnssSystem system, int signalId) {

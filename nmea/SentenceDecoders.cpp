@@ -2,6 +2,9 @@
 
 #include <locale.h>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <clocale>
 #include <cstdlib>
@@ -29,27 +32,58 @@ bool IsDigit(char16_t c) {
 // sink is given) and false comes back. count is the number of fields found.
 bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messages,
                  int maxFields = kFieldCount, int* count = nullptr) {
-    fields.fill({});
+    const char16_t* const p = line.data();
+    const std::size_t size = line.size();
     int current = 0;
     std::size_t start = 0;
-    std::size_t i = 0;
-    for (; i < line.size(); ++i) {
-        const char16_t c = line[i];
-        if (c == u',') {
-            fields[static_cast<std::size_t>(current)] =
-                std::u16string_view(line).substr(start, i - start);
+    std::size_t i = size;  // where the fields end: the first "*", or the end
+    // Eight characters at a time: a bit for each "," and each "*" among them.
+    for (std::size_t base = 0; base < size; base += 8) {
+        unsigned commas = 0;
+        unsigned stars = 0;
+#if defined(__SSE2__)
+        if (base + 8 <= size) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base));
+            // Two bits per character; keep the low one.
+            commas = static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16(',')))) &
+                     0x5555u;
+            stars = static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16('*')))) &
+                    0x5555u;
+        } else
+#endif
+        {
+            for (std::size_t k = base; k < size && k < base + 8; ++k) {
+                commas |= static_cast<unsigned>(p[k] == u',') << (2 * (k - base));
+                stars |= static_cast<unsigned>(p[k] == u'*') << (2 * (k - base));
+            }
+        }
+        if (stars != 0) {
+            commas &= (stars & (0u - stars)) - 1;  // only the commas before the first "*"
+        }
+        while (commas != 0) {
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(commas)) / 2;
+            commas &= commas - 1;
+            fields[static_cast<std::size_t>(current)] = std::u16string_view(p + start, at - start);
             if (++current == maxFields) {
                 if (messages) {
                     messages->ShowMessage(u"[Error] : " + line);
                 }
+                fields.fill({});
                 return false;
             }
-            start = i + 1;
-        } else if (c == u'*') {
+            start = at + 1;
+        }
+        if (stars != 0) {
+            i = base + static_cast<std::size_t>(__builtin_ctz(stars)) / 2;
             break;
         }
     }
-    fields[static_cast<std::size_t>(current)] = std::u16string_view(line).substr(start, i - start);
+    fields[static_cast<std::size_t>(current)] = std::u16string_view(p + start, i - start);
+    for (std::size_t k = static_cast<std::size_t>(current) + 1; k < fields.size(); ++k) {
+        fields[k] = {};
+    }
     if (count) {
         *count = current + 1;
     }
@@ -275,12 +309,37 @@ void FillRmc(const Fields& f, RmcInfo& info) {
     info.modeIndicator = ToChar(f[12]);
 }
 
-// An integer field as an int, or fallback when it holds no digit.
-int IntOr(std::u16string_view text, int fallback) {
-    std::size_t pos = 0;
+// An integer field read once for both records: its value as the integer
+// conversion gives it (0 without digits), and whether it held a digit.
+struct IntField {
+    long value = 0;
     bool ok = false;
-    const long v = ReadLong(text, pos, text.size(), ok);
-    return ok ? static_cast<int>(v) : fallback;
+};
+
+IntField ReadInt(std::u16string_view text) {
+    // Most fields are empty or a few plain digits.
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() <= 9) {
+        long v = 0;
+        std::size_t i = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            v = v * 10 + (text[i] - u'0');
+            ++i;
+        }
+        if (i == text.size()) {
+            return {v, true};
+        }
+    }
+    IntField r;
+    std::size_t pos = 0;
+    r.value = ReadLong(text, pos, text.size(), r.ok);
+    return r;
+}
+
+int Or(const IntField& f, int fallback) {
+    return f.ok ? static_cast<int>(f.value) : fallback;
 }
 
 int HexDigit(std::u16string_view text) {
@@ -300,38 +359,78 @@ int HexDigit(std::u16string_view text) {
     return -1;
 }
 
-// count: the fields of the line, its name included.
-void FillGnssGsv(const Fields& f, int count, GnssGsvInfo& info) {
-    info.numMessages = IntOr(f[1], 0);
-    info.messageNumber = IntOr(f[2], 0);
-    info.satellitesInView = IntOr(f[3], 0);
+// Both GSV records from one reading of each field; count: the fields of
+// the line, its name included.
+void FillBothGsv(const Fields& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
+    const IntField total = ReadInt(f[1]);
+    const IntField number = ReadInt(f[2]);
+    const IntField inView = ReadInt(f[3]);
+    if (info) {
+        info->numMessages = Low8(total.value);
+        info->messageNumber = Low8(number.value);
+        info->satellitesInView = Low8(inView.value);
+    }
+    gnss.numMessages = Or(total, 0);
+    gnss.messageNumber = Or(number, 0);
+    gnss.satellitesInView = Or(inView, 0);
     const int after = count - 4;  // fields after the three of the header
     const bool hasSignal = after > 0 && after % 4 == 1;
     const int satelliteFields = hasSignal ? after - 1 : after;
-    info.count = satelliteFields <= 0 ? 0 : std::min(4, (satelliteFields + 3) / 4);
-    for (int m = 0; m < info.count; ++m) {
-        GnssGsvInfo::Satellite& sat = info.sat[m];
-        const std::size_t at = static_cast<std::size_t>(4 + 4 * m);
-        sat.number = IntOr(f[at], 0);
-        sat.elevation = IntOr(f[at + 1], -1);
-        sat.azimuth = IntOr(f[at + 2], -1);
-        sat.snr = IntOr(f[at + 3], -1);
+    gnss.count = satelliteFields <= 0 ? 0 : std::min(4, (satelliteFields + 3) / 4);
+    // The GPS record takes all four blocks (absent fields read as empty).
+    const std::size_t blocks = info ? 4 : static_cast<std::size_t>(gnss.count);
+    for (std::size_t m = 0; m < blocks; ++m) {
+        const std::size_t at = 4 + 4 * m;
+        const IntField prn = ReadInt(f[at]);
+        const IntField elevation = ReadInt(f[at + 1]);
+        const IntField azimuth = ReadInt(f[at + 2]);
+        const IntField snr = ReadInt(f[at + 3]);
+        if (info) {
+            GsvSatellite& sat = info->sat[m];
+            sat.prn = Low8(prn.value);
+            sat.elevation = Low16(elevation.value);
+            sat.azimuth = Low16(azimuth.value);
+            sat.snr = Low16(snr.value);
+        }
+        if (static_cast<int>(m) < gnss.count) {
+            GnssGsvInfo::Satellite& s = gnss.sat[m];
+            s.number = Or(prn, 0);
+            s.elevation = Or(elevation, -1);
+            s.azimuth = Or(azimuth, -1);
+            s.snr = Or(snr, -1);
+        }
     }
     if (hasSignal) {
         const int digit = HexDigit(f[static_cast<std::size_t>(count - 1)]);
-        info.signalId = digit < 0 ? GnssGsvInfo::kUnknownSignalId : digit;
+        gnss.signalId = digit < 0 ? GnssGsvInfo::kUnknownSignalId : digit;
     } else {
-        info.signalId = GnssGsvInfo::kNoSignalId;
+        gnss.signalId = GnssGsvInfo::kNoSignalId;
     }
 }
 
-void FillGnssGsa(const Fields& f, int count, GnssGsaInfo& info) {
-    info.fixMode = IntOr(f[2], 0);
+// The GSA records from one reading of each field: gnss always, info only
+// when want lets it (another system's GSA needs no GPS record nor DOPs).
+void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, GsaFilter want) {
+    const IntField fixMode = ReadInt(f[2]);
+    IntField prn[12];
+    gnss.fixMode = Or(fixMode, 0);
     for (std::size_t i = 0; i < 12; ++i) {
-        info.number[i] = IntOr(f[3 + i], 0);
+        prn[i] = ReadInt(f[3 + i]);
+        gnss.number[i] = Or(prn[i], 0);
     }
     // One hexadecimal digit; some receivers put a fourth DOP there ("1.2").
-    info.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
+    gnss.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
+    if (want && !want(gnss)) {
+        return;
+    }
+    info.mode = ToChar(f[1]);
+    info.fixMode = Low8(fixMode.value);
+    for (std::size_t i = 0; i < 12; ++i) {
+        info.prn[i] = Low8(prn[i].value);
+    }
+    info.pdop = static_cast<float>(ToReal(f[15]));
+    info.hdop = static_cast<float>(ToReal(f[16]));
+    info.vdop = static_cast<float>(ToReal(f[17]));
 }
 
 void FillGnssRmc(const Fields& f, GnssRmcInfo& info) {
@@ -385,7 +484,7 @@ void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages)
 }
 
 bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
-               IMessageSink* messages) {
+               IMessageSink* messages, GsaFilter want) {
     info = GsaInfo{};
     gnss = GnssGsaInfo{};
     Fields f;
@@ -393,22 +492,22 @@ bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
     if (!SplitFields(line, f, messages, kFieldCount, &count)) {
         return false;
     }
-    FillGsa(f, info);
-    FillGnssGsa(f, count, gnss);
+    FillBothGsa(f, count, info, gnss, want);
     return true;
 }
 
-bool DecodeGsv(const std::u16string& line, GsvInfo& info, GnssGsvInfo& gnss,
+bool DecodeGsv(const std::u16string& line, GsvInfo* info, GnssGsvInfo& gnss,
                IMessageSink* messages) {
-    info = GsvInfo{};
+    if (info) {
+        *info = GsvInfo{};
+    }
     gnss = GnssGsvInfo{};
     Fields f;
     int count = 0;
     if (!SplitFields(line, f, messages, kGsvFieldCount, &count)) {
         return false;
     }
-    FillGsv(f, info);
-    FillGnssGsv(f, count, gnss);
+    FillBothGsv(f, count, info, gnss);
     return true;
 }
 

@@ -23,10 +23,13 @@ void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages)
 void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages);
 
 // The same, filling with one split also what the sentence says for the sky of
-// all constellations; false when the line was rejected (both records zero).
+// all constellations; false when the line was rejected (the records zero).
+// DecodeGsa fills info only when want (if given) accepts the decoded gnss,
+// DecodeGsv only when info is given.
+using GsaFilter = bool (*)(const GnssGsaInfo&);
 bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
-               IMessageSink* messages);
-bool DecodeGsv(const std::u16string& line, GsvInfo& info, GnssGsvInfo& gnss,
+               IMessageSink* messages, GsaFilter want = nullptr);
+bool DecodeGsv(const std::u16string& line, GsvInfo* info, GnssGsvInfo& gnss,
                IMessageSink* messages);
 bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
                IMessageSink* messages);
