@@ -168,6 +168,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("RawData"));
         m_pageTab->addTab(QStringLiteral("Signal"));
         m_pageTab->addTab(QStringLiteral("Satellite"));
+        m_pageTab->addTab(QStringLiteral("Table"));
         m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
         m_pageTab->setCurrentIndex(0);
@@ -178,6 +179,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_rawDataPage.Create(this);
     m_signalPage.Create(this);
     m_satellitePage.Create(this);
+    m_tablePage.Create(this);
     m_receiverPage.Create(this);
     m_ttffPage.setParent(this);
     m_ttffPage.hide();
@@ -227,7 +229,8 @@ void CMonitorDlg::FillPortList(QComboBox& portCombo) {
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
-    return {&m_rawDataPage, &m_signalPage, &m_satellitePage, &m_receiverPage, &m_ttffPage};
+    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage,
+            &m_tablePage,   &m_receiverPage, &m_ttffPage};
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
@@ -343,6 +346,12 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     m_ttffCampaign.OnLine(line);
 }
 
+void CMonitorDlg::UpdateSky(const GnssSky& sky) {
+    m_signalPage.UpdateSky(sky);
+    m_satellitePage.UpdateSky(sky);
+    m_tablePage.UpdateSky(sky);
+}
+
 void CMonitorDlg::ShowMessage(const std::u16string& text) {
     AfxMessageBox(text);
 }
@@ -374,6 +383,7 @@ void CMonitorDlg::OnOpenClose() {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
         m_strOpenPort = port;
         m_lastLineAt = -1.0;
         m_ttffCampaign.PortBack();
@@ -428,6 +438,7 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
     }
 }
 
