@@ -316,7 +316,7 @@ struct IntField {
     bool ok = false;
 };
 
-IntField ReadInt(std::u16string_view text) {
+[[gnu::always_inline]] inline IntField ReadInt(std::u16string_view text) {
     // Most fields are empty or a few plain digits.
     if (text.empty()) {
         return {};
@@ -523,6 +523,11 @@ bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
     FillRmc(f, info);
     FillGnssRmc(f, gnss);
     return true;
+}
+
+bool CheckGsvFields(const std::u16string& line, IMessageSink* messages) {
+    Fields f;
+    return SplitFields(line, f, messages, kGsvFieldCount);
 }
 
 int GetGsvMessageNumber(const std::u16string& line) {
