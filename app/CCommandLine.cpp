@@ -31,8 +31,13 @@ bool CCommandLine::Parse(int argc, char** argv) {
     if (argc > 0) {
         m_rest.push_back(argv[0]);
     }
+    // A word of its own is the value of the toolkit option before it (as in
+    // "-platform offscreen") or a stray word.
+    bool afterToolkitOption = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        const bool mayBeToolkitValue = afterToolkitOption;
+        afterToolkitOption = false;
         std::string value;
         bool missing = false;
         if (TakeValue(arg, "--port", i, argc, argv, value, missing)) {
@@ -61,8 +66,14 @@ bool CCommandLine::Parse(int argc, char** argv) {
         } else if (arg.size() > 2 && arg.substr(0, 2) == "--") {
             m_strError = "unknown option " + std::string(arg);
             return false;
-        } else {
+        } else if (arg.size() > 1 && arg[0] == '-') {
             m_rest.push_back(argv[i]);
+            afterToolkitOption = true;
+        } else if (mayBeToolkitValue) {
+            m_rest.push_back(argv[i]);
+        } else {
+            m_strError = "unknown argument " + std::string(arg);
+            return false;
         }
     }
     m_rest.push_back(nullptr);
@@ -76,15 +87,19 @@ std::string CCommandLine::Usage() {
            "\n"
            "The port list offers COM1 to COM99: the ports given with --port, then the\n"
            "serial devices present (/dev/ttyUSB*, ttyACM*, rfcomm*, real ttyS*) on the\n"
-           "free numbers from COM1 up.\n"
+           "free numbers from COM1 up. A port that cannot be opened is left out, with\n"
+           "the reason on standard error.\n"
            "\n"
            "  --port COMn=PATH    list the serial device PATH as COMn (n from 1 to 99);\n"
-           "                      may be given more than once\n"
+           "                      may be given more than once; the first of them that\n"
+           "                      opens is selected, none when none of them opens\n"
            "  --simulate          start the receiver simulator (quenvar-sim) on a\n"
            "                      pseudo-terminal, list it on the lowest free COM\n"
            "                      number and select it; it ends with the program\n"
            "  --list-ports        print the port table (name, device, what the system\n"
-           "                      knows of it) and exit\n"
+           "                      knows of it, and its state: free, in use and by which\n"
+           "                      process, no permission and how to get it, not a\n"
+           "                      serial device) and exit\n"
            "  --help              print this help and exit\n"
            "  --version           print the version and exit\n"
            "\n"

@@ -9,7 +9,8 @@
 class CCommandLine {
 public:
     // False, with Error() telling why, on an unknown "--" option, an option
-    // without its value, or a malformed value.
+    // without its value, a malformed value, or a stray word (one that is not
+    // the value of a toolkit option before it).
     bool Parse(int argc, char** argv);
 
     const std::string& Error() const { return m_strError; }

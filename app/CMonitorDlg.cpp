@@ -8,7 +8,13 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 
+#include <sys/stat.h>
+
+#include <chrono>
+
 #include "platform/CPortTable.h"
+#include "platform/qt/DocumentsFolder.h"
+#include "ttff/TtffJson.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/AfxMessageBox.h"
 #include "platform/qt/CDialogBuilder.h"
@@ -48,6 +54,16 @@ T* BindControl(QWidget* pDialog, int id) {
     return control;
 }
 
+double Monotonic() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr) {}
@@ -55,9 +71,13 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr) {}
 CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer)
     : QDialog(pParent),
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
-      m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()) {
+      m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
+      m_ttffCampaign(*this, Monotonic, WallMs) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
+    connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
+    m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
+    m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -126,6 +146,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("RawData"));
         m_pageTab->addTab(QStringLiteral("Signal"));
         m_pageTab->addTab(QStringLiteral("Satellite"));
+        m_pageTab->addTab(QStringLiteral("TTFF"));
         m_pageTab->setCurrentIndex(0);
     }
 
@@ -134,6 +155,13 @@ bool CMonitorDlg::OnInitDialog() {
     m_rawDataPage.Create(this);
     m_signalPage.Create(this);
     m_satellitePage.Create(this);
+    m_ttffPage.setParent(this);
+    m_ttffPage.hide();
+    m_statusLine.setParent(this);
+    m_statusLine.show();
+    connect(&m_ttffPage, &CTtffPage::StartRequested, this, &CMonitorDlg::OnTtffStart);
+    connect(&m_ttffPage, &CTtffPage::StopRequested, this, &CMonitorDlg::OnTtffStop);
+    connect(&m_ttffPage, &CTtffPage::ExportRequested, this, &CMonitorDlg::OnTtffExport);
     m_bPagesCreated = true;
 
     m_pageShowFlags[0] = SWP_SHOWWINDOW;
@@ -150,6 +178,9 @@ bool CMonitorDlg::OnInitDialog() {
 
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
+    m_rateSince = Monotonic();
+    OnStatusTimer();
+    m_statusTimer.start(kStatusPeriodMs);
     return true;
 }
 
@@ -163,12 +194,25 @@ void CMonitorDlg::FillPortList(QComboBox& portCombo) {
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
+    // The status line takes the bottom of the window; the pages keep their
+    // places in what is above it.
+    const int pagesCy = cy - CStatusLine::kHeight;
     QWidget* const pages[3] = {&m_rawDataPage, &m_signalPage, &m_satellitePage};
     for (int i = 0; i < 3; ++i) {
-        pages[i]->setGeometry(3, 55, cx - 6, cy - 58);
+        pages[i]->setGeometry(3, 55, cx - 6, pagesCy - 58);
         pages[i]->raise();
         pages[i]->setVisible(m_pageShowFlags[i] == SWP_SHOWWINDOW);
     }
+    PlaceExtras(cx, cy);
+}
+
+void CMonitorDlg::PlaceExtras(int cx, int cy) {
+    const int pagesCy = cy - CStatusLine::kHeight;
+    m_ttffPage.setGeometry(3, 55, cx - 6, pagesCy - 58);
+    m_ttffPage.raise();
+    m_ttffPage.setVisible(m_pageTab && m_pageTab->currentIndex() == kTtffTab);
+    m_statusLine.setGeometry(0, cy - CStatusLine::kHeight, cx, CStatusLine::kHeight);
+    m_statusLine.raise();
 }
 
 void CMonitorDlg::OnSelchangePageTab() {
@@ -212,6 +256,8 @@ void CMonitorDlg::OnDestroy() {
     }
     m_bDestroyed = true;
     m_ttffTimer.stop();
+    m_statusTimer.stop();
+    m_ttffCampaign.Stop("the window was closed");
     // Closes the port if it is open and ends the reader thread.
     delete m_pPort;
     m_pPort = nullptr;
@@ -261,6 +307,10 @@ void CMonitorDlg::OnOpenClose() {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_strOpenPort = port;
+        m_lastLineAt = -1.0;
+        m_ttffCampaign.PortBack();
+        OnStatusTimer();
         return;
     }
     // Closing, whatever the caption says.
@@ -269,6 +319,8 @@ void CMonitorDlg::OnOpenClose() {
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
+        m_ttffCampaign.PortGone("the port was closed");
+        OnStatusTimer();
         return;
     }
     AfxMessageBox(QStringLiteral("Error : port Close failed!!"));
@@ -286,8 +338,12 @@ void CMonitorDlg::OnSendReset() {
     const int index = m_resetCombo->currentIndex();
     if (index >= 0 && index < 4) {
         // A command that does not reach the port is not reported.
-        m_pPort->Write(reinterpret_cast<const std::uint8_t*>(kResetCommands[index]),
-                       kResetCommandLength);
+        const int written = m_pPort->Write(
+            reinterpret_cast<const std::uint8_t*>(kResetCommands[index]), kResetCommandLength);
+        // Measured in seconds as well, from the command's last byte written.
+        if (written == kResetCommandLength) {
+            m_ttffCampaign.ResetSent(static_cast<ResetKind>(index), m_ttffPage.Timeout());
+        }
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.
@@ -316,4 +372,127 @@ void CMonitorDlg::AdvanceTtff() {
 
 void CMonitorDlg::SetTtffTitle() {
     setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_nTtffCount));
+}
+
+void CMonitorDlg::AppendText(const std::u16string& line) {
+    m_rawDataPage.AppendText(line);
+    if (!m_pipeline.LastChecksumOk()) {
+        ++m_nChecksumFailures;
+    }
+    m_lastLineAt = Monotonic();
+    ++m_nRateLines;
+    m_ttffCampaign.OnLine(line);
+}
+
+bool CMonitorDlg::SendReset(ResetKind kind) {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        return false;
+    }
+    const int index = static_cast<int>(kind);
+    return m_pPort->Write(reinterpret_cast<const std::uint8_t*>(kResetCommands[index]),
+                          kResetCommandLength) == kResetCommandLength;
+}
+
+bool CMonitorDlg::DeviceGone() const {
+    // Only a device known by its path can be seen going away.
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    if (!posix || m_strOpenPort.isEmpty()) {
+        return false;
+    }
+    const auto path = posix->Table().Lookup(m_strOpenPort.toStdU16String());
+    struct stat st {};
+    return path && stat(path->c_str(), &st) != 0;
+}
+
+void CMonitorDlg::OnStatusTimer() {
+    const double now = Monotonic();
+    const bool open = m_pPort && m_pPort->m_bRunning;
+    const bool gone = open && DeviceGone();
+    if (gone && m_ttffCampaign.Meter().Running()) {
+        m_ttffCampaign.PortGone("device gone");
+    }
+    m_ttffCampaign.Tick();
+
+    m_statusLine.SetPort(m_strOpenPort, open, kBaudRate);
+    m_statusLine.SetDataAge(open && m_lastLineAt >= 0.0 ? now - m_lastLineAt : -1.0, gone);
+    if (now - m_rateSince >= 1.0) {
+        m_rate = static_cast<double>(m_nRateLines) / (now - m_rateSince);
+        m_nRateLines = 0;
+        m_rateSince = now;
+    }
+    m_statusLine.SetRate(open ? m_rate : 0.0);
+    m_statusLine.SetChecksumFailures(m_nChecksumFailures);
+    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
+    if (m_ttffCampaign.Active()) {
+        m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
+    }
+}
+
+void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    std::string error;
+    m_ttffCsv.Close();
+    if (!m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, settings.reset,
+                            error)) {
+        AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") +
+                      QString::fromStdString(error));
+        return;
+    }
+    m_ttffPage.SetRunning(true);
+    m_ttffCampaign.Start(settings);
+    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    OnStatusTimer();
+}
+
+void CMonitorDlg::OnTtffStop() {
+    m_ttffCampaign.Stop();
+}
+
+void CMonitorDlg::OnTtffRun(const TtffRun& run) {
+    if (!m_ttffCsv.IsOpen()) {
+        // A reset sent by hand: its runs go to a file of their own.
+        std::string error;
+        m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, run.reset, error);
+    }
+    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(m_strOpenPort.toStdString(), run)) {
+        m_ttffPage.SetProgress(QStringLiteral("Writing %1 failed")
+                                   .arg(QString::fromStdString(m_ttffCsv.Path())));
+    }
+    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
+}
+
+void CMonitorDlg::OnTtffEnded() {
+    m_ttffPage.SetRunning(false);
+    m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
+}
+
+void CMonitorDlg::OnTtffExport() {
+    const std::string csv = m_ttffCsv.Path();
+    std::string path = csv.empty()
+                           ? DocumentsFolder().toStdString() + "/" +
+                                 CTtffCsvFile::FileName(WallMs() / 1000,
+                                                        m_ttffCampaign.Settings().reset)
+                           : csv;
+    path = path.substr(0, path.size() - 4);
+    TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
+                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage()};
+    const std::string text = TtffJsonDocument({record});
+    std::string error;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string file = path + (n == 1 ? "" : "_" + std::to_string(n)) + ".json";
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) {
+            continue;
+        }
+        if (WriteNewFile(file, text, error)) {
+            m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
+            return;
+        }
+        break;
+    }
+    AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + QString::fromStdString(error));
 }

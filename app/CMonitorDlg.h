@@ -12,7 +12,11 @@
 #include "pages/CRawDataPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSignalPage.h"
+#include "pages/CStatusLine.h"
+#include "pages/CTtffPage.h"
 #include "platform/qt/CPortEventPoster.h"
+#include "ttff/CTtffCampaign.h"
+#include "ttff/CTtffCsvFile.h"
 
 class CGpsPort;
 class ISerialLayer;
@@ -25,7 +29,10 @@ class QTabBar;
 // "Satellite" pages. It owns the port, receives the reader's notifications,
 // runs the received bytes through the sentence pipeline (whose consumers are
 // its pages and its TTFF count) and shows the TTFF in its title.
-class CMonitorDlg : public QDialog, public ISentenceSink {
+//
+// Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
+// seconds) and the status line under the pages.
+class CMonitorDlg : public QDialog, public ISentenceSink, public ITtffResetSender {
     Q_OBJECT
 public:
     // The window-positioning flags of the pages (m_pageShowFlags).
@@ -33,6 +40,8 @@ public:
     static constexpr std::uint32_t SWP_HIDEWINDOW = 0x0080;
     static constexpr int kTtffTimerId = 1;
     static constexpr int kTtffTimerPeriodMs = 500;
+    static constexpr int kStatusPeriodMs = 250;
+    static constexpr int kTtffTab = 3;  // after the three specified pages
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
     // pLayer: the serial layer for the port and the probe; nullptr means the
@@ -73,8 +82,18 @@ public:
     void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
     void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
     void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
-    void AppendText(const std::u16string& line) override { m_rawDataPage.AppendText(line); }
+    void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
+
+    // ITtffResetSender: writes the reset of that kind, as SEND does.
+    bool SendReset(ResetKind kind) override;
+
+    CStatusLine& StatusLine() { return m_statusLine; }
+    CTtffPage& TtffPage() { return m_ttffPage; }
+    const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
+    const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
+    // The status line and the campaign's clock; also run by a timer.
+    void OnStatusTimer();
 
 public slots:
     void done(int r) override;
@@ -90,6 +109,13 @@ private:
     void OnDestroy();
     void PlacePages(int cx, int cy);
     void SetTtffTitle();
+    void PlaceExtras(int cx, int cy);
+    void OnTtffStart(const CampaignSettings& settings);
+    void OnTtffStop();
+    void OnTtffExport();
+    void OnTtffRun(const TtffRun& run);
+    void OnTtffEnded();
+    bool DeviceGone() const;
 
     QComboBox* m_resetCombo = nullptr;
     QPushButton* m_sendButton = nullptr;
@@ -108,6 +134,18 @@ private:
     ISerialLayer* m_pLayer;
     CPortEventPoster m_portOwner{this};
     QTimer m_ttffTimer;  // timer 1
+
+    CStatusLine m_statusLine;
+    CTtffPage m_ttffPage;
+    CTtffCampaign m_ttffCampaign;
+    CTtffCsvFile m_ttffCsv;
+    QString m_strOpenPort;         // the port opened last
+    QTimer m_statusTimer;
+    double m_lastLineAt = -1.0;    // monotonic seconds of the last line; -1: none
+    double m_rateSince = 0.0;      // the rate's window
+    long m_nRateLines = 0;
+    double m_rate = 0.0;
+    long m_nChecksumFailures = 0;
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
     bool m_bDestroyed = false;

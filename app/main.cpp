@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,7 +21,9 @@
 #include "app/CMonitorDlg.h"
 #include "app/CSelfTestDriver.h"
 #include "app/CSimulatorProcess.h"
+#include "platform/CPortState.h"
 #include "platform/CPortTable.h"
+#include "platform/CPosixSerialLayer.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/resource.h"
 
@@ -32,17 +36,37 @@ int Fail(const std::string& text, int status) {
     return status;
 }
 
-void SelectPort(CMonitorApp& app, const QString& name) {
+// Says on standard error why the dialog's probe left each port out.
+void ReportLeftOutPorts(const CPortTable& table, const CPosixSerialLayer& layer) {
+    for (const CPortTable::Entry& e : table.Entries()) {
+        const std::string name = "COM" + std::to_string(e.number);
+        const std::u16string wide(name.begin(), name.end());
+        if (const std::optional<CPortState> state = layer.LastProbe(wide);
+            state && !state->IsFree()) {
+            std::cerr << "quenvar: " << name << " (" << e.path << ") left out: " << state->Text()
+                      << '\n';
+        }
+    }
+}
+
+// Selects the first of `wanted` that the port list holds; nothing when it
+// holds none of them.
+void SelectPort(CMonitorApp& app, const std::vector<std::string>& wanted) {
     if (!app.m_pMainWnd) {
         return;
     }
-    if (auto* combo =
-            qobject_cast<QComboBox*>(CDialogBuilder::Find(app.m_pMainWnd, IDC_PORT_COMBO))) {
-        const int index = combo->findText(name);
+    auto* combo = qobject_cast<QComboBox*>(CDialogBuilder::Find(app.m_pMainWnd, IDC_PORT_COMBO));
+    if (!combo) {
+        return;
+    }
+    for (const std::string& name : wanted) {
+        const int index = combo->findText(QString::fromStdString(name));
         if (index >= 0) {
             combo->setCurrentIndex(index);
+            return;
         }
     }
+    combo->setCurrentIndex(-1);
 }
 
 std::string SelfPath() {
@@ -68,6 +92,7 @@ int main(int argc, char** argv) {
     }
 
     CPortTable& table = CPortTable::Global();
+    std::vector<std::string> namedPorts;  // COMn of each --port, in order
     for (const std::string& entry : commandLine.m_ports) {
         if (!table.AddExplicit(entry)) {
             return Fail("--port " + entry +
@@ -75,6 +100,9 @@ int main(int argc, char** argv) {
                             "given once",
                         2);
         }
+        const std::string name = entry.substr(0, entry.find('='));
+        namedPorts.push_back("COM" + std::to_string(CPortTable::ParsePortName(
+                                         std::u16string(name.begin(), name.end()))));
     }
     table.AddPresentDevices();
 
@@ -99,7 +127,9 @@ int main(int argc, char** argv) {
     }
 
     if (commandLine.m_bListPorts) {
-        table.WriteTable(std::cout);
+        table.WriteTable(std::cout, "/sys/class/tty", [](const std::string& path) {
+            return CPosixSerialLayer::Examine(path).Text();
+        });
         return 0;
     }
 
@@ -111,12 +141,20 @@ int main(int argc, char** argv) {
             "unknown argument " + leftover.front().toStdString() + "\nTry 'quenvar --help'.", 2);
     }
 
+    // Once the dialog has probed the ports: say why it left any out, and select
+    // what the user asked for in place of the first port: the simulator, or
+    // else the first port given with --port that the list holds (none when it
+    // holds none of them).
+    std::vector<std::string> wanted = namedPorts;
     if (!simulatorPort.empty()) {
-        // The simulator is what the user asked to see: select it in the port
-        // list once the dialog has made it, in place of the first port.
-        QTimer::singleShot(
-            0, [port = QString::fromStdString(simulatorPort)] { SelectPort(theApp, port); });
+        wanted = {simulatorPort};
     }
+    QTimer::singleShot(0, [&table, wanted] {
+        ReportLeftOutPorts(table, CPosixSerialLayer::Default());
+        if (!wanted.empty()) {
+            SelectPort(theApp, wanted);
+        }
+    });
 
     std::unique_ptr<CSelfTestDriver> driver;
     if (commandLine.m_nTestUntilFixSeconds > 0) {

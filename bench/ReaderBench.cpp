@@ -9,6 +9,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -205,6 +206,48 @@ BENCHMARK(BM_ReaderIdleAt1KBPerSecond)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// Close while a receiver sends without a pause: how long Close takes to end
+// the reader and release the port (the time of each iteration is Close alone).
+void BM_CloseDuringBurst(benchmark::State& state) {
+    double worst = 0;
+    for (auto _ : state) {
+        Link link;
+        if (!link.Ok()) {
+            state.SkipWithError("no pty");
+            return;
+        }
+        fcntl(link.master, F_SETFL, fcntl(link.master, F_GETFL) | O_NONBLOCK);
+        std::atomic<bool> stop{false};
+        std::atomic<long> sent{0};
+        std::thread sender([&] {
+            std::vector<std::uint8_t> block(4096, '$');
+            while (!stop) {
+                const ssize_t w = write(link.master, block.data(), block.size());
+                if (w > 0) {
+                    sent += w;
+                }
+            }
+        });
+        while (link.owner.notifies < 20 || sent < 100000) {
+            Drain(link.port.m_ring);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const auto start = Clock::now();
+        const bool closed = link.port.Close();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        stop = true;
+        sender.join();
+        if (!closed) {
+            state.SkipWithError("Close failed");
+            return;
+        }
+        state.SetIterationTime(seconds);
+        worst = std::max(worst, seconds);
+    }
+    state.counters["worst_close_ms"] = worst * 1e3;
+}
+BENCHMARK(BM_CloseDuringBurst)->Iterations(50)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 

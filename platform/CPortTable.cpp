@@ -242,7 +242,8 @@ std::string CPortTable::DescribeDevice(const std::string& path, const std::strin
     return driverName.empty() ? "" : "driver " + driverName;
 }
 
-void CPortTable::WriteTable(std::ostream& out, const std::string& sysClassTty) const {
+void CPortTable::WriteTable(std::ostream& out, const std::string& sysClassTty,
+                            const StateFunction& stateOf) const {
     for (const Entry& e : m_entries) {
         std::string name = "COM" + std::to_string(e.number);
         name.resize(6, ' ');
@@ -250,6 +251,9 @@ void CPortTable::WriteTable(std::ostream& out, const std::string& sysClassTty) c
         const std::string what = DescribeDevice(e.path, sysClassTty);
         if (!what.empty()) {
             out << "  " << what;
+        }
+        if (stateOf) {
+            out << ": " << stateOf(e.path);
         }
         out << '\n';
     }

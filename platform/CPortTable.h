@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -51,10 +52,16 @@ public:
     const std::vector<Entry>& Entries() const { return m_entries; }
     void Clear() { m_entries.clear(); }
 
-    // Writes one line per entry (COM name, device path, and what sysfs knows of
-    // the device: USB vendor:product with its names, or the driver), for
+    // Tells the state of the device at a path ("free", "in use by ..."), for
+    // WriteTable.
+    using StateFunction = std::function<std::string(const std::string& path)>;
+
+    // Writes one line per entry (COM name, device path, what sysfs knows of
+    // the device: USB vendor:product with its names, or the driver; then,
+    // when `stateOf` is given, ": " and the device's state), for
     // `quenvar --list-ports`.
-    void WriteTable(std::ostream& out, const std::string& sysClassTty = "/sys/class/tty") const;
+    void WriteTable(std::ostream& out, const std::string& sysClassTty = "/sys/class/tty",
+                    const StateFunction& stateOf = {}) const;
 
     // What sysfs knows of the device at `path`: "USB 0403:6001 FTDI FT232R USB
     // UART (ftdi_sio)", "driver serial8250", "pseudo-terminal", or "" when

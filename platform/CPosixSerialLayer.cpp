@@ -310,9 +310,16 @@ int CPosixSerialLayer::OpenExclusive(const std::string& path) {
         return -1;
     }
     int error = 0;
+    int heldExclusively = 0;
     if (!isatty(fd)) {
         error = ENOTTY;
-    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ioctl(fd, TIOCEXCL) != 0) {
+    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
+    } else if (ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) {
+        // Another program holds the tty exclusively; root's open passes that
+        // flag by, so it is looked at here.
+        error = EBUSY;
+    } else if (ioctl(fd, TIOCEXCL) != 0) {
         error = errno;
     }
     if (error != 0) {
@@ -324,12 +331,22 @@ int CPosixSerialLayer::OpenExclusive(const std::string& path) {
 }
 
 bool CPosixSerialLayer::CloseExclusive(int fd) {
-    // The exclusive flag stays on the tty (a pty keeps it while its master is
-    // open), so it is taken off again before the last close.
+    // OpenExclusive found the exclusive flag clear and set it; it stays on the
+    // tty (a pty keeps it while its master is open), so it is taken off again
+    // before the last close.
     ioctl(fd, TIOCNXCL);
     flock(fd, LOCK_UN);
     // close(2) releases the descriptor even when it reports an error.
     return close(fd) == 0 || errno != EBADF;
+}
+
+CPortState CPosixSerialLayer::Examine(const std::string& path) {
+    const int fd = OpenExclusive(path);
+    if (fd < 0) {
+        return CPortState::Of(path, errno);
+    }
+    CloseExclusive(fd);
+    return CPortState::FromError(0);
 }
 
 ISerialLayer::EventHandle CPosixSerialLayer::CreateEvent() {
@@ -365,23 +382,34 @@ bool CPosixSerialLayer::Close(PortHandle port) {
         return false;
     }
     PosixPort* p = Native(port);
-    const bool closed = CloseExclusive(p->fd);
+    // The only close that can fail leaves the descriptor as it was: one that
+    // is not open. Then the port stays as it is, for the caller to try again.
+    if (fcntl(p->fd, F_GETFD) == -1 || !CloseExclusive(p->fd)) {
+        return false;
+    }
     close(p->wakeFd);
     delete p;
-    return closed;
+    return true;
 }
 
 bool CPosixSerialLayer::Probe(std::u16string_view portName) {
+    const int number = CPortTable::ParsePortName(portName);
     const std::optional<std::string> path = m_table.Lookup(portName);
     if (!path) {
+        m_probed.erase(number);
         return false;
     }
-    const int fd = OpenExclusive(*path);
-    if (fd < 0) {
-        return false;
+    const CPortState state = Examine(*path);
+    m_probed[number] = state;
+    return state.IsFree();
+}
+
+std::optional<CPortState> CPosixSerialLayer::LastProbe(std::u16string_view portName) const {
+    const auto found = m_probed.find(CPortTable::ParsePortName(portName));
+    if (found == m_probed.end()) {
+        return std::nullopt;
     }
-    CloseExclusive(fd);
-    return true;
+    return found->second;
 }
 
 bool CPosixSerialLayer::SetEventMask(PortHandle port, unsigned mask) {

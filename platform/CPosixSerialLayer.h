@@ -1,7 +1,10 @@
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 
+#include "platform/CPortState.h"
 #include "serial/ISerialLayer.h"
 
 class CPortTable;
@@ -9,8 +12,9 @@ class CPortTable;
 // The serial layer on a POSIX tty. A port is opened O_RDWR | O_NOCTTY |
 // O_NONBLOCK and held exclusively (flock, so that another program using the
 // same lock cannot open it, and TIOCEXCL, so that no other unprivileged open
-// succeeds). Settings go through termios and the modem-control ioctls; the wait
-// is poll on the tty and on a wake-up descriptor that SetEventMask signals; the
+// succeeds); a tty another program holds with TIOCEXCL counts as in use, also
+// for root, whose open passes the flag by. Settings go through termios and the modem-control
+// ioctls; the wait is poll on the tty and on a wake-up descriptor that SetEventMask signals; the
 // waiting-byte count is FIONREAD; purge is tcflush; writes give up after the
 // write timeout instead of blocking on a receiver that sent XOFF.
 class CPosixSerialLayer : public ISerialLayer {
@@ -20,6 +24,9 @@ public:
 
     // The layer of this process, on CPortTable::Global().
     static CPosixSerialLayer& Default();
+
+    // The port table the names are resolved through.
+    const CPortTable& Table() const { return m_table; }
 
     EventHandle CreateEvent() override;
     bool CloseEvent(EventHandle event) override;
@@ -37,10 +44,17 @@ public:
     SerialTransfer Read(PortHandle port, std::uint8_t* buffer, int capacity) override;
     SerialTransfer Write(PortHandle port, const std::uint8_t* data, int count) override;
 
-    // Opens the tty at `path` exclusively; the descriptor, or -1 with errno set.
+    // What the last Probe of "COMn" found, nothing when it was not probed or
+    // has no entry in the table. Probe and this run on one thread.
+    std::optional<CPortState> LastProbe(std::u16string_view portName) const;
+
+    // Opens the tty at `path` exclusively; the descriptor, or -1 with errno
+    // set (EBUSY when another program holds it, ENOTTY when it is no tty).
     static int OpenExclusive(const std::string& path);
-    // Gives up the exclusive hold and closes the descriptor.
+    // Gives up the exclusive hold OpenExclusive took and closes the descriptor.
     static bool CloseExclusive(int fd);
+    // Opens and closes the tty at `path` at once, telling what it is to us.
+    static CPortState Examine(const std::string& path);
 
     // The termios speed constant of a baud rate; false when the system has none.
     static bool BaudToSpeed(int baudRate, unsigned& speed);
@@ -49,4 +63,5 @@ public:
 
 private:
     const CPortTable& m_table;
+    std::map<int, CPortState> m_probed;  // by COM number
 };

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <limits>
 
-#include "platform/CPosixSerialLayer.h"
-
 namespace {
 
 // Pause after a failed wait (the device went away, for example), so that the
@@ -15,9 +13,7 @@ constexpr auto kFailedWaitPause = std::chrono::milliseconds(100);
 }  // namespace
 
 CGpsPort::CGpsPort(IPortOwner* pOwner, unsigned nNotifyMsg, ISerialLayer* pLayer)
-    : m_layer(pLayer != nullptr ? *pLayer : CPosixSerialLayer::Default()),
-      m_hOwner(pOwner),
-      m_nNotifyMsg(nNotifyMsg) {}
+    : m_layer(*pLayer), m_hOwner(pOwner), m_nNotifyMsg(nNotifyMsg) {}
 
 // Close ends the reader in every state, so the ring outlives it.
 CGpsPort::~CGpsPort() {

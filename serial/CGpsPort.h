@@ -27,9 +27,10 @@ public:
     static constexpr int kQueueSize = 4096;  // driver queues, each direction
     static constexpr int kChunkSize = 1024;  // reader's read size
 
-    // pLayer: the serial layer to use; nullptr means the POSIX termios layer
-    // with the process's port table.
-    CGpsPort(IPortOwner* pOwner, unsigned nNotifyMsg, ISerialLayer* pLayer = nullptr);
+    // pLayer: the serial layer the port is driven through, handed in by whoever
+    // makes the port (the program's start-up gives the termios layer); it must
+    // not be null and must outlive the port.
+    CGpsPort(IPortOwner* pOwner, unsigned nNotifyMsg, ISerialLayer* pLayer);
     ~CGpsPort();
     CGpsPort(const CGpsPort&) = delete;
     CGpsPort& operator=(const CGpsPort&) = delete;

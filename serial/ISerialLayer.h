@@ -9,8 +9,9 @@
 #include <thread>
 
 // The serial operations CGpsPort is built on, in place of the handheld's serial
-// driver. Two implementations: CPosixSerialLayer (termios, the real devices)
-// and CScriptedSerialLayer (tests: any step can be made to fail).
+// driver. The program's layer is platform/CPosixSerialLayer (termios, the real
+// devices); the tests have tests/support/CScriptedSerialLayer, in which any
+// step can be made to fail.
 //
 // Calls on one open port come from two threads: the reader thread (SetEventMask
 // with kEvRxChar, WaitEvent, ClearError with a count, Read) and the user-interface

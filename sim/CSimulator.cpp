@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -75,11 +77,35 @@ bool CSimulator::OpenPort() {
     if (!m_port.SlavePath().empty()) {
         std::printf("%s\n", m_port.SlavePath().c_str());
         std::fflush(stdout);
+        if (!m_options.linkPath.empty()) {
+            // Made beside and renamed over, so that the link is never missing
+            // or half made while the device is there.
+            const std::string temporary = m_options.linkPath + ".new";
+            unlink(temporary.c_str());
+            if (symlink(m_port.SlavePath().c_str(), temporary.c_str()) != 0 ||
+                rename(temporary.c_str(), m_options.linkPath.c_str()) != 0) {
+                std::fprintf(stderr, "quenvar-sim: %s: %s\n", m_options.linkPath.c_str(),
+                             std::strerror(errno));
+                return false;
+            }
+        }
     }
     return true;
 }
 
+void CSimulator::RemoveLink() const {
+    if (!m_options.linkPath.empty()) {
+        unlink(m_options.linkPath.c_str());
+    }
+}
+
 int CSimulator::Run(const std::atomic<bool>& stop, const sigset_t* waitMask) {
+    const int status = RunPort(stop, waitMask);
+    RemoveLink();
+    return status;
+}
+
+int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask) {
     if (m_replay) {
         std::string error;
         if (!m_replay->Load(m_options.replayPath, m_options.rate, error)) {
@@ -142,10 +168,15 @@ int CSimulator::Run(const std::atomic<bool>& stop, const sigset_t* waitMask) {
             continue;
         }
         const std::vector<std::string> writes = m_faults.Apply(std::move(lines));
-        if (const int gone = m_faults.Unplug(); gone > 0) {
+        int gone = m_faults.Unplug();
+        if (m_options.unplugAt > 0 && m_nSteps == m_options.unplugAt) {
+            gone = m_options.unplugFor;
+        }
+        if (gone > 0) {
             Note("device gone");
             goneFor = gone;
             if (m_options.outputPath.empty()) {
+                RemoveLink();
                 m_port.Close();
             }
             continue;

@@ -31,7 +31,9 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
+    int RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask);
     bool OpenPort();
+    void RemoveLink() const;
     // Waits until target, reading commands meanwhile; false when it is time to stop.
     bool WaitUntil(Clock::time_point target, const std::atomic<bool>& stop,
                    const sigset_t* waitMask);

@@ -93,6 +93,8 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         bool ok = true;
         if (name == "--help" || name == "-h") {
             ok = flag(o.help);
+        } else if (name == "--version") {
+            ok = flag(o.version);
         } else if (name == "--speed") {
             ok = number(0.0, 1000.0, o.speed);
         } else if (name == "--seed") {
@@ -190,6 +192,24 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
             ok = rate(o.faults.gsvDrop);
         } else if (name == "--unplug") {
             ok = rate(o.faults.unplug);
+        } else if (name == "--unplug-at" || name == "--unplug-for") {
+            unsigned long long v = 0;
+            ok = take() && ToUnsigned(value, 1000000000ull, v) && v > 0;
+            if (hasValue && !ok && error.empty()) {
+                error = name + " needs a whole number of seconds from 1, not \"" + value + "\"";
+            }
+            if (name == "--unplug-at") {
+                o.unplugAt = static_cast<long>(v);
+            } else {
+                o.unplugFor = static_cast<int>(v);
+            }
+        } else if (name == "--link") {
+            ok = take();
+            o.linkPath = value;
+            if (ok && value.empty()) {
+                error = "--link needs a path";
+                ok = false;
+            }
         } else if (name == "--verbose" || name == "-v") {
             ok = flag(o.verbose);
         } else {
@@ -199,6 +219,10 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         if (!ok) {
             return false;
         }
+    }
+    if (!o.linkPath.empty() && !o.outputPath.empty()) {
+        error = "--link is for the pseudo-terminal: not with --output";
+        return false;
     }
     if ((o.loop || o.rate > 0.0) && o.replayPath.empty()) {
         error = "--loop and --rate need --replay";
@@ -238,6 +262,9 @@ Output:
   --duration S       stop after S real seconds
   --verbose, -v      report the commands received and the device going away
                      and coming back on standard error
+  --link PATH        keep a symbolic link at PATH to the pseudo-terminal: it
+                     goes away with the device and points at the new one when
+                     the device comes back
 
 Receiver:
   --seed N           seed of the random numbers: the same options give the
@@ -270,7 +297,12 @@ Faults (each a probability from 0 to 1):
   --gsv-drop P       per GSV group: its last message lost
   --unplug P         per second: the device goes away for 3 to 6 s (a new
                      pseudo-terminal then opens and its path is printed)
+  --unplug-at N      the device goes away at second N of output
+  --unplug-for S     and stays away S seconds (default 5)
+
+A receiver that never fixes: --mask 90 (no satellite stands above it).
 
   --help, -h         show this text
+  --version          show the version
 )";
 }

@@ -27,8 +27,12 @@ struct SimOptions {
     long count = 0;          // stop after this many seconds of output; 0: never
     double duration = 0.0;   // stop after this many real seconds; 0: never
     FaultRates faults;
+    long unplugAt = 0;        // the device goes away at this second of output; 0: never
+    int unplugFor = 5;        // for this many seconds
+    std::string linkPath;     // a symbolic link kept pointing at the pseudo-terminal
     bool verbose = false;
     bool help = false;
+    bool version = false;
 
     // Fills options from the command line. Without --time the receiver starts
     // at the current time, or with --seed at a fixed one, so that the same

@@ -337,6 +337,7 @@ void CDecodeWriter::Finish(std::uint64_t bytes) {
     AppendNumber(out, m_rmc);
     out += ",\"messages\":";
     AppendNumber(out, m_messages);
+    out += ",\"resets\":" + m_resetsJson;
     out += ",\"ttffCount\":";
     AppendNumber(out, m_nTtffCount);
     out += ",\"ttff\":";

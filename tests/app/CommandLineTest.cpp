@@ -106,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"UnknownOption", {"--simulated"}, false},
         ParseCase{"TestHookNotANumber", {"--test-until-fix", "5s"}, false},
         ParseCase{"TestHookZero", {"--test-until-fix", "0"}, false},
-        ParseCase{"TestHookWithoutValue", {"--test-until-fix"}, false}),
+        ParseCase{"TestHookWithoutValue", {"--test-until-fix"}, false},
+        ParseCase{"StrayWord", {"extra"}, false},
+        ParseCase{"StrayWordAfterAPortsValue", {"--port", "COM5=/dev/ttyUSB0", "extra"}, false},
+        ParseCase{"StrayWordWithListPorts", {"--list-ports", "extra"}, false},
+        ParseCase{"StrayWordAfterAToolkitOptionsValue", {"-style", "fusion", "extra"}, false},
+        ParseCase{"LoneDash", {"-"}, false}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
 TEST(CommandLineUsage, NamesEveryOption) {

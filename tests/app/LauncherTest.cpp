@@ -1,15 +1,23 @@
 // The real quenvar binary: its options, and end to end with --simulate until
 // the title shows a fixed TTFF.
 
+#include <atomic>
 #include <csignal>
 #include <ostream>
 #include <string>
+#include <thread>
+
+#include <grp.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QThread>
 
 #include "AppTestSupport.h"
@@ -28,10 +36,10 @@ QProcessEnvironment Environment() {
     return env;
 }
 
-RunResult RunQuenvar(const QStringList& args, int timeoutMs = 10000) {
+RunResult RunProgram(const QString& program, const QStringList& args, int timeoutMs) {
     QProcess p;
     p.setProcessEnvironment(Environment());
-    p.start(QStringLiteral(QUENVAR_BINARY), args);
+    p.start(program, args);
     RunResult r;
     if (!p.waitForStarted(5000)) {
         r.err = "did not start";
@@ -47,6 +55,20 @@ RunResult RunQuenvar(const QStringList& args, int timeoutMs = 10000) {
     r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
     r.err = QString::fromLocal8Bit(p.readAllStandardError());
     return r;
+}
+
+RunResult RunQuenvar(const QStringList& args, int timeoutMs = 10000) {
+    return RunProgram(QStringLiteral(QUENVAR_BINARY), args, timeoutMs);
+}
+
+// The line of `out` that begins with `start`, empty when there is none.
+QString LineStarting(const QString& out, const QString& start) {
+    for (const QString& line : out.split('\n')) {
+        if (line.startsWith(start)) {
+            return line;
+        }
+    }
+    return {};
 }
 
 // The simulator's process id from the line --simulate prints.
@@ -102,8 +124,112 @@ INSTANTIATE_TEST_SUITE_P(
                    2,
                    "",
                    "--port COM3=/dev/zero"},
-        OptionCase{"StrayArgumentWithWindow", {"stray"}, 2, "", "unknown argument stray"}),
+        OptionCase{"StrayArgumentWithWindow", {"stray"}, 2, "", "unknown argument stray"},
+        OptionCase{"StrayArgumentWithListPorts",
+                   {"--list-ports", "extra"},
+                   2,
+                   "",
+                   "unknown argument extra"},
+        OptionCase{"StrayArgumentAfterAPort",
+                   {"--port", "COM5=/dev/null", "extra", "--list-ports"},
+                   2,
+                   "",
+                   "unknown argument extra"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
+
+// A port the user names that cannot be opened is not replaced by another one:
+// nothing is selected, OPEN says so, and standard error tells why.
+TEST(LauncherPorts, ANamedPortThatDoesNotOpenLeavesNothingSelected) {
+    const RunResult r = RunQuenvar({"--port", "COM1=/dev/null", "--test-until-fix", "4"});
+    EXPECT_EQ(r.exitCode, 2) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("quenvar: COM1 (/dev/null) left out: not a serial device\n"))
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("message: Error : no port selected!!")) << r.err.toStdString();
+}
+
+// The first port given with --port that the probe kept is selected, not the
+// first of the list: here COM5, where the receiver has a fix, over COM2.
+TEST(LauncherPorts, TheFirstNamedPortThatOpensIsSelected) {
+    PtyPair com5, com2;
+    std::atomic<bool> stop{false};
+    std::thread receiver([&] {
+        com5.SendUntil(Sentence("GPRMC,161229.487,A,3723.2475,N,12158.3416,W,0.13,309.62,120598,,"),
+                       stop);
+    });
+    const RunResult r = RunQuenvar(
+        {"--port", "COM1=/dev/null", "--port", QString::fromStdString("COM5=" + com5.SlavePath()),
+         "--port", QString::fromStdString("COM2=" + com2.SlavePath()), "--test-until-fix", "20"},
+        30000);
+    stop = true;
+    receiver.join();
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("quenvar: COM1 (/dev/null) left out: not a serial device\n"))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("COM5")) << r.err.toStdString();
+}
+
+// --list-ports tells each port's state: free; held with a lock by another
+// process, named from /proc; held with the exclusive flag (here by this test);
+// not a serial device.
+TEST(LauncherPorts, ListPortsTellsEachPortsState) {
+    PtyPair free, locked, exclusive;
+    QProcess holder;
+    holder.start("flock", {"--nonblock", "--no-fork", QString::fromStdString(locked.SlavePath()),
+                           "sh", "-c", "echo held; exec sleep 60"});
+    ASSERT_TRUE(holder.waitForStarted(5000));
+    ASSERT_TRUE(
+        WaitUntil([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }, 5000));
+    ASSERT_EQ(holder.readLine(), "held\n");
+    const qint64 holderPid = holder.processId();
+    ASSERT_EQ(ioctl(exclusive.Slave(), TIOCEXCL), 0);
+
+    const RunResult r = RunQuenvar(
+        {"--port", "COM1=/dev/null", "--port", QString::fromStdString("COM2=" + free.SlavePath()),
+         "--port", QString::fromStdString("COM3=" + locked.SlavePath()), "--port",
+         QString::fromStdString("COM4=" + exclusive.SlavePath()), "--list-ports"});
+    holder.kill();
+    holder.waitForFinished(5000);
+    ioctl(exclusive.Slave(), TIOCNXCL);
+
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const auto path = [](const PtyPair& pty) { return QString::fromStdString(pty.SlavePath()); };
+    EXPECT_EQ(LineStarting(r.out, "COM1 "), "COM1    /dev/null: not a serial device");
+    EXPECT_EQ(LineStarting(r.out, "COM2 "), "COM2    " + path(free) + "  pseudo-terminal: free");
+    const QString com3 = LineStarting(r.out, "COM3 ");
+    EXPECT_TRUE(com3.startsWith("COM3    " + path(locked) + "  pseudo-terminal: in use by process"))
+        << com3.toStdString();
+    EXPECT_TRUE(com3.contains(QString::number(holderPid) + " (sleep)"))
+        << com3.toStdString();
+    const QString com4 = LineStarting(r.out, "COM4 ");
+    EXPECT_TRUE(
+        com4.startsWith("COM4    " + path(exclusive) + "  pseudo-terminal: in use by process"))
+        << com4.toStdString();
+    EXPECT_TRUE(com4.contains(QString::number(getpid()) + " (")) << com4.toStdString();
+}
+
+// A user who may not open a device is told which group to join and how.
+TEST(LauncherPorts, ListPortsTellsAnUnprivilegedUserWhichGroupToJoin) {
+    const group* dialout = getgrnam("dialout");
+    if (geteuid() != 0 || dialout == nullptr ||
+        QStandardPaths::findExecutable("setpriv").isEmpty()) {
+        GTEST_SKIP() << "needs root, the group dialout and setpriv";
+    }
+    PtyPair pty;
+    ASSERT_EQ(fchown(pty.Slave(), 0, dialout->gr_gid), 0);
+    ASSERT_EQ(fchmod(pty.Slave(), 0660), 0);
+    const RunResult r =
+        RunProgram("setpriv",
+                   {"--reuid=65534", "--regid=65534", "--clear-groups",
+                    QStringLiteral(QUENVAR_BINARY), "--port", "COM1=/dev/null", "--port",
+                    QString::fromStdString("COM2=" + pty.SlavePath()), "--list-ports"},
+                   10000);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(LineStarting(r.out, "COM1 "), "COM1    /dev/null: not a serial device");
+    EXPECT_EQ(LineStarting(r.out, "COM2 "),
+              "COM2    " + QString::fromStdString(pty.SlavePath()) +
+                  "  pseudo-terminal: no permission: the device belongs to group dialout; `sudo "
+                  "usermod -aG dialout $USER` adds you to it (log in again afterwards)");
+}
 
 #ifdef QUENVAR_SIM_BINARY
 

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -88,6 +90,38 @@ TEST_F(MonitorDlgPtyTest, ProbeListsFreePortsInTextOrderAndLeavesAHeldOneOut) {
         EXPECT_GE(fd, 0) << pty->SlavePath();
         CPosixSerialLayer::CloseExclusive(fd);
     }
+}
+
+// Another program holds a pty with the exclusive flag alone (no lock): root's
+// open passes that flag by, yet the port is in use. It is not listed, OPEN
+// refuses it, and the other program keeps its flag.
+TEST_F(MonitorDlgPtyTest, APortHeldWithTheExclusiveFlagIsInUse) {
+    PtyPair com1, com2;
+    ASSERT_EQ(ioctl(com2.Slave(), TIOCEXCL), 0);
+    Make({{1, &com1}, {2, &com2}});
+    EXPECT_EQ(c->PortItems(), QStringList({"COM1"}));
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(com2.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    // Taken while listed: OPEN fails as for any port in use.
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCEXCL), 0);
+    c->openButton->click();
+    EXPECT_EQ(c->openButton->text(), "OPEN");
+    EXPECT_EQ(messages.Texts(), QStringList({"Error : port open failed!!"}));
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+
+    // Given back, it opens, and CLOSE takes off only the flag OPEN set.
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCNXCL), 0);
+    Open("COM1");
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    c->openButton->click();
+    EXPECT_EQ(c->openButton->text(), "OPEN");
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    ASSERT_EQ(ioctl(com2.Slave(), TIOCNXCL), 0);
 }
 
 TEST_F(MonitorDlgPtyTest, OpenSendCloseReachTheReceiver) {
@@ -288,15 +322,25 @@ TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {
         flood += "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1\r\n";
     }
     flood += "$GPGGA," + std::string(6000, ',') + "\r\n";
-    std::atomic<bool> stop{false};
-    std::size_t sent = 0;
-    std::thread receiver([&] { sent = pty.SendUntil(flood, stop); });
-    Pump(200);
+    // The receiver sends it twenty times over as fast as the tty takes it; the
+    // window is looked at while the flood arrives, and once it is all sent.
+    std::atomic<int> floods{0};
+    std::atomic<bool> sendFailed{false};
+    std::thread receiver([&] {
+        try {
+            for (int i = 0; i < 20; ++i) {
+                pty.Send(flood);
+                ++floods;
+            }
+        } catch (const std::exception&) {
+            sendFailed = true;  // the window stopped taking bytes
+        }
+    });
+    EXPECT_TRUE(WaitUntil([&] { return floods >= 1 || sendFailed; }, 20000));
     EXPECT_TRUE(Responsive());
-    Pump(800);
-    stop = true;
+    EXPECT_TRUE(WaitUntil([&] { return floods == 20 || sendFailed; }, 60000));
     receiver.join();
-    EXPECT_GT(sent, 4 * flood.size());
+    EXPECT_FALSE(sendFailed);
     EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 0");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 

@@ -13,10 +13,11 @@
 
 #include "AppTestSupport.h"
 #include "app/CMonitorDlg.h"
+#include "pages/CStatusLine.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSignalPage.h"
-#include "platform/CScriptedSerialLayer.h"
+#include "support/CScriptedSerialLayer.h"
 #include "serial/CGpsPort.h"
 
 namespace {
@@ -102,7 +103,8 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->resetCombo->itemText(3), "Factory");
     EXPECT_EQ(c->resetCombo->currentText(), "Hot");
 
-    ASSERT_EQ(c->pageTab->count(), 3);
+    // The three specified pages first; tabs of their own follow them.
+    ASSERT_GE(c->pageTab->count(), 3);
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
     EXPECT_EQ(c->pageTab->tabText(2), "Satellite");
@@ -123,7 +125,7 @@ TEST_F(MonitorDlgTest, RawDataShowsBeforeAnySizeOrTabChange) {
     dlg->Create();  // no event processed since
     EXPECT_TRUE(RawDataPage()->isVisible());
     EXPECT_FALSE(SignalPage()->isVisible());
-    EXPECT_EQ(RawDataPage()->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - 58));
+    EXPECT_EQ(RawDataPage()->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - CStatusLine::kHeight - 58));
 }
 
 TEST_F(MonitorDlgTest, PortListIsInTextOrderWithoutHeldPorts) {
@@ -427,7 +429,7 @@ TEST_F(MonitorDlgTest, TabChangeShowsOnePageAndAllShareOneRectangle) {
     Make({u"COM1:"});
     for (int sel : {1, 2, 0, 2}) {
         c->pageTab->setCurrentIndex(sel);
-        const QRect expected(3, 55, dlg->width() - 6, dlg->height() - 58);
+        const QRect expected(3, 55, dlg->width() - 6, dlg->height() - CStatusLine::kHeight - 58);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(testing::Message() << "selected " << sel << ", page " << i);
             EXPECT_EQ(Pages()[i]->isVisible(), i == sel);
@@ -448,7 +450,7 @@ TEST_F(MonitorDlgTest, ResizeKeepsTheSelectedPageAndMovesTheTabControl) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         EXPECT_EQ(c->pageTab->geometry(), QRect(0, 30, size.width(), size.height() - 20));
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(Pages()[i]->geometry(), QRect(3, 55, size.width() - 6, size.height() - 58));
+            EXPECT_EQ(Pages()[i]->geometry(), QRect(3, 55, size.width() - 6, size.height() - CStatusLine::kHeight - 58));
             EXPECT_EQ(Pages()[i]->isVisible(), i == 2);
         }
     }

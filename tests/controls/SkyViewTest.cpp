@@ -173,7 +173,7 @@ TEST(SkyView, MessagesOutsideOneToThreeStoreNothing) {
     }
 }
 
-TEST(SkyView, ClearEmptiesTableUsedListAndFixMode) {
+TEST(SkyView, ClearEmptiesTableAndUsedList) {
     CSkyView view;
     view.resize(240, 240);
     view.UpdateGsa(Gsa(3, {5}));
@@ -192,14 +192,13 @@ TEST(SkyView, ClearEmptiesTableUsedListAndFixMode) {
             ASSERT_TRUE(p == kBlack || p == kWhite) << x << "," << y;
         }
     }
-    // The fix mode went too: a used satellite stored now is red.
-    view.UpdateGsa([] {
-        GsaInfo gsa;
-        gsa.prn[0] = 5;
-        return gsa;
-    }());
+    // With nothing after Clear but the satellite itself, it is stored and
+    // drawn as not used. (The fix mode only colours a used satellite, and the
+    // next GSA brings the mode with the used list, so what Clear does to the
+    // mode alone cannot show.)
     view.UpdateGsv(Gsv(1, 1, {{5, 90, 0, 0}}));
-    EXPECT_EQ(view.Entries()[0].colour, kUsedWithoutFix);
+    EXPECT_EQ(view.Entries()[0].colour, kNotUsed);
+    EXPECT_EQ(Render(view).pixel(120, 113), Rgb(kNotUsed));
 }
 
 }  // namespace

@@ -11,14 +11,19 @@
 
 namespace {
 
-// Appends the checksum and CR LF to a sentence given without them.
-std::string Sentence(const std::string& body) {
+// The exclusive or of the characters after the first.
+unsigned Sum(const std::string& body) {
     unsigned x = 0;
     for (std::size_t i = 1; i < body.size(); ++i) {
         x ^= static_cast<unsigned char>(body[i]);
     }
+    return x;
+}
+
+// Appends the checksum and CR LF to a sentence given without them.
+std::string Sentence(const std::string& body) {
     char sum[8];
-    std::snprintf(sum, sizeof sum, "*%02X\r\n", x);
+    std::snprintf(sum, sizeof sum, "*%02X\r\n", Sum(body));
     return body + sum;
 }
 
@@ -47,7 +52,13 @@ protected:
     }
 };
 
+const std::string kSum5 = "$GPTXT,01,01,02,AAH";
+const std::string kSum0 = "$GPTXT,01,01,02,AAM";
+
 TEST(VerifyChecksumTest, Cases) {
+    ASSERT_EQ(Sum(kSum5), 0x05u);
+    ASSERT_EQ(Sum(kSum0), 0u);
+    ASSERT_EQ(Sum("$GP\rA"), 0x5Bu);
     struct Case {
         const char* name;
         std::string line;
@@ -66,6 +77,27 @@ TEST(VerifyChecksumTest, Cases) {
          "$GPGGA,030719.000,3747.0873,S,17518.8938,E,1,08,1.1,59.9,M,23.7,M,,0000*7D\n", true},
         {"no line ending at all", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39", true},
         {"empty", "", false},
+        // The line ending is counted from the first CR anywhere in the line,
+        // not from the last two characters.
+        {"CR inside the line, LF only", "$GP\rA*5B\n", false},
+        {"stray CR mid-line, LF only", "$GPGSA,A,3,04,05,\r,09,12,,,24,,,,,2.5,1.3,2.1*34\n",
+         false},
+        {"stray CR mid-line, CR LF", "$GPGSA,A,3,04,05,\r,09,12,,,24,,,,,2.5,1.3,2.1*34\r\n",
+         true},
+        // The two characters read as "%02x" reads them: blanks first are
+        // skipped, a sign is taken, a blank after a digit ends the number.
+        // The sum of kSum5 is 0x05, that of kSum0 is 0.
+        {"blank before one digit", kSum5 + "* 5\r\n", true},
+        {"tab before one digit", kSum5 + "*\t5\r\n", true},
+        {"plus before one digit", kSum5 + "*+5\r\n", true},
+        {"minus before one digit: no sum is negative", kSum5 + "*-5\r\n", false},
+        {"minus zero", kSum0 + "*-0\r\n", true},
+        {"blank after one digit", kSum5 + "*5 \r\n", true},
+        {"two blanks read nothing: expected 0", kSum0 + "*  \r\n", true},
+        {"two blanks read nothing: not 5", kSum5 + "*  \r\n", false},
+        {"a sign alone reads nothing", kSum0 + "*+ \r\n", true},
+        {"no digit first reads nothing", kSum0 + "*G5\r\n", true},
+        {"no digit first reads nothing: not 5", kSum5 + "*G5\r\n", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CSentencePipeline::VerifyChecksum(U16(c.line)), c.ok) << c.name;
@@ -154,26 +186,39 @@ TEST_F(PipelineTest, GsvMessagesOneToThreeLandInTheirSlots) {
 }
 
 TEST_F(PipelineTest, TtffCountsValidRmcUpToTheFirstFix) {
-    Receive(kRmcNoFix);
-    EXPECT_EQ(sink.ttff, 1);
-    EXPECT_FALSE(pipeline.IsFixed());
-    // Status A with latitude 0 is no fix.
-    Receive(Sentence("$GPRMC,161230.000,A,0000.0000,N,12158.3416,W,0.13,309.62,120598,,"));
-    EXPECT_EQ(sink.ttff, 2);
-    EXPECT_FALSE(pipeline.IsFixed());
+    // Each counts and none is a fix: status V, and status A with a zero or
+    // empty latitude or longitude.
+    const struct {
+        const char* name;
+        std::string rmc;
+    } noFix[] = {
+        {"status V", kRmcNoFix},
+        {"latitude 0",
+         Sentence("$GPRMC,161230.000,A,0000.0000,N,12158.3416,W,0.13,309.62,120598,,")},
+        {"longitude 0",
+         Sentence("$GPRMC,161231.000,A,3723.2475,N,00000.0000,W,0.13,309.62,120598,,")},
+        {"latitude empty", Sentence("$GPRMC,161232.000,A,,N,12158.3416,W,0.13,309.62,120598,,")},
+        {"longitude empty", Sentence("$GPRMC,161233.000,A,3723.2475,N,,W,0.13,309.62,120598,,")},
+    };
+    int count = 0;
+    for (const auto& c : noFix) {
+        Receive(c.rmc);
+        EXPECT_EQ(sink.ttff, ++count) << c.name;
+        EXPECT_FALSE(pipeline.IsFixed()) << c.name;
+    }
     // A bad checksum advances nothing.
     std::string badSum = kRmcFix;
     badSum[badSum.size() - 3] ^= 1;
     Receive(badSum);
-    EXPECT_EQ(sink.ttff, 2);
+    EXPECT_EQ(sink.ttff, count);
     Receive(kRmcFix);
-    EXPECT_EQ(sink.ttff, 3);
+    EXPECT_EQ(sink.ttff, count + 1);
     EXPECT_TRUE(pipeline.IsFixed());
     Receive(kRmcFix + kRmcNoFix);
-    EXPECT_EQ(sink.ttff, 3);
+    EXPECT_EQ(sink.ttff, count + 1);
     pipeline.ClearFixed();
     Receive(kRmcFix);
-    EXPECT_EQ(sink.ttff, 4);
+    EXPECT_EQ(sink.ttff, count + 2);
 }
 
 TEST_F(PipelineTest, TypesAreSearchedInTheirOrderAnywhereInTheLine) {
@@ -211,17 +256,27 @@ TEST_F(PipelineTest, MegabytesWithoutLineFeedKeepTheLineBounded) {
 }
 
 TEST_F(PipelineTest, OnlyGetCountBytesAtEntryAreTaken) {
-    for (const char c : kGsa) {
-        ring.Put(static_cast<std::uint8_t>(c));
-    }
-    // A sink that stores more bytes while the handler runs: they wait.
+    // The reader stores an RMC while the handler runs (here while the box for
+    // the first line is open, without a nested call): it waits for the next
+    // notification, and the GSA stored before the call is still taken.
+    const std::string bad = Sentence("$GPGSA,A,3,1,2,3,4,5,6,7,8,9,10,11,12,1.0,1.0,1.0,,,");
+    const std::string stored = bad + kGsa;
+    ASSERT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(stored.data()),
+                         static_cast<int>(stored.size())));
+    sink.onMessage = [&](const std::u16string&) {
+        ASSERT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(kRmcNoFix.data()),
+                             static_cast<int>(kRmcNoFix.size())));
+    };
+    pipeline.OnGpsData(ring);
+    EXPECT_EQ(ring.GetCount(), static_cast<int>(kRmcNoFix.size()));
+    EXPECT_EQ(sink.lines, (std::vector<std::u16string>{U16(bad), U16(kGsa)}));
+    EXPECT_TRUE(sink.rmc.empty());
+
     sink.onMessage = nullptr;
     pipeline.OnGpsData(ring);
-    for (const char c : kRmcNoFix.substr(0, 10)) {
-        ring.Put(static_cast<std::uint8_t>(c));
-    }
-    EXPECT_EQ(ring.GetCount(), 10);
-    EXPECT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(ring.GetCount(), 0);
+    ASSERT_EQ(sink.lines.size(), 3u);
+    EXPECT_EQ(sink.lines[2], U16(kRmcNoFix));
 }
 
 TEST_F(PipelineTest, TooManyFieldsShowsOneMessageAndPassesTheZeroRecord) {
@@ -328,31 +383,56 @@ std::vector<std::u16string> ReferenceLines(const std::string& bytes) {
     return lines;
 }
 
+// Where a chunk of the stream ends: after a random count of bytes, or right
+// at or right after the next "$", CR, LF or "*", the bytes where the framing
+// decides something.
+std::size_t ChunkEnd(const std::string& bytes, std::size_t at, XorShift& next) {
+    const std::size_t left = bytes.size() - at;
+    const auto r = next() % 10;
+    if (r < 4) {
+        return at + std::min<std::size_t>(1 + next() % 3000, left);
+    }
+    static const char kMarks[] = {'$', '\r', '\n', '*'};
+    const std::size_t mark = bytes.find(kMarks[next() % 4], at + 1 + next() % 64);
+    // The mark last in this chunk, or first in the next; never more than the
+    // reader stores at once.
+    const std::size_t end = mark == std::string::npos ? bytes.size() : mark + (r < 7 ? 1 : 0);
+    return std::min(end, at + 3000);
+}
+
 TEST(FramingTest, RandomStreamsInRandomChunksGiveTheReferenceLines) {
     XorShift next{0x9E3779B97F4A7C15ull};
     const char alphabet[] = {'$', '\n', '\r', '\0', '*', ',', 'G', 'P', '5', '\xE9'};
+    const std::string pieces[] = {kGsa, kRmcFix, kGsv1, "$GPGGA,1*", "\r\n", "$$", "*39"};
     for (int round = 0; round < 200; ++round) {
         std::string bytes;
         const int size = static_cast<int>(next() % 20000);
-        // Some rounds have long stretches without a line feed or a "$".
-        const int plain = round % 4 == 0 ? 6 : 0;
+        // Every fourth round has long stretches without a line feed or a "$",
+        // which reach the line limit.
+        const bool plain = round % 4 == 0;
         while (static_cast<int>(bytes.size()) < size) {
             const auto r = next() % 100;
-            if (r < 3) {
+            if (plain && r < 3) {
                 bytes.append(static_cast<std::size_t>(next() % 5000), 'x');
+            } else if (r < 30) {
+                const std::string& piece = pieces[next() % std::size(pieces)];
+                bytes += piece.substr(0, 1 + next() % piece.size());  // often cut short
+            } else if (r < 40) {
+                bytes.append(static_cast<std::size_t>(next() % 40), 'x');
             } else {
-                bytes += alphabet[plain + next() % (sizeof alphabet - plain)];
+                const std::size_t from = plain ? 6 : 0;
+                bytes += alphabet[from + next() % (sizeof alphabet - from)];
             }
         }
         RecordingSink sink;
         CSentencePipeline pipeline(sink);
         CByteRing ring;
         for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t n = std::min<std::size_t>(1 + next() % 3000, bytes.size() - at);
+            const std::size_t end = ChunkEnd(bytes, at, next);
             ASSERT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(bytes.data() + at),
-                                 static_cast<int>(n)));
+                                 static_cast<int>(end - at)));
             pipeline.OnGpsData(ring);
-            at += n;
+            at = end;
         }
         ASSERT_EQ(sink.lines, ReferenceLines(bytes)) << "round " << round;
     }

@@ -46,6 +46,12 @@ std::string Check(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(FuzzRegression, FoundInputsKeepTheInvariants) {
+    // The seeds written by hand; the fuzzer's findings join them in
+    // regressions/ (empty while it has found nothing).
+    for (const char* seed : {"framing.txt", "gsa.txt", "gsv-group.txt", "rmc-fix.txt",
+                             "twenty-commas-reentered.txt"}) {
+        EXPECT_TRUE(fs::is_regular_file(kFuzzDir / "seeds" / seed)) << seed << " is missing";
+    }
     for (const char* dir : {"regressions", "seeds"}) {
         ASSERT_TRUE(fs::is_directory(kFuzzDir / dir)) << kFuzzDir / dir;
         for (const fs::path& file : FilesIn(kFuzzDir / dir, "")) {
@@ -110,7 +116,11 @@ std::vector<HostileStream> HostileStreams() {
         high.push_back(static_cast<char>(b));
     }
     const std::string rmc = "GPRMC,161229.487,A,3723.2475,N,12158.3416,W,0.13,309.62,120598,,";
-    const std::string withNuls = "$GP\0GSA,A,3,04,0\0\05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n";
+    // The reference GSA with NUL bytes inside: without them it decodes.
+    static const char kWithNuls[] =
+        "$GP\0GSA,A,3,04,0\0\0"
+        "5,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\n";
+    const std::string withNuls(kWithNuls, sizeof kWithNuls - 1);
     const std::string hundred(100, '7');
     return {
         {"random bytes", random},

@@ -195,4 +195,19 @@ TEST(PortTable, ListShowsNamePathAndWhatSysfsKnows) {
                   "COM4    " + pty.Path() + "  pseudo-terminal\n");
 }
 
+TEST(PortTable, ListingGivesEachDevicesStateAfterWhatIsKnownOfIt) {
+    TempTree tree;
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    CPortTable table;
+    ASSERT_TRUE(table.AddExplicit(1, "/dev/null"));
+    ASSERT_TRUE(table.AddExplicit(4, pty.Path()));
+    std::ostringstream out;
+    table.WriteTable(out, tree.Sys(), [&](const std::string& path) {
+        return path == pty.Path() ? std::string("free") : "not a serial device";
+    });
+    EXPECT_EQ(out.str(), "COM1    /dev/null: not a serial device\nCOM4    " + pty.Path() +
+                             "  pseudo-terminal: free\n");
+}
+
 }  // namespace

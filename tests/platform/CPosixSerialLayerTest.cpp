@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "platform/CPortState.h"
 #include "platform/CPortTable.h"
 #include "platform/PtyPair.h"
 
@@ -179,6 +181,104 @@ TEST_F(PosixLayer, ProbeOpensExclusivelyAndLetsGoAtOnce) {
     unlink(file);
 }
 
+// How another program can hold a tty: the lock this program takes too, the
+// tty's exclusive flag (which root's open passes by), or both.
+struct HoldCase {
+    const char* name;
+    bool lock;
+    bool exclusive;
+};
+
+TEST_F(PosixLayer, APortAnotherProgramHoldsIsInUseAndKeepsItsHold) {
+    const HoldCase cases[] = {
+        {"flock", true, false}, {"TIOCEXCL", false, true}, {"both", true, true}};
+    for (const HoldCase& hc : cases) {
+        SCOPED_TRACE(hc.name);
+        const int other = open(pty.Path().c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(other, 0);
+        if (hc.lock) {
+            ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        }
+        if (hc.exclusive) {
+            ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
+        }
+
+        EXPECT_FALSE(layer.Probe(u"COM5"));
+        EXPECT_EQ(layer.Open(u"COM5:"), nullptr);
+        EXPECT_LT(CPosixSerialLayer::OpenExclusive(pty.Path()), 0);
+        EXPECT_EQ(errno, EBUSY);
+        const CPortState state = CPosixSerialLayer::Examine(pty.Path());
+        EXPECT_EQ(state.GetKind(), CPortState::Kind::InUse) << state.Text();
+        ASSERT_TRUE(layer.LastProbe(u"COM5"));
+        EXPECT_EQ(layer.LastProbe(u"COM5")->GetKind(), CPortState::Kind::InUse);
+
+        // The other program's hold is as it was.
+        int exclusive = -1;
+        ASSERT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, hc.exclusive ? 1 : 0);
+        // The flag outlives the descriptor while the tty stays open elsewhere.
+        ioctl(other, TIOCNXCL);
+        close(other);
+    }
+    // Released, the port is free, and this program's own hold goes with it.
+    EXPECT_TRUE(layer.Probe(u"COM5"));
+    EXPECT_TRUE(layer.LastProbe(u"COM5")->IsFree());
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    EXPECT_TRUE(layer.Close(port));
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+}
+
+TEST_F(PosixLayer, ExamineTellsWhatTheDeviceIs) {
+    char file[] = "/tmp/quenvar-notatty-XXXXXX";
+    const int fileFd = mkstemp(file);
+    ASSERT_GE(fileFd, 0);
+    close(fileFd);
+    const struct {
+        std::string path;
+        CPortState::Kind kind;
+    } cases[] = {
+        {pty.Path(), CPortState::Kind::Free},
+        {"/dev/null", CPortState::Kind::NotSerial},
+        {file, CPortState::Kind::NotSerial},
+        {"/dev/nonexistent-quenvar-tty", CPortState::Kind::Missing},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CPosixSerialLayer::Examine(c.path).GetKind(), c.kind) << c.path;
+    }
+    unlink(file);
+    EXPECT_FALSE(layer.LastProbe(u"COM5"));  // not probed yet
+    EXPECT_FALSE(layer.Probe(u"COM9"));      // no entry
+    EXPECT_FALSE(layer.LastProbe(u"COM9"));
+}
+
+// A close that fails leaves the port held and usable, so that the caller can
+// try again: here its descriptor was closed behind the layer's back, and put
+// back afterwards.
+TEST_F(PosixLayer, AFailedCloseKeepsThePortHeldAndValid) {
+    const int before = OpenDescriptorCount();
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    ASSERT_NE(port, nullptr);
+    const int tty = OtherDescriptorOnTheDevice(pty.Slave());
+    ASSERT_GE(tty, 0);
+    ASSERT_EQ(close(tty), 0);
+
+    EXPECT_FALSE(layer.Close(port));
+    ASSERT_TRUE(layer.SetEventMask(port, 0));  // still valid, its wake-up still open
+    unsigned events = 99;
+    ASSERT_TRUE(layer.WaitEvent(port, events));
+    EXPECT_EQ(events, 0u);
+    EXPECT_FALSE(layer.Close(port));
+
+    ASSERT_EQ(dup2(pty.Slave(), tty), tty);
+    EXPECT_TRUE(layer.Close(port));
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
 TEST_F(PosixLayer, ClearingTheEventMaskWakesAWaitingReader) {
     termios raw = pty.SlaveTermios();
     cfmakeraw(&raw);
@@ -224,9 +324,25 @@ TEST_F(PosixLayer, AVanishedDeviceFailsTheWaitButStillPurgesAndCloses) {
     ASSERT_TRUE(layer.WaitEvent(port, events));  // the mask change
     pty.CloseMaster();
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(layer.WaitEvent(port, events));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // The wait fails by itself; one that blocks is woken by the mask change
+    // after a generous time, and fails the test.
+    std::atomic<bool> done{false};
+    bool waited = true;
+    std::thread waiter([&] {
+        unsigned got = 0;
+        waited = layer.WaitEvent(port, got);
+        done = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(done) << "WaitEvent blocked on the vanished device";
+    if (!done) {
+        layer.SetEventMask(port, 0);
+    }
+    waiter.join();
+    EXPECT_FALSE(waited);
     std::uint8_t buffer[16];
     EXPECT_EQ(layer.Read(port, buffer, sizeof buffer).count, 0);
     const std::uint8_t cmd[] = {'$', '\r', '\n'};

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -124,4 +125,21 @@ inline int OpenDescriptorCount() {
         }
     }
     return count;
+}
+
+// A descriptor of this process on the same device as `fd`, other than `fd`
+// itself (the one a port object opened on a pty's slave); -1 when none.
+inline int OtherDescriptorOnTheDevice(int fd) {
+    struct stat device {};
+    if (fstat(fd, &device) != 0) {
+        return -1;
+    }
+    for (int other = 0; other < 4096; ++other) {
+        struct stat st {};
+        if (other != fd && fstat(other, &st) == 0 && S_ISCHR(st.st_mode) &&
+            st.st_rdev == device.st_rdev) {
+            return other;
+        }
+    }
+    return -1;
 }

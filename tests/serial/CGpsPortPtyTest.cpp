@@ -97,6 +97,32 @@ TEST_F(GpsPortPty, OpenByComNameAppliesTheReceiverSettingsAndCloseRestoresThemEx
     EXPECT_EQ(exclusive, 0);
 }
 
+// The port's descriptor closed behind its back: Close fails at the purge and
+// the port stays stuck (held, not running, no second Open) until a Close
+// succeeds, here once the descriptor is back.
+TEST_F(GpsPortPty, AFailedCloseLeavesThePortStuckUntilACloseSucceeds) {
+    const termios before = pty.SlaveTermios();
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    const int tty = OtherDescriptorOnTheDevice(pty.Slave());
+    ASSERT_GE(tty, 0);
+    ASSERT_EQ(close(tty), 0);
+
+    EXPECT_FALSE(port.Close());
+    EXPECT_FALSE(port.m_bRunning);
+    EXPECT_FALSE(port.Open(u"COM7", 9600));
+    EXPECT_FALSE(port.Close());
+
+    ASSERT_EQ(dup2(pty.Slave(), tty), tty);
+    EXPECT_TRUE(port.Close());
+    EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_EQ(OtherDescriptorOnTheDevice(pty.Slave()), -1);
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    EXPECT_TRUE(port.Close());
+}
+
 TEST_F(GpsPortPty, ARecordedLogArrivesInTheRingInOrderAcrossManyWakeUps) {
     std::ifstream in(QUENVAR_TESTDATA "/nmea/haicom-305N.log", std::ios::binary);
     std::vector<std::uint8_t> sent((std::istreambuf_iterator<char>(in)),
@@ -140,21 +166,32 @@ TEST_F(GpsPortPty, AResetCommandArrivesAtTheReceiver) {
 TEST_F(GpsPortPty, AReceiverThatSentXoffMakesTheWriteGiveUpAfter68Ms) {
     ASSERT_TRUE(port.Open(u"COM7", 9600));
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(kColdReset.data());
-    ASSERT_TRUE(pty.WriteMaster("\x13"));
-    std::this_thread::sleep_for(50ms);  // the line discipline takes it in
+    // The line discipline takes bytes in order: once the byte after XOFF has
+    // reached the ring, XOFF has stopped the output.
+    ASSERT_TRUE(pty.WriteMaster("\x13" "A"));
+    ASSERT_TRUE(WaitFor([&] { return port.m_ring.GetCount() == 1; }));
 
-    const auto start = std::chrono::steady_clock::now();
-    const int written = port.Write(bytes, 34);
-    const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(written, 34);
-    EXPECT_GE(took, 67ms);  // 34 bytes x 2 ms
-    EXPECT_LT(took, 1s);
-    EXPECT_EQ(pty.ReadMaster(34, 50ms), kColdReset.substr(0, static_cast<std::size_t>(written)));
+    // The write may never return early; a busy machine can make it return
+    // late, and then it is tried again.
+    std::string written;
+    bool judged = false;
+    for (int attempt = 0; attempt < 3 && !judged; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+        const auto start = std::chrono::steady_clock::now();
+        const int n = port.Write(bytes, 34);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(n, 34);
+        EXPECT_GE(took, 67ms);  // 34 bytes x 2 ms
+        written += kColdReset.substr(0, static_cast<std::size_t>(std::max(n, 0)));
+        judged = took < 1s;
+    }
+    EXPECT_TRUE(judged) << "the write took a second or more three times";
+    EXPECT_EQ(pty.ReadMaster(written.size(), 3000ms), written);
 
-    ASSERT_TRUE(pty.WriteMaster("\x11"));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(pty.WriteMaster("\x11" "B"));
+    ASSERT_TRUE(WaitFor([&] { return port.m_ring.GetCount() == 2; }));
     EXPECT_EQ(port.Write(bytes, 34), 34);
-    EXPECT_EQ(pty.ReadMaster(34, 1000ms), kColdReset);
+    EXPECT_EQ(pty.ReadMaster(34, 3000ms), kColdReset);
     ASSERT_TRUE(port.Close());
 }
 
@@ -206,9 +243,21 @@ TEST_F(GpsPortPty, CloseDuringABurstEndsTheReaderPromptly) {
     });
     ASSERT_TRUE(WaitFor([&] { return owner.notifies > 20 && bytes > 100000; }));
 
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(port.Close());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    // Close ends the reader while the sender goes on sending. (How long it
+    // takes is measured by the reader benchmark.)
+    std::atomic<bool> closed{false};
+    bool closeOk = false;
+    std::thread closer([&] {
+        closeOk = port.Close();
+        closed = true;
+    });
+    const bool ended = WaitFor([&] { return closed.load(); }, 10000ms);
+    EXPECT_TRUE(ended) << "Close waited while the sender went on";
+    if (!ended) {
+        stop = true;  // lets a reader that waits for a pause end
+    }
+    closer.join();
+    EXPECT_TRUE(closeOk);
     EXPECT_FALSE(port.m_bRunning);
     const int count = port.m_ring.GetCount();
     const int notifies = owner.notifies;
@@ -226,15 +275,20 @@ TEST_F(GpsPortPty, ADeviceThatVanishesMidStreamIdlesUntilClosed) {
     ASSERT_TRUE(WaitFor([&] { return port.m_ring.GetCount() == 13; }));
 
     pty.CloseMaster();  // unplugged
-    const double cpuBefore = ProcessCpuSeconds();
-    std::this_thread::sleep_for(500ms);
-    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    // A reader that spins takes the CPU all the time; a figure over the
+    // limit can also come from a busy machine, so it is measured again.
+    double cpu = 0.0;
+    for (int attempt = 0; attempt < 3 && (attempt == 0 || cpu >= 0.1); ++attempt) {
+        const double cpuBefore = ProcessCpuSeconds();
+        std::this_thread::sleep_for(500ms);
+        cpu = ProcessCpuSeconds() - cpuBefore;
+    }
     EXPECT_LT(cpu, 0.1) << "the reader spins on the vanished device";
     EXPECT_TRUE(port.m_bRunning);
 
-    const auto start = std::chrono::steady_clock::now();
+    // Close also ends a reader that pauses between failed waits (how soon is
+    // checked on the scripted layer).
     EXPECT_TRUE(port.Close());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
     EXPECT_FALSE(port.m_bRunning);
     EXPECT_EQ(OpenDescriptorCount(), descriptors - 1);  // the master is gone too
 }

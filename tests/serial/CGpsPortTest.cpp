@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/CScriptedSerialLayer.h"
+#include "support/CScriptedSerialLayer.h"
 #include "tests/serial/WaitFor.h"
 
 namespace {
@@ -333,16 +333,26 @@ TEST_F(GpsPortScripted, WakeUpWithNothingToReadStillNotifiesOnce) {
 }
 
 TEST_F(GpsPortScripted, FailedWaitsArePacedAndCloseStillWorks) {
-    ASSERT_TRUE(port.Open(u"COM3", 9600));
     layer.Fail(Step::WaitEvent, 1, -1);  // the device went away
-    std::this_thread::sleep_for(350ms);
-    // About one failed wait per 100 ms, not a spin.
-    EXPECT_LE(layer.Calls(Step::WaitEvent), 6);
-    EXPECT_TRUE(port.m_bRunning);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_TRUE(port.Close());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
-    ExpectNothingHeld();
+    // A busy machine can make Close slow to be seen ending: then the whole
+    // run is tried again. Pacing is judged every time: the time four failed
+    // waits take can only grow on a busy machine.
+    bool judged = false;
+    for (int attempt = 0; attempt < 3 && !judged; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+        const int calls = layer.Calls(Step::WaitEvent);
+        const auto opened = std::chrono::steady_clock::now();
+        ASSERT_TRUE(port.Open(u"COM3", 9600));
+        ASSERT_TRUE(WaitFor([&] { return layer.Calls(Step::WaitEvent) >= calls + 4; }, 10000ms));
+        // Three pauses of about 100 ms between them, not a spin.
+        EXPECT_GE(std::chrono::steady_clock::now() - opened, 290ms);
+        EXPECT_TRUE(port.m_bRunning);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(port.Close());
+        judged = std::chrono::steady_clock::now() - start < 1s;
+        ExpectNothingHeld();
+    }
+    EXPECT_TRUE(judged) << "Close took a second or more three times";
 }
 
 TEST_F(GpsPortScripted, ReadAndWriteReportWhatWasTransferred) {

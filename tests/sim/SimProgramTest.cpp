@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -228,6 +229,24 @@ public:
         }
     }
 
+    // Waits until the program's standard output, a pipe nobody reads, is full.
+    bool WaitForFullPipe(std::chrono::milliseconds timeout) {
+        const int capacity = fcntl(m_stdout, F_GETPIPE_SZ);
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            int waiting = 0;
+            // Each sentence is written whole, so every page of the pipe may
+            // leave up to a sentence unused: full within that, the writer
+            // waits for room.
+            const int slack = capacity / 4096 * 512;
+            if (ioctl(m_stdout, FIONREAD, &waiting) == 0 && waiting >= capacity - slack) {
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
     // Sends the signal and returns the exit status, or -1 when the program
     // has not exited normally within the time.
     int Stop(int signal, std::chrono::milliseconds timeout) {
@@ -399,20 +418,31 @@ TEST(SimProgram, NeverBlocksWhenNobodyReads) {
     CSimProcess sim({"--speed", "200", "--seed", "5", "--time", "2024-06-01T12:00:00"});
     const std::string path = StartAndGetPath(sim);
     ASSERT_FALSE(path.empty());
-    std::this_thread::sleep_for(1500ms);  // some 300 seconds of output, far more than fits
-    {
+    // Each look comes after 1.5 s nobody read, some 300 seconds of output and
+    // far more than fits: the first RMC read must be at least three minutes on
+    // from the last look (the start, 12:00:00, at first), since what was
+    // written meanwhile is gone. A busy machine can slow the receiver down, so
+    // a short step is looked at again.
+    int last = 12 * 3600;
+    bool judged = false;
+    for (int attempt = 0; attempt < 3 && !judged; ++attempt) {
+        std::this_thread::sleep_for(1500ms);
         CPortSide port(path);
         std::optional<std::string> rmc;
         while (auto line = port.Line(1s)) {
-            if (line->rfind("$GPRMC,", 0) == 0) {
+            if (line->rfind("$GPRMC,", 0) == 0 && line->size() > 13) {
                 rmc = line;
                 break;
             }
         }
         ASSERT_TRUE(rmc.has_value());
-        // Well past the first minutes: what was written while nobody read is gone.
-        EXPECT_GE(rmc->substr(7, 4), "1203") << *rmc;
+        const int now = std::stoi(rmc->substr(7, 2)) * 3600 + std::stoi(rmc->substr(9, 2)) * 60 +
+                        std::stoi(rmc->substr(11, 2));
+        judged = now - last >= 180;
+        last = now;
     }
+    EXPECT_TRUE(judged) << "the receiver's clock moved less than three minutes in 1.5 s, "
+                           "three times";
     // The monitor closed the port; a new opening still works (no hangup).
     CPortSide again(path);
     EXPECT_NE(again.NextRmcStatus(), 0);
@@ -441,7 +471,7 @@ TEST(SimProgram, TheDeviceGoesAwayAndComesBack) {
 // Writing to a pipe nobody reads waits, but SIGTERM still ends the program.
 TEST(SimProgram, StopsWhileItsPipeIsFull) {
     CSimProcess sim({"--output", "-", "--speed", "0", "--seed", "7"});
-    std::this_thread::sleep_for(300ms);  // far more than a pipe holds
+    ASSERT_TRUE(sim.WaitForFullPipe(10s));
     EXPECT_EQ(sim.Stop(SIGTERM, 2s), 0);
 }
 

@@ -1,4 +1,4 @@
-#include "platform/CScriptedSerialLayer.h"
+#include "support/CScriptedSerialLayer.h"
 
 #include <algorithm>
 
