@@ -54,9 +54,6 @@ private:
     std::uint64_t m_rmc = 0;
     std::uint64_t m_messages = 0;
     const CSentencePipeline* m_pPipeline = nullptr;
-<<<<<<< HEAD
     std::string m_lastSky = ",\"satellites\":[]}\n";  // of the sky line last written
-=======
     std::string m_resetsJson = "[]";
->>>>>>> main
 };
