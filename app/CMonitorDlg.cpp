@@ -444,6 +444,7 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
 
 void CMonitorDlg::ResetTtff() {
     m_pipeline.ClearFixed();
+    m_pipeline.ClearSky();  // the sky of all constellations starts over with the pages
     m_nTtffCount = 0;
     SetTtffTitle();
 }
