@@ -5,7 +5,9 @@
 // written. Prints the bytes lost and the CPU of the process and of each of its
 // threads over the run.
 //
-//   quenvar-flood [--rate BYTES_PER_SECOND] [--seconds N] [--corpus FILE]
+//   quenvar-flood [--rate BYTES_PER_SECOND] [--seconds N] [--corpus FILE] [--tab N]
+//
+// --tab shows another page than RawData (0) during the run.
 //
 // The receiver is a process of its own, so its CPU is not counted. Only the
 // corpus lines that are plain text are sent (one "$", at the start; printable
@@ -40,6 +42,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSocketNotifier>
+#include <QTabBar>
 #include <QTimer>
 
 #include "app/CMonitorDlg.h"
@@ -180,6 +183,7 @@ void Pump(int ms) {
 int main(int argc, char** argv) {
     double rate = 1000000;
     double seconds = 20;
+    int tab = 0;
     std::string corpusPath = QUENVAR_TESTDATA "/corpus/gpsd-nmea-lines.txt";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
@@ -187,10 +191,12 @@ int main(int argc, char** argv) {
             rate = std::atof(argv[i + 1]);
         } else if (opt == "--seconds") {
             seconds = std::atof(argv[i + 1]);
+        } else if (opt == "--tab") {
+            tab = std::atoi(argv[i + 1]);
         } else if (opt == "--corpus") {
             corpusPath = argv[i + 1];
         } else {
-            std::fprintf(stderr, "usage: quenvar-flood [--rate B/s] [--seconds N] [--corpus F]\n");
+            std::fprintf(stderr, "usage: quenvar-flood [--rate B/s] [--seconds N] [--corpus F] [--tab N]\n");
             return 2;
         }
     }
@@ -255,6 +261,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     logButton->click();
+    qobject_cast<QTabBar*>(CDialogBuilder::Find(&dlg, IDC_PAGE_TAB))->setCurrentIndex(tab);
     const std::string logPath = logEdit->text().toStdString();
     if (logPath.empty()) {
         std::fprintf(stderr, "quenvar-flood: logging did not start\n");

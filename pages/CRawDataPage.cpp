@@ -59,7 +59,10 @@ QString Reason(int error) {
 }
 }  // namespace
 
-CRawDataPage::CRawDataPage() = default;
+CRawDataPage::CRawDataPage() {
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &CRawDataPage::ShowPending);
+}
 
 CRawDataPage::~CRawDataPage() {
     CloseLogFile();
@@ -101,6 +104,9 @@ void CRawDataPage::SetClock(std::function<CLocalTime()> clock) {
 }
 
 void CRawDataPage::AppendText(const std::u16string& text) {
+    if (m_nBatchDepth == 0 && HasPending()) {
+        ShowPending();  // never ahead of lines still waiting
+    }
     if (m_rawEdit != nullptr) {
         const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
         if (m_totalChars > kMaxViewChars) {
@@ -142,8 +148,20 @@ void CRawDataPage::EndBatch() {
         return;
     }
     --m_nBatchDepth;
+    const bool due = m_nRefreshMs <= 0 || !m_sinceShown.isValid() ||
+                     m_sinceShown.elapsed() >= m_nRefreshMs;
+    if (due) {
+        ShowPending();
+    } else if (!m_refreshTimer.isActive()) {
+        m_refreshTimer.start(static_cast<int>(m_nRefreshMs - m_sinceShown.elapsed()));
+    }
+}
+
+void CRawDataPage::ShowPending() {
+    m_refreshTimer.stop();
     ShowPendingText();
     WritePendingLog();
+    m_sinceShown.start();
 }
 
 void CRawDataPage::ShowPendingText() {

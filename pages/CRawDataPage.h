@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/CLocalTime.h"
@@ -31,11 +33,19 @@ public:
     void AppendText(const std::u16string& text);
 
     // The lines appended from BeginBatch to EndBatch reach the view as one
-    // insert and one scroll, and the log as one write, at EndBatch: the view
-    // then shows, and the log holds, what they would after one AppendText
-    // each. Batches may nest; each EndBatch shows what is pending.
+    // insert and one scroll, and the log as one write: the view then shows,
+    // and the log holds, what they would after one AppendText each. Batches
+    // may nest. EndBatch shows what is pending at once when the last showing
+    // is a refresh interval ago, else when the interval is over, so that a
+    // fast receiver's many notifications cost a few inserts a second. Text
+    // appended outside a batch first shows what is pending.
     void BeginBatch();
     void EndBatch();
+
+    static constexpr int kRefreshIntervalMs = 100;
+    // 0: EndBatch always shows at once.
+    void SetRefreshInterval(int ms) { m_nRefreshMs = ms; }
+    bool HasPending() const { return m_nPendingLines > 0 || m_bViewRestarts || !m_pendingLog.empty(); }
 
     // Where the log name's time of day comes from; tests fix it.
     void SetClock(std::function<CLocalTime()> clock);
@@ -49,6 +59,7 @@ private slots:
 private:
     void OnSize(int cx, int cy);
     void CloseLogFile();
+    void ShowPending();
     void ShowPendingText();
     void WritePendingLog();
     void WriteLog(const std::string& bytes);
@@ -68,6 +79,9 @@ private:
     int m_nPendingLines = 0;
     bool m_bViewRestarts = false;
     std::string m_pendingLog;
+    int m_nRefreshMs = kRefreshIntervalMs;
+    QElapsedTimer m_sinceShown;  // since pending text was last shown
+    QTimer m_refreshTimer;
     std::FILE* m_logFile = nullptr;
     std::function<CLocalTime()> m_clock = &CLocalTime::Now;
 };

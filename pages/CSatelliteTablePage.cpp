@@ -26,7 +26,10 @@ public:
 
 }  // namespace
 
-CSatelliteTablePage::CSatelliteTablePage() = default;
+CSatelliteTablePage::CSatelliteTablePage() {
+    m_hiddenRefresh.setSingleShot(true);
+    connect(&m_hiddenRefresh, &QTimer::timeout, this, &CSatelliteTablePage::FillPending);
+}
 
 CSatelliteTablePage::~CSatelliteTablePage() = default;
 
@@ -51,6 +54,31 @@ void CSatelliteTablePage::UpdateSky(const GnssSky& sky) {
     if (m_pTable == nullptr) {
         return;
     }
+    if (!isHidden()) {
+        Fill(sky);
+        return;
+    }
+    m_pendingSky = sky;
+    m_bPending = true;
+    if (!m_hiddenRefresh.isActive()) {
+        m_hiddenRefresh.start(kHiddenRefreshMs);
+    }
+}
+
+void CSatelliteTablePage::FillPending() {
+    if (m_bPending) {
+        Fill(m_pendingSky);
+    }
+}
+
+void CSatelliteTablePage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FillPending();
+}
+
+void CSatelliteTablePage::Fill(const GnssSky& sky) {
+    m_hiddenRefresh.stop();
+    m_bPending = false;
     const SatelliteTable table = MakeSatelliteTable(sky);
     // Filled unsorted, then sorted again by the column the user chose.
     m_pTable->setSortingEnabled(false);
@@ -71,7 +99,9 @@ void CSatelliteTablePage::UpdateSky(const GnssSky& sky) {
 }
 
 void CSatelliteTablePage::Clear() {
-    UpdateSky(GnssSky{});
+    if (m_pTable != nullptr) {
+        Fill(GnssSky{});
+    }
 }
 
 void CSatelliteTablePage::resizeEvent(QResizeEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 
 #include "nmea/GnssSky.h"
@@ -18,14 +19,26 @@ public:
     // Makes the page as a hidden child of pParent.
     bool Create(QWidget* pParent);
 
+    // Shown at once while the page is shown; behind another tab the table
+    // follows at most every kHiddenRefreshMs (a fast receiver changes the sky
+    // many times a second), and at once when the page is shown.
     void UpdateSky(const GnssSky& sky);
     void Clear();
+
+    static constexpr int kHiddenRefreshMs = 250;
 
     QTableWidget* Table() const { return m_pTable; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void Fill(const GnssSky& sky);
+    void FillPending();
+
     QTableWidget* m_pTable = nullptr;
+    GnssSky m_pendingSky;
+    bool m_bPending = false;
+    QTimer m_hiddenRefresh;
 };

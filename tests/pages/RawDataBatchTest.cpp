@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -37,10 +39,12 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// A page in a shown dialog of a fixed size, logging into `folder`.
+// A page in a shown dialog of a fixed size, logging into the documents folder;
+// unless told otherwise, each batch is shown as it ends.
 struct ShownPage {
-    ShownPage() {
+    explicit ShownPage(int refreshMs = 0) {
         page.Create(&dialog);
+        page.SetRefreshInterval(refreshMs);
         page.SetClock([] { return CLocalTime(9, 5, 7); });
         dialog.resize(480, 260);
         dialog.show();
@@ -210,6 +214,64 @@ TEST_F(RawDataBatchTest, AFailedWriteOfABatchStopsTheLogOnce) {
     EXPECT_TRUE(m_messages[0].startsWith("Error : log write failed, logging stopped!!\n"));
     EXPECT_EQ(ReadFile(path).toStdString(), line + line + line + line.substr(0, 10));
     EXPECT_EQ(p.rawEdit->toPlainText().count("$GP"), 6);
+}
+
+// Runs the event loop until `done` holds; false after ten seconds.
+template <class Done>
+bool WaitUntil(Done done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > 10000) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+TEST_F(RawDataBatchTest, BatchesEndingWithinTheRefreshIntervalAreShownTogetherWhenItIsOver) {
+    ShownPage p(200);
+    p.button->click();
+    p.page.BeginBatch();
+    p.page.AppendText(U16("$GPGGA,1*00\r\n"));
+    p.page.EndBatch();  // the first is shown at once
+    EXPECT_EQ(p.rawEdit->toPlainText(), "$GPGGA,1*00\n");
+    EXPECT_EQ(ReadFile(p.LogPath()), "$GPGGA,1*00\r\n");
+    for (const char* line : {"$GPRMC,2*00\r\n", "$GPGSA,3*00\r\n"}) {
+        p.page.BeginBatch();
+        p.page.AppendText(U16(line));
+        p.page.EndBatch();
+    }
+    EXPECT_TRUE(p.page.HasPending());
+    EXPECT_EQ(ReadFile(p.LogPath()), "$GPGGA,1*00\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return !p.page.HasPending(); }));
+    EXPECT_EQ(p.rawEdit->toPlainText(), "$GPGGA,1*00\n$GPRMC,2*00\n$GPGSA,3*00\n");
+    EXPECT_EQ(ReadFile(p.LogPath()), "$GPGGA,1*00\r\n$GPRMC,2*00\r\n$GPGSA,3*00\r\n");
+}
+
+TEST_F(RawDataBatchTest, TextAppendedOutsideABatchComesAfterTheLinesStillWaiting) {
+    // A marker of a sent command while received lines wait to be shown.
+    ShownPage p(100000);
+    p.button->click();
+    const QString path = p.LogPath();
+    p.page.BeginBatch();
+    p.page.EndBatch();  // shown: nothing
+    p.page.BeginBatch();
+    p.page.AppendText(U16("$GPRMC,received*00\r\n"));
+    p.page.EndBatch();
+    ASSERT_TRUE(p.page.HasPending());
+    p.page.AppendText(U16("# sent\n"));
+    EXPECT_FALSE(p.page.HasPending());
+    EXPECT_EQ(p.rawEdit->toPlainText(), "$GPRMC,received*00\n# sent\n");
+    EXPECT_EQ(ReadFile(p.LogPath()), "$GPRMC,received*00\r\n# sent\n");
+    // Stopping the log writes what waits for it first.
+    p.page.BeginBatch();
+    p.page.AppendText(U16("$GPGGA,last*00\r\n"));
+    p.page.EndBatch();
+    ASSERT_TRUE(p.page.HasPending());
+    p.button->click();
+    EXPECT_EQ(ReadFile(path), "$GPRMC,received*00\r\n# sent\n$GPGGA,last*00\r\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -185,6 +187,40 @@ TEST_F(SkyPagesTest, TableListsEverySatelliteSortedByAnyColumn) {
     ASSERT_EQ(t->rowCount(), 3);
     EXPECT_GE(t->item(0, 2)->text().toInt(), t->item(2, 2)->text().toInt());
     m_table.Clear();
+    EXPECT_EQ(t->rowCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SkyPagesTest, TableBehindAnotherTabFollowsTheSkyLaterAndAtOnceWhenShown) {
+    QTableWidget* t = m_table.Table();
+    m_table.hide();  // another tab is shown
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 3));
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 5));
+    EXPECT_EQ(t->rowCount(), 0) << "not filled for every change while hidden";
+    QElapsedTimer timer;
+    timer.start();
+    while (t->rowCount() != 5 && timer.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    EXPECT_EQ(t->rowCount(), 5) << "the last sky follows";
+
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 7));
+    m_dialog.show();
+    m_table.show();
+    EXPECT_EQ(t->rowCount(), 7) << "shown: at once";
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 2));
+    EXPECT_EQ(t->rowCount(), 2);
+    m_table.hide();
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 4));
+    m_table.Clear();
+    EXPECT_EQ(t->rowCount(), 0) << "Clear is at once, and no later fill undoes it";
+    timer.restart();
+    while (timer.elapsed() < 2 * CSatelliteTablePage::kHiddenRefreshMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
     EXPECT_EQ(t->rowCount(), 0);
 }
 
