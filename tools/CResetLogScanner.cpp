@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ttff/TtffJson.h"
 
@@ -48,13 +49,22 @@ bool CResetLogScanner::ParseMarker(const std::string& line, std::string& time, R
 }
 
 void CResetLogScanner::Feed(const std::uint8_t* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = static_cast<char>(data[i]);
-        m_line += c;
-        if (c == '\n') {
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* end = p + n;
+    while (p < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (lf == nullptr) {
+            m_line.append(p, end);
+            return;
+        }
+        if (m_line.empty()) {
+            OnLine(std::string_view(p, static_cast<std::size_t>(lf + 1 - p)));
+        } else {
+            m_line.append(p, lf + 1);
             OnLine(m_line);
             m_line.clear();
         }
+        p = lf + 1;
     }
 }
 
@@ -66,24 +76,28 @@ void CResetLogScanner::Finish() {
     m_meter.End(RunResult::Stopped, "the log ends before a fix");
 }
 
-void CResetLogScanner::OnLine(const std::string& line) {
+void CResetLogScanner::OnLine(std::string_view line) {
     Reset reset;
     ResetKind kind = ResetKind::Cold;
-    if (ParseMarker(line, reset.time, kind, reset.family)) {
+    if (!line.empty() && line[0] == '#' &&
+        ParseMarker(std::string(line), reset.time, kind, reset.family)) {
         m_meter.End(RunResult::Stopped, "the next reset came before a fix");
         m_resets.push_back(reset);
         m_meter.Begin(kind, static_cast<int>(m_resets.size()), kNoTimeout);
         m_resets.back().run = m_meter.Run();
         return;
     }
+    if (!m_meter.Running()) {
+        return;  // before the first reset, or after a run has ended
+    }
     // A line may hold a sentence after other text, as the framing sees it.
     const std::size_t dollar = line.rfind('$');
-    if (dollar == std::string::npos) {
+    if (dollar == std::string_view::npos) {
         return;
     }
-    std::u16string text;
-    for (std::size_t i = dollar; i < line.size(); ++i) {
-        text += static_cast<char16_t>(static_cast<unsigned char>(line[i]));
+    std::u16string text(line.begin() + static_cast<std::ptrdiff_t>(dollar), line.end());
+    for (char16_t& c : text) {
+        c &= 0xFF;  // each byte the character of the same value
     }
     m_meter.OnLine(text);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ttff/CTtffMeter.h"
@@ -39,7 +40,7 @@ public:
     static std::string Json(const Reset& reset);
 
 private:
-    void OnLine(const std::string& line);
+    void OnLine(std::string_view line);
 
     std::string m_line;
     CTtffMeter m_meter;

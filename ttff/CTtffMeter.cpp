@@ -36,8 +36,12 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds) {
 }
 
 void CTtffMeter::OnLine(std::u16string_view text) {
+    // Between runs nothing is read: Begin starts the watcher afresh.
+    if (m_state == State::Idle) {
+        return;
+    }
     const CFixWatcher::Line line = m_watcher.Read(text);
-    if (!line.checked || m_state == State::Idle) {
+    if (!line.checked) {
         return;
     }
     if (m_state == State::Completing) {

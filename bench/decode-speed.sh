@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Whole-process decoding speed: builds the 64 MiB benchmark file from the
+# throughput corpus (testdata/corpus/README.md), then runs, in turn and RUNS
+# times each, `quenvar-decode --summary` on it, a loop that only checks each
+# line's checksum (quenvar-checksum-loop, the limit a decoder approaches) and
+# gpsd's gpsdecode (when installed), and prints the median wall times, the
+# speeds and the ratios.
+#
+#   bench/decode-speed.sh build [RUNS] [FILE]
+#
+# BUILD is the build folder (with tools/quenvar-decode and
+# bench/quenvar-checksum-loop); FILE defaults to /tmp/nmea-64m.txt and is made
+# when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:?usage: decode-speed.sh BUILD [RUNS] [FILE]}
+runs=${2:-5}
+file=${3:-/tmp/nmea-64m.txt}
+decode=$build/tools/quenvar-decode
+loop=$build/bench/quenvar-checksum-loop
+for program in "$decode" "$loop"; do
+    [ -x "$program" ] || { echo "$program: not built" >&2; exit 1; }
+done
+
+if [ ! -s "$file" ]; then
+    python3 -c "import sys;b=open(sys.argv[1],'rb').read();n=64<<20;o=b*(n//len(b))+b[:n%len(b)];o=o[:o.rfind(b'\n')+1];open(sys.argv[2],'wb').write(o)" \
+        testdata/corpus/gpsd-nmea-lines.txt "$file"
+fi
+bytes=$(stat -c %s "$file")
+
+# Wall seconds of one run, its output thrown away.
+seconds() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null
+    end=$(date +%s.%N)
+    awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+have_gpsdecode=0
+command -v gpsdecode >/dev/null && have_gpsdecode=1
+q=() l=() g=()
+echo "file: $file ($bytes bytes), $runs runs each, in turn"
+for ((i = 1; i <= runs; i++)); do
+    q+=("$(seconds "$decode" --summary "$file")")
+    l+=("$(seconds "$loop" "$file")")
+    line="run $i: quenvar-decode ${q[-1]} s | checksum loop ${l[-1]} s"
+    if ((have_gpsdecode)); then
+        g+=("$(seconds sh -c 'exec gpsdecode <"$1"' sh "$file")")
+        line="$line | gpsdecode ${g[-1]} s"
+    fi
+    echo "$line"
+done
+
+speed() { awk -v b="$bytes" -v t="$1" 'BEGIN { printf "%.0f MB/s", b / t / 1e6 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2fx", b / a }'; }
+qm=$(printf '%s\n' "${q[@]}" | median)
+lm=$(printf '%s\n' "${l[@]}" | median)
+echo "median quenvar-decode --summary: $qm s, $(speed "$qm")"
+echo "median checksum loop:            $lm s, $(speed "$lm"); quenvar-decode runs at $(ratio "$qm" "$lm") of its speed"
+if ((have_gpsdecode)); then
+    gm=$(printf '%s\n' "${g[@]}" | median)
+    echo "median gpsdecode:                $gm s, $(speed "$gm"); quenvar-decode is $(ratio "$qm" "$gm") as fast"
+fi
