@@ -327,8 +327,15 @@ TEST_F(GpsPortScripted, ChunkIsStoredWholeWhenItFitsAndWaitsWholeForRoomWhenItDo
             EXPECT_EQ(Drain(port.m_ring), expected);
         } else {
             // Told while the chunk waits: the ring holds only what was there.
+            // (Taken byte by byte as the window does; the chunk may follow
+            // as soon as there is room for it.)
             EXPECT_EQ(port.m_ring.GetCount(), c.stored);
-            EXPECT_EQ(Drain(port.m_ring), stored);
+            std::vector<std::uint8_t> taken;
+            std::uint8_t b = 0;
+            for (int i = 0; i < c.stored && port.m_ring.Get(b); ++i) {
+                taken.push_back(b);
+            }
+            EXPECT_EQ(taken, stored);
             ASSERT_TRUE(WaitFor([&] { return owner.notifies == seen + 2; }));
             EXPECT_EQ(Drain(port.m_ring), last);
         }
