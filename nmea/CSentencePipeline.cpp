@@ -145,43 +145,6 @@ unsigned ReadHex(char16_t first, char16_t second) {
     return negative ? 0u - value : value;
 }
 
-// Each byte becomes the character of the same value; 16 at a time where the
-// processor has the instructions for it.
-void Widen(const std::uint8_t* in, std::size_t count, char16_t* out) {
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; k + 16 <= count; k += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(bytes, zero));
-    }
-#endif
-    for (; k < count; ++k) {
-        out[k] = in[k];
-    }
-}
-
-// Whether the character stands among the first n.
-bool Contains(const char16_t* p, std::size_t n, char16_t c) {
-    std::size_t k = 0;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-    for (; k + 8 <= n; k += 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(chars, wanted)) != 0) {
-            return true;
-        }
-    }
-#endif
-    for (; k < n; ++k) {
-        if (p[k] == c) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
@@ -196,38 +159,53 @@ void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
 CSentencePipeline::CSentencePipeline(ISentenceSink& sink) : m_sink(sink), m_messages(sink) {}
 
 int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
-    // Works a stretch at a time: up to the next line feed, and never past the
-    // point where the line could reach its limit. Within a stretch only the
-    // last "$" matters: it restarts the line.
+    // One pass that copies as it looks: sixteen bytes at a time are widened
+    // into the line while none of them is a line feed, a "$" or a NUL (and the
+    // line has room for them); such a byte, and the last bytes before the
+    // line's limit, are taken one at a time.
     std::size_t length = m_nLineLength;
-    int i = 0;
-    while (i < n) {
-        const std::size_t room = kMaxLineLength - length;
-        const std::size_t run = std::min(static_cast<std::size_t>(n - i), room);
-        const std::uint8_t* p = data + i;
-        const auto* lf = static_cast<const std::uint8_t*>(std::memchr(p, '\n', run));
-        const std::size_t end = lf ? static_cast<std::size_t>(lf - p) + 1 : run;
-        const auto* dollar = static_cast<const std::uint8_t*>(memrchr(p, '$', end));
-        std::size_t from = 0;
-        if (dollar) {
-            length = 0;
-            from = static_cast<std::size_t>(dollar - p);
-        }
-        if (!std::memchr(p + from, 0, end - from)) {
-            Widen(p + from, end - from, m_strLine + length);
-            length += end - from;
-        } else {
-            for (std::size_t k = from; k < end; ++k) {
-                if (p[k] != 0) {
-                    m_strLine[length++] = p[k];
-                }
+    const std::size_t count = static_cast<std::size_t>(n);
+    std::size_t i = 0;
+    while (i < count) {
+#if defined(__SSE2__)
+        if (i + 16 <= count && length + 16 <= kMaxLineLength) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                             _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+            // Widened whole; only the bytes before the first special one count.
+            const __m128i zero = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_strLine + length),
+                             _mm_unpacklo_epi8(bytes, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_strLine + length + 8),
+                             _mm_unpackhi_epi8(bytes, zero));
+            const std::size_t plain = mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
+            length += plain;
+            i += plain;
+            if (length >= kMaxLineLength) {
+                m_nLineLength = length;
+                ended = true;
+                return static_cast<int>(i);
+            }
+            if (mask == 0) {
+                continue;
             }
         }
-        i += static_cast<int>(end);
-        if (lf || length >= kMaxLineLength) {
+#endif
+        const std::uint8_t b = data[i++];
+        if (b == 0) {
+            continue;
+        }
+        if (b == '$') {
+            length = 0;
+        }
+        m_strLine[length++] = b;
+        if (b == '\n' || length >= kMaxLineLength) {
             m_nLineLength = length;
             ended = true;
-            return i;
+            return static_cast<int>(i);
         }
     }
     m_nLineLength = length;
@@ -369,17 +347,22 @@ void CSentencePipeline::AdvanceTtffStep(GnssTalker talker) {
 bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
     const std::size_t size = line.size();
     // The first "*", and the exclusive or of the characters between the first
-    // character and it.
+    // character and it; on the way, whether a carriage return or a line feed
+    // stands there (past the first character), so that the ending needs no
+    // second look through the line.
     if (size == 0 || line[0] == u'*') {
         return false;
     }
-    // Four characters at a time while none of them is a "*".
     const char16_t* p = line.data();
     std::size_t star = 1;
-    std::uint64_t wide = 0;
+    unsigned x = 0;
+    bool cr = false;
+    bool lf = false;
 #if defined(__SSE2__)
     // Eight characters at a time while none of them is a "*".
     __m128i sum = _mm_setzero_si128();
+    __m128i crs = _mm_setzero_si128();
+    __m128i lfs = _mm_setzero_si128();
     const __m128i stars = _mm_set1_epi16('*');
     while (star + 8 <= size) {
         const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + star));
@@ -387,30 +370,21 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
             break;
         }
         sum = _mm_xor_si128(sum, chars);
+        crs = _mm_or_si128(crs, _mm_cmpeq_epi16(chars, _mm_set1_epi16('\r')));
+        lfs = _mm_or_si128(lfs, _mm_cmpeq_epi16(chars, _mm_set1_epi16('\n')));
         star += 8;
     }
     sum = _mm_xor_si128(sum, _mm_srli_si128(sum, 8));
-    std::uint64_t folded;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&folded), sum);
-    wide = folded;
+    sum = _mm_xor_si128(sum, _mm_srli_si128(sum, 4));
+    sum = _mm_xor_si128(sum, _mm_srli_si128(sum, 2));
+    x = static_cast<unsigned>(_mm_cvtsi128_si32(sum)) & 0xFFFF;
+    cr = _mm_movemask_epi8(crs) != 0;
+    lf = _mm_movemask_epi8(lfs) != 0;
 #endif
-    constexpr std::uint64_t kLow = 0x0001000100010001ull;
-    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
-    constexpr std::uint64_t kStars = 0x002A002A002A002Aull;
-    while (star + 4 <= size) {
-        std::uint64_t w;
-        std::memcpy(&w, p + star, sizeof w);
-        const std::uint64_t t = w ^ kStars;
-        if ((t - kLow) & ~t & kHigh) {
-            break;  // a "*" among them
-        }
-        wide ^= w;
-        star += 4;
-    }
-    unsigned x =
-        static_cast<unsigned>((wide ^ (wide >> 16) ^ (wide >> 32) ^ (wide >> 48)) & 0xFFFF);
     while (star < size && p[star] != u'*') {
         x ^= p[star];
+        cr = cr || p[star] == u'\r';
+        lf = lf || p[star] == u'\n';
         ++star;
     }
     if (star == size) {
@@ -423,15 +397,12 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
     if (ending < 0 || ending > 2) {
         return false;
     }
-    auto counts = [&](char16_t c) {
-        if (line[0] == c) {
-            return 0;
-        }
-        // Normally the ending itself: look there before searching the line.
-        const bool found = line[size - 1] == c || line[size - 2] == c || Contains(p, size, c);
-        return found ? 1 : 0;
-    };
-    if (counts(u'\n') + counts(u'\r') != ending) {
+    for (std::size_t k = star + 1; k < size; ++k) {
+        cr = cr || p[k] == u'\r';
+        lf = lf || p[k] == u'\n';
+    }
+    const int counted = (lf && line[0] != u'\n' ? 1 : 0) + (cr && line[0] != u'\r' ? 1 : 0);
+    if (counted != ending) {
         return false;
     }
     return x == ReadHex(line[star + 1], line[star + 2]);
