@@ -158,22 +158,48 @@ void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
 
 CSentencePipeline::CSentencePipeline(ISentenceSink& sink) : m_sink(sink), m_messages(sink) {}
 
+void CSentencePipeline::StartSums() {
+    std::memset(m_sumLanes, 0, sizeof m_sumLanes);
+    m_nSum = 0;
+    m_nStar = kNoStar;
+    m_bCrSeen = false;
+    m_bLfSeen = false;
+}
+
 int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
-    // One pass that copies as it looks: sixteen bytes at a time are widened
-    // into the line while none of them is a line feed, a "$" or a NUL (and the
-    // line has room for them); such a byte, and the last bytes before the
-    // line's limit, are taken one at a time.
+    // One pass that copies, looks and sums: sixteen bytes at a time are
+    // widened into the line, and summed while no "*" has come, up to the first
+    // line feed, "$", "*" or NUL among them (and while the line has room for
+    // them); such a byte, and the last bytes before the line's limit, are
+    // taken one at a time.
     std::size_t length = m_nLineLength;
     const std::size_t count = static_cast<std::size_t>(n);
     std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes 0xFF and sixteen 0x00: the mask of the first k bytes of a
+    // block starts at 16 - k.
+    alignas(16) static const std::uint8_t kFirst[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    __m128i sum = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
+    __m128i crs = _mm_setzero_si128();
+#endif
+    auto finish = [&](bool lineEnded) {
+#if defined(__SSE2__)
+        _mm_store_si128(reinterpret_cast<__m128i*>(m_sumLanes), sum);
+        m_bCrSeen = m_bCrSeen || _mm_movemask_epi8(crs) != 0;
+#endif
+        m_nLineLength = length;
+        ended = lineEnded;
+    };
     while (i < count) {
 #if defined(__SSE2__)
         if (i + 16 <= count && length + 16 <= kMaxLineLength) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const __m128i special =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
-                             _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
             // Widened whole; only the bytes before the first special one count.
             const __m128i zero = _mm_setzero_si128();
@@ -182,11 +208,18 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(m_strLine + length + 8),
                              _mm_unpackhi_epi8(bytes, zero));
             const std::size_t plain = mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
+            const __m128i first =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - plain));
+            const __m128i taken = _mm_and_si128(bytes, first);
+            if (m_nStar == kNoStar) {
+                sum = _mm_xor_si128(sum, taken);
+            }
+            crs = _mm_or_si128(crs, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
+                                                  first));
             length += plain;
             i += plain;
             if (length >= kMaxLineLength) {
-                m_nLineLength = length;
-                ended = true;
+                finish(true);
                 return static_cast<int>(i);
             }
             if (mask == 0) {
@@ -200,40 +233,76 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
         }
         if (b == '$') {
             length = 0;
+            StartSums();
+#if defined(__SSE2__)
+            sum = _mm_setzero_si128();
+            crs = _mm_setzero_si128();
+#endif
         }
+        if (m_nStar == kNoStar) {
+            if (b == '*') {
+                m_nStar = length;
+            } else {
+                m_nSum ^= b;
+            }
+        }
+        m_bCrSeen = m_bCrSeen || b == '\r';
+        m_bLfSeen = m_bLfSeen || b == '\n';
         m_strLine[length++] = b;
         if (b == '\n' || length >= kMaxLineLength) {
-            m_nLineLength = length;
-            ended = true;
+            finish(true);
             return static_cast<int>(i);
         }
     }
-    m_nLineLength = length;
+    finish(false);
     return n;
+}
+
+bool CSentencePipeline::FramedChecksumOk() const {
+    // As VerifyChecksum reads the line.
+    const std::size_t size = m_nLineLength;
+    if (size == 0 || m_nStar == kNoStar || m_nStar == 0) {
+        return false;
+    }
+    const long ending = static_cast<long>(size) - static_cast<long>(m_nStar) - 3;
+    if (ending < 0 || ending > 2) {
+        return false;
+    }
+    const char16_t first = m_strLine[0];
+    const int counted = (m_bLfSeen && first != u'\n' ? 1 : 0) + (m_bCrSeen && first != u'\r' ? 1 : 0);
+    if (counted != ending) {
+        return false;
+    }
+    unsigned x = m_nSum ^ first;  // the sums hold the first character too
+    for (const std::uint8_t lane : m_sumLanes) {
+        x ^= lane;
+    }
+    return x == ReadHex(m_strLine[m_nStar + 1], m_strLine[m_nStar + 2]);
 }
 
 void CSentencePipeline::EndLine() {
     // The line is handed on as a copy: a message box it shows may let
     // OnGpsData run again and continue m_strLine, which is emptied when it
     // returns. Outside such a nested call one copy buffer serves every line.
+    const bool ok = FramedChecksumOk();
     if (m_nDepth == 0) {
         m_lineCopy.assign(m_strLine, m_nLineLength);
         ++m_nDepth;
-        Dispatch(m_lineCopy, FindFramedAction(m_lineCopy));
+        Dispatch(m_lineCopy, FindFramedAction(m_lineCopy), ok);
         --m_nDepth;
     } else {
         const std::u16string line(m_strLine, m_nLineLength);
-        Dispatch(line, FindFramedAction(line));
+        Dispatch(line, FindFramedAction(line), ok);
     }
     m_nLineLength = 0;
+    StartSums();
 }
 
 void CSentencePipeline::HandleSentence(std::u16string line) {
-    Dispatch(line, FindAction(line));
+    Dispatch(line, FindAction(line), VerifyChecksum(line));
 }
 
-void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind) {
-    const bool ok = VerifyChecksum(line);
+void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind, bool ok) {
     if (kind.action != Action::Gsa && m_bSkyWanted) {
         m_sky.OnOtherLine();
     }

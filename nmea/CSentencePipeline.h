@@ -90,7 +90,10 @@ public:
 
     // The line being assembled is emptied at start-up (and only then, besides
     // the framing itself: opening or closing the port leaves it alone).
-    void ClearLine() { m_nLineLength = 0; }
+    void ClearLine() {
+        m_nLineLength = 0;
+        StartSums();
+    }
     std::u16string Line() const { return std::u16string(m_strLine, m_nLineLength); }
 
     // Whether the checksum of the line last handed to AppendText held.
@@ -145,9 +148,16 @@ private:
     // through ended. Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
     void EndLine();
+    // What the framing notes of the line as it copies it, so that its
+    // checksum needs no pass of its own: the exclusive or of the characters
+    // before the first "*" (sixteen lanes and a rest), where that "*" stands,
+    // and whether a carriage return or a line feed stands anywhere in it.
+    void StartSums();
+    // VerifyChecksum of the line assembled, from those notes.
+    bool FramedChecksumOk() const;
 
     // Checks, decodes and hands on one line whose type is already known.
-    void Dispatch(const std::u16string& line, Kind kind);
+    void Dispatch(const std::u16string& line, Kind kind, bool ok);
     void DispatchGsa(const std::u16string& line, GnssTalker talker);
     void DispatchGsv(const std::u16string& line, GnssTalker talker);
     void DispatchRmc(const std::u16string& line, GnssTalker talker);
@@ -157,6 +167,12 @@ private:
     CMessageGuard m_messages;
     char16_t m_strLine[kMaxLineLength] = {};  // the line being assembled
     std::size_t m_nLineLength = 0;
+    alignas(16) std::uint8_t m_sumLanes[16] = {};
+    unsigned m_nSum = 0;
+    std::size_t m_nStar = kNoStar;
+    bool m_bCrSeen = false;
+    bool m_bLfSeen = false;
+    static constexpr std::size_t kNoStar = static_cast<std::size_t>(-1);
     std::u16string m_lineCopy;  // reused for a line handed on outside a nested call
     int m_nDepth = 0;
     GsaInfo m_gsaInfo;
