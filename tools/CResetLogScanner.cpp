@@ -52,6 +52,33 @@ void CResetLogScanner::Feed(const std::uint8_t* data, std::size_t n) {
     const char* p = reinterpret_cast<const char*>(data);
     const char* end = p + n;
     while (p < end) {
+        if (m_bSkipping) {
+            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (lf == nullptr) {
+                return;
+            }
+            m_bSkipping = false;
+            p = lf + 1;
+            continue;
+        }
+        if (m_line.empty() && *p != '#' && !m_meter.Running()) {
+            // Between runs only a marker matters, and a marker line begins
+            // with "#": on to the next line that does.
+            const char* hash = p;
+            for (;;) {
+                hash = static_cast<const char*>(
+                    std::memchr(hash + 1, '#', static_cast<std::size_t>(end - hash - 1)));
+                if (hash == nullptr || hash[-1] == '\n') {
+                    break;
+                }
+            }
+            if (hash != nullptr) {
+                p = hash;
+                continue;
+            }
+            m_bSkipping = end[-1] != '\n';
+            return;
+        }
         const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
         if (lf == nullptr) {
             m_line.append(p, end);

@@ -43,6 +43,7 @@ private:
     void OnLine(std::string_view line);
 
     std::string m_line;
+    bool m_bSkipping = false;  // in a line that is no marker, between runs
     CTtffMeter m_meter;
     std::vector<Reset> m_resets;
 };
