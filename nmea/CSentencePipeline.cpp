@@ -115,7 +115,21 @@ bool IsPrimarySignal(int signalId) {
 
 // The two checksum characters read as "%02x" reads them: blanks skipped, an
 // optional sign, then hexadecimal digits; 0 when none can be read.
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') {
+        return c - u'0';
+    }
+    const char16_t lower = c | 0x20;
+    return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
+}
+
 unsigned ReadHex(char16_t first, char16_t second) {
+    // Nearly always two digits.
+    const int high = HexDigit(first);
+    const int low = HexDigit(second);
+    if (high >= 0 && low >= 0) {
+        return static_cast<unsigned>(high * 16 + low);
+    }
     const char16_t text[2] = {first, second};
     std::size_t i = 0;
     while (i < 2 && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) {
