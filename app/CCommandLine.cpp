@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/CPosixSerialLayer.h"
+
 namespace {
 
 // "--name VALUE" or "--name=VALUE": true when arg is option `name`; the value
@@ -55,6 +57,25 @@ bool CCommandLine::Parse(int argc, char** argv) {
                 return false;
             }
             m_nTestUntilFixSeconds = seconds;
+        } else if (TakeValue(arg, "--receiver", i, argc, argv, value, missing)) {
+            m_receiver = FamilyFromWord(value);
+            if (missing || (!m_receiver && value != "auto")) {
+                m_strError = "--receiver needs auto, sirf, mtk or ublox";
+                return false;
+            }
+            m_bReceiverGiven = true;
+        } else if (TakeValue(arg, "--baud", i, argc, argv, value, missing)) {
+            int baud = 0;
+            unsigned speed = 0;
+            const char* end = value.data() + value.size();
+            const auto [ptr, ec] = std::from_chars(value.data(), end, baud);
+            const bool number = !missing && ec == std::errc() && ptr == end &&
+                                CPosixSerialLayer::BaudToSpeed(baud, speed);
+            if (!number && (missing || value != "auto")) {
+                m_strError = "--baud needs auto or a serial speed such as 9600, 38400 or 115200";
+                return false;
+            }
+            m_nBaud = number ? baud : 0;
         } else if (arg == "--simulate") {
             m_bSimulate = true;
         } else if (arg == "--list-ports") {
@@ -99,6 +120,13 @@ std::string CCommandLine::Usage() {
            "  --simulate          start the receiver simulator (quenvar-sim) on a\n"
            "                      pseudo-terminal, list it on the lowest free COM\n"
            "                      number and select it; it ends with the program\n"
+           "  --receiver FAMILY   the receiver family to send commands for: auto (the\n"
+           "                      detected one, SiRF until one is detected; the\n"
+           "                      default), sirf, mtk (MediaTek) or ublox\n"
+           "  --baud N            the serial speed: 9600 (the default), any speed a\n"
+           "                      tty offers, or auto (tried in turn until valid\n"
+           "                      sentences arrive)\n"
+           "                      Both are remembered for the port they were used on.\n"
            "  --list-ports        print the port table (name, device, its by-id name,\n"
            "                      what the system knows of it, and its state: free,\n"
            "                      in use and by which process, no permission and how\n"

@@ -1,5 +1,7 @@
 #include "app/CMonitorDlg.h"
 
+#include <span>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -10,30 +12,53 @@
 #include <QTabBar>
 #include <QTime>
 
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "app/CReceiverSettings.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
+#include "platform/qt/DocumentsFolder.h"
+#include "ttff/TtffJson.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/AfxMessageBox.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
 #include "res/DialogTemplate.h"
+#include "receivers/CReceiverCommands.h"
 #include "res/resource.h"
 #include "serial/CGpsPort.h"
 
 namespace {
 
-constexpr int kBaudRate = 9600;
+// The reset list's items, in order.
+constexpr ResetKind kResetList[4] = {ResetKind::Hot, ResetKind::Warm, ResetKind::Cold,
+                                     ResetKind::Factory};
 
-// SiRF message 104 (navigation initialisation) with latitude, longitude and
-// altitude 0, clock offset 96000, 12 channels; the last field is the reset:
-// 1 hot, 2 warm, 4 cold, 8 clear memory. Indexed by the reset list's items.
-constexpr char kResetCommands[4][35] = {
-    "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,2*1C\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,8*16\r\n",
+// The receive ring as the pipeline takes from it, with every byte it takes
+// also shown to the identifier (for the UBX frames, which the framing sees as
+// junk between lines).
+class CIdentifyingRing {
+public:
+    CIdentifyingRing(CByteRing& ring, CReceiverIdentifier& identifier)
+        : m_ring(ring), m_identifier(identifier) {}
+    int GetCount() const { return m_ring.GetCount(); }
+    int Peek(const std::uint8_t*& data, int max) {
+        const int n = m_ring.Peek(data, max);
+        m_pPeeked = data;
+        return n;
+    }
+    void Consume(int n) {
+        m_identifier.OnBytes(std::span(m_pPeeked, static_cast<std::size_t>(n)));
+        m_ring.Consume(n);
+    }
+
+private:
+    CByteRing& m_ring;
+    CReceiverIdentifier& m_identifier;
+    const std::uint8_t* m_pPeeked = nullptr;
 };
-constexpr int kResetCommandLength = 34;
 
 QIcon LoadIcon(int id) {
     if (id == IDR_MAINFRAME) {
@@ -51,6 +76,16 @@ T* BindControl(QWidget* pDialog, int id) {
     return control;
 }
 
+double Monotonic() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 }  // namespace
 
 CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr, nullptr) {}
@@ -62,13 +97,19 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     : QDialog(pParent),
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
       m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
-      m_pWatcher(pWatcher) {
+      m_pWatcher(pWatcher),
+      m_ttffCampaign(*this, Monotonic, WallMs) {
+    m_ttffTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
+    connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
+    m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
+    m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
+    m_speedTimer.setSingleShot(true);
+    connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
     if (!pLayer && !pWatcher) {
         m_ownWatcher = std::make_unique<CDeviceWatcher>(CPortTable::Global());
         m_pWatcher = m_ownWatcher.get();
     }
-    m_ttffTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
     m_rescanTimer.setSingleShot(true);
     connect(&m_rescanTimer, &QTimer::timeout, this, [this] { FollowDevices(true); });
     connect(&m_devicePollTimer, &QTimer::timeout, this, [this] { FollowDevices(false); });
@@ -141,6 +182,8 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("RawData"));
         m_pageTab->addTab(QStringLiteral("Signal"));
         m_pageTab->addTab(QStringLiteral("Satellite"));
+        m_pageTab->addTab(QStringLiteral("Receiver"));
+        m_pageTab->addTab(QStringLiteral("TTFF"));
         m_pageTab->setCurrentIndex(0);
     }
 
@@ -149,11 +192,28 @@ bool CMonitorDlg::OnInitDialog() {
     m_rawDataPage.Create(this);
     m_signalPage.Create(this);
     m_satellitePage.Create(this);
+    m_receiverPage.Create(this);
+    m_ttffPage.setParent(this);
+    m_ttffPage.hide();
+    m_statusLine.setParent(this);
+    m_statusLine.show();
+    connect(&m_ttffPage, &CTtffPage::StartRequested, this, &CMonitorDlg::OnTtffStart);
+    connect(&m_ttffPage, &CTtffPage::StopRequested, this, &CMonitorDlg::OnTtffStop);
+    connect(&m_ttffPage, &CTtffPage::ExportRequested, this, &CMonitorDlg::OnTtffExport);
     m_bPagesCreated = true;
 
-    m_pageShowFlags[0] = SWP_SHOWWINDOW;
-    m_pageShowFlags[1] = SWP_HIDEWINDOW;
-    m_pageShowFlags[2] = SWP_HIDEWINDOW;
+    for (int i = 0; i < kPageCount; ++i) {
+        m_pageShowFlags[i] = i == 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    }
+    connect(&m_receiverPage, &CReceiverPage::IdentifyClicked, this, &CMonitorDlg::OnIdentify);
+    connect(&m_receiverPage, &CReceiverPage::CommandEntered, this, &CMonitorDlg::OnTypedCommand);
+    connect(&m_receiverPage, &CReceiverPage::FamilyChoiceChanged, this,
+            &CMonitorDlg::SaveReceiverChoice);
+    connect(&m_receiverPage, &CReceiverPage::SpeedChoiceChanged, this,
+            &CMonitorDlg::OnSpeedChoiceChanged);
+    connect(m_portCombo, &QComboBox::currentIndexChanged, this, &CMonitorDlg::OnPortSelected);
+    OnPortSelected();
+    ShowReceiver();
 
     m_pipeline.ClearLine();
     ResetTtff();
@@ -165,6 +225,9 @@ bool CMonitorDlg::OnInitDialog() {
 
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
+    m_rateSince = Monotonic();
+    OnStatusTimer();
+    m_statusTimer.start(kStatusPeriodMs);
     return true;
 }
 
@@ -245,6 +308,7 @@ void CMonitorDlg::TryReopen() {
         return;
     }
     m_bDeviceGone = false;
+    m_ttffCampaign.PortBack();  // a campaign that found the port gone goes on
     const QString where = QString::fromStdString(*path);
     const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
@@ -256,7 +320,8 @@ void CMonitorDlg::TryReopen() {
 
 void CMonitorDlg::ShowPortDevice(const QString& text) {
     m_strPortDevice = text;
-    // The status line under the pages shows PortDeviceText().
+    m_statusLine.SetField(QStringLiteral("device"), text);
+    OnStatusTimer();
 }
 
 // The ports that can be opened now, the open one without probing it; the
@@ -296,13 +361,26 @@ void CMonitorDlg::RefreshPortList() {
     }
 }
 
+std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
+    return {&m_rawDataPage, &m_signalPage, &m_satellitePage, &m_receiverPage, &m_ttffPage};
+}
+
 void CMonitorDlg::PlacePages(int cx, int cy) {
-    QWidget* const pages[3] = {&m_rawDataPage, &m_signalPage, &m_satellitePage};
-    for (int i = 0; i < 3; ++i) {
-        pages[i]->setGeometry(3, 55, cx - 6, cy - 58);
+    // The status line takes the bottom of the window; the pages keep their
+    // places in what is above it.
+    const int pagesCy = cy - CStatusLine::kHeight;
+    const auto pages = Pages();
+    for (int i = 0; i < kPageCount; ++i) {
+        pages[i]->setGeometry(3, 55, cx - 6, pagesCy - 58);
         pages[i]->raise();
         pages[i]->setVisible(m_pageShowFlags[i] == SWP_SHOWWINDOW);
     }
+    PlaceStatusLine(cx, cy);
+}
+
+void CMonitorDlg::PlaceStatusLine(int cx, int cy) {
+    m_statusLine.setGeometry(0, cy - CStatusLine::kHeight, cx, CStatusLine::kHeight);
+    m_statusLine.raise();
 }
 
 void CMonitorDlg::OnSelchangePageTab() {
@@ -311,7 +389,7 @@ void CMonitorDlg::OnSelchangePageTab() {
     }
     const QRect client = rect();
     const int sel = m_pageTab->currentIndex();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPageCount; ++i) {
         m_pageShowFlags[i] = (i == sel) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     }
     PlacePages(client.width(), client.height());
@@ -350,6 +428,9 @@ void CMonitorDlg::OnDestroy() {
     m_devicePollTimer.stop();
     delete m_pDeviceNotifier;  // before its watcher goes
     m_pDeviceNotifier = nullptr;
+    m_statusTimer.stop();
+    m_ttffCampaign.Stop("the window was closed");
+    m_speedTimer.stop();
     // Closes the port if it is open and ends the reader thread.
     delete m_pPort;
     m_pPort = nullptr;
@@ -374,8 +455,28 @@ void CMonitorDlg::customEvent(QEvent* event) {
 void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
-        m_pipeline.OnGpsData(m_pPort->m_ring);
+        CIdentifyingRing ring(m_pPort->m_ring, m_identifier);
+        m_pipeline.OnGpsData(ring);
+        ShowReceiver();
     }
+}
+
+void CMonitorDlg::AppendText(const std::u16string& line) {
+    m_identifier.OnLine(line);
+    // The speed search ends at the first sentence whose checksum holds.
+    if (m_speedSearch.Searching() && m_pipeline.LastChecksumOk() && !line.empty() &&
+        line[0] == u'$') {
+        m_speedSearch.OnValidSentence();
+        m_speedTimer.stop();
+        ShowReceiver();
+    }
+    m_rawDataPage.AppendText(line);
+    if (!m_pipeline.LastChecksumOk()) {
+        ++m_nChecksumFailures;
+    }
+    m_lastLineAt = Monotonic();
+    ++m_nRateLines;
+    m_ttffCampaign.OnLine(line);
 }
 
 void CMonitorDlg::ShowMessage(const std::u16string& text) {
@@ -389,10 +490,20 @@ void CMonitorDlg::OnOpenClose() {
             AfxMessageBox(QStringLiteral("Error : no port selected!!"));
             return;
         }
-        if (!m_pPort->Open(port.toStdU16String(), kBaudRate)) {
+        const int baud = m_receiverPage.SpeedChoice();
+        const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
+        if (!m_pPort->Open(port.toStdU16String(), first)) {
             AfxMessageBox(QStringLiteral("Error : port open failed!!"));
             return;
         }
+        m_nBaud = first;
+        if (baud == 0) {
+            m_speedSearch.Start();
+            m_speedTimer.start(CSpeedSearch::kTryMs);
+        }
+        m_identifier.Clear();
+        SaveReceiverChoice();
+        ShowReceiver();
         m_openButton->setText(QStringLiteral("CLOSE"));
         m_sendButton->setEnabled(true);
         m_portCombo->setEnabled(false);
@@ -400,6 +511,10 @@ void CMonitorDlg::OnOpenClose() {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_strOpenPort = port;
+        m_lastLineAt = -1.0;
+        m_ttffCampaign.PortBack();
+        OnStatusTimer();
         return;
     }
     // Closing, whatever the caption says. A port whose device went away and
@@ -408,15 +523,19 @@ void CMonitorDlg::OnOpenClose() {
     const bool nothingHeld = m_bDeviceGone && !m_pPort->IsHeld();
     if (nothingHeld || (m_pPort->m_bRunning && m_pPort->Close())) {
         m_pPort->m_ring.Reset();
+        m_speedTimer.stop();
+        m_speedSearch.OnValidSentence();  // nothing more to search
+        ShowReceiver();
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
-        m_strOpenPort.clear();
+        m_ttffCampaign.PortGone("the port was closed");
         if (m_bDeviceGone) {
             m_bDeviceGone = false;
             ShowPortDevice(QString());
             FollowDevices(true);  // the port gone leaves the list
         }
+        OnStatusTimer();
         return;
     }
     AfxMessageBox(QStringLiteral("Error : port Close failed!!"));
@@ -433,9 +552,15 @@ void CMonitorDlg::OnSendReset() {
     }
     const int index = m_resetCombo->currentIndex();
     if (index >= 0 && index < 4) {
-        // A command that does not reach the port is not reported.
-        m_pPort->Write(reinterpret_cast<const std::uint8_t*>(kResetCommands[index]),
-                       kResetCommandLength);
+        // A command cut short (a receiver holding XOFF past the write
+        // timeout) is no reset: the TTFF must not restart for it.
+        const ResetKind kind = kResetList[index];
+        if (!WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind))) {
+            AfxMessageBox(QStringLiteral("Error : reset command not sent!!"));
+            return;
+        }
+        // Measured in seconds as well, from the command's last byte written.
+        m_ttffCampaign.ResetSent(kind, m_ttffPage.Timeout());
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.
@@ -464,4 +589,252 @@ void CMonitorDlg::AdvanceTtff() {
 
 void CMonitorDlg::SetTtffTitle() {
     setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_nTtffCount));
+}
+
+bool CMonitorDlg::WriteCommand(const SentCommand& command) {
+    const int size = static_cast<int>(command.bytes.size());
+    const bool all = m_pPort->Write(command.bytes.data(), size) == size;
+    if (all) {
+        AppendMarker(command);
+    }
+    return all;
+}
+
+void CMonitorDlg::AppendMarker(const SentCommand& command) {
+    const QTime now = QTime::currentTime();
+    const std::string line = CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(),
+                                                           now.msec(), command);
+    // Straight to the raw view: the line is no sentence of the receiver's.
+    m_rawDataPage.AppendText(std::u16string(line.begin(), line.end()));
+}
+
+ReceiverFamily CMonitorDlg::EffectiveFamily() const {
+    if (const auto chosen = m_receiverPage.FamilyChoice()) {
+        return *chosen;
+    }
+    return m_identifier.Detected().value_or(ReceiverFamily::Sirf);
+}
+
+void CMonitorDlg::OnIdentify() {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    if (const auto query = CReceiverCommands::Identify(EffectiveFamily())) {
+        WriteCommand(*query);
+        return;
+    }
+    // A family without a query of its own (SiRF, also the guess while
+    // nothing is detected): ask in every family's way.
+    for (ReceiverFamily family : kAllFamilies) {
+        if (const auto query = CReceiverCommands::Identify(family)) {
+            WriteCommand(*query);
+        }
+    }
+}
+
+void CMonitorDlg::OnTypedCommand(const QString& text) {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    const auto command = CReceiverCommands::Typed(text.toStdString());
+    if (!command) {
+        AfxMessageBox(QStringLiteral("Error : type NMEA text starting with $ or hex bytes!!"));
+        return;
+    }
+    WriteCommand(*command);
+}
+
+void CMonitorDlg::SetCommandLineFamily(std::optional<ReceiverFamily> family) {
+    m_commandLineFamily = family;
+    m_receiverPage.SetFamilyChoice(family);
+}
+
+void CMonitorDlg::SetCommandLineBaud(int baud) {
+    m_commandLineBaud = baud;
+    m_receiverPage.SetSpeedChoice(baud);
+}
+
+void CMonitorDlg::OnPortSelected() {
+    // What was chosen for this port last time, unless the command line says.
+    const std::optional<CReceiverSettings::Choice> saved =
+        CReceiverSettings::Load(m_portCombo->currentText());
+    m_bLoadingChoice = true;
+    if (m_commandLineFamily) {
+        m_receiverPage.SetFamilyChoice(*m_commandLineFamily);
+    } else if (saved) {
+        m_receiverPage.SetFamilyChoice(saved->family);
+    }
+    if (m_commandLineBaud) {
+        m_receiverPage.SetSpeedChoice(*m_commandLineBaud);
+    } else if (saved) {
+        m_receiverPage.SetSpeedChoice(saved->baud);
+    }
+    m_bLoadingChoice = false;
+}
+
+void CMonitorDlg::SaveReceiverChoice() {
+    const QString port = m_portCombo ? m_portCombo->currentText() : QString();
+    if (m_bLoadingChoice || port.isEmpty()) {
+        return;
+    }
+    CReceiverSettings::Save(port, {m_receiverPage.FamilyChoice(), m_receiverPage.SpeedChoice()});
+}
+
+void CMonitorDlg::OnSpeedChoiceChanged() {
+    SaveReceiverChoice();
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        return;
+    }
+    // The open port follows the choice at once.
+    const int baud = m_receiverPage.SpeedChoice();
+    if (baud == 0) {
+        m_nBaud = m_speedSearch.Start();
+        m_speedTimer.start(CSpeedSearch::kTryMs);
+    } else {
+        m_speedSearch.OnValidSentence();
+        m_speedTimer.stop();
+        m_nBaud = baud;
+    }
+    m_pPort->SetBaudRate(m_nBaud);
+    ShowReceiver();
+}
+
+void CMonitorDlg::OnSpeedTimer() {
+    if (!m_speedSearch.Searching() || !m_pPort || !m_pPort->m_bRunning) {
+        return;
+    }
+    m_nBaud = m_speedSearch.Next();
+    m_pPort->SetBaudRate(m_nBaud);
+    m_speedTimer.start(CSpeedSearch::kTryMs);
+    ShowReceiver();
+}
+
+void CMonitorDlg::ShowReceiver() {
+    if (m_identifier.Generation() != m_nShownGeneration) {
+        m_nShownGeneration = m_identifier.Generation();
+        m_receiverPage.ShowDetected(m_identifier.Detected(), m_identifier.Versions());
+    }
+    if (m_pPort && m_pPort->m_bRunning) {
+        m_receiverPage.ShowSpeed(m_nBaud, m_speedSearch.Searching());
+    } else {
+        m_receiverPage.ShowClosed();
+    }
+}
+
+bool CMonitorDlg::SendReset(ResetKind kind) {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        return false;
+    }
+    return WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind));
+}
+
+bool CMonitorDlg::DeviceGone() const {
+    if (m_pWatcher) {
+        return m_bDeviceGone;
+    }
+    // Only a device known by its path can be seen going away.
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    if (!posix || m_strOpenPort.isEmpty()) {
+        return false;
+    }
+    const auto path = posix->Table().Lookup(m_strOpenPort.toStdU16String());
+    struct stat st {};
+    return path && stat(path->c_str(), &st) != 0;
+}
+
+void CMonitorDlg::OnStatusTimer() {
+    const double now = Monotonic();
+    const bool open = m_pPort && m_pPort->m_bRunning;
+    const bool gone = open && DeviceGone();
+    // A device followed by the watcher is opened again when it comes back:
+    // the run goes on and counts the time it was away.
+    if (gone && !m_pWatcher && m_ttffCampaign.Meter().Running()) {
+        m_ttffCampaign.PortGone("device gone");
+    }
+    m_ttffCampaign.Tick();
+
+    m_statusLine.SetPort(m_strOpenPort, open, m_nBaud);
+    m_statusLine.SetDataAge(open && m_lastLineAt >= 0.0 ? now - m_lastLineAt : -1.0, gone);
+    if (now - m_rateSince >= 1.0) {
+        m_rate = static_cast<double>(m_nRateLines) / (now - m_rateSince);
+        m_nRateLines = 0;
+        m_rateSince = now;
+    }
+    m_statusLine.SetRate(open ? m_rate : 0.0);
+    m_statusLine.SetChecksumFailures(m_nChecksumFailures);
+    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
+    if (m_ttffCampaign.Active()) {
+        m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
+    }
+}
+
+void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    std::string error;
+    m_ttffCsv.Close();
+    if (!m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, settings.reset,
+                            error)) {
+        AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") +
+                      QString::fromStdString(error));
+        return;
+    }
+    m_ttffPage.SetRunning(true);
+    m_ttffCampaign.Start(settings);
+    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    OnStatusTimer();
+}
+
+void CMonitorDlg::OnTtffStop() {
+    m_ttffCampaign.Stop();
+}
+
+void CMonitorDlg::OnTtffRun(const TtffRun& run) {
+    if (!m_ttffCsv.IsOpen()) {
+        // A reset sent by hand: its runs go to a file of their own.
+        std::string error;
+        m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, run.reset, error);
+    }
+    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(m_strOpenPort.toStdString(), run)) {
+        m_ttffPage.SetProgress(QStringLiteral("Writing %1 failed")
+                                   .arg(QString::fromStdString(m_ttffCsv.Path())));
+    }
+    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
+}
+
+void CMonitorDlg::OnTtffEnded() {
+    m_ttffPage.SetRunning(false);
+    m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
+}
+
+void CMonitorDlg::OnTtffExport() {
+    const std::string csv = m_ttffCsv.Path();
+    std::string path = csv.empty()
+                           ? DocumentsFolder().toStdString() + "/" +
+                                 CTtffCsvFile::FileName(WallMs() / 1000,
+                                                        m_ttffCampaign.Settings().reset)
+                           : csv;
+    path = path.substr(0, path.size() - 4);
+    TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
+                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage()};
+    const std::string text = TtffJsonDocument({record});
+    std::string error;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string file = path + (n == 1 ? "" : "_" + std::to_string(n)) + ".json";
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) {
+            continue;
+        }
+        if (WriteNewFile(file, text, error)) {
+            m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
+            return;
+        }
+        break;
+    }
+    AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + QString::fromStdString(error));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -11,9 +13,17 @@
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "pages/CRawDataPage.h"
+#include "pages/CReceiverPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSignalPage.h"
+#include "pages/CStatusLine.h"
+#include "pages/CTtffPage.h"
 #include "platform/qt/CPortEventPoster.h"
+#include "ttff/CTtffCampaign.h"
+#include "ttff/CTtffCsvFile.h"
+#include "receivers/CReceiverIdentifier.h"
+#include "receivers/CSpeedSearch.h"
+#include "receivers/SentCommand.h"
 
 class CDeviceWatcher;
 class CGpsPort;
@@ -25,7 +35,7 @@ class QTabBar;
 
 // The main dialog (template 102): the port list with "OPEN"/"CLOSE", the reset
 // list with "SEND", and the tab control over the "RawData", "Signal" and
-// "Satellite" pages. It owns the port, receives the reader's notifications,
+// "Satellite" pages, and after them the "Receiver" page. It owns the port, receives the reader's notifications,
 // runs the received bytes through the sentence pipeline (whose consumers are
 // its pages and its TTFF count) and shows the TTFF in its title.
 //
@@ -33,7 +43,10 @@ class QTabBar;
 // (the port open is never probed), and when the open port's device goes away
 // and comes back under its stable name the port is opened again at the same
 // settings, with a marker line in RawData; the TTFF goes on counting.
-class CMonitorDlg : public QDialog, public ISentenceSink {
+//
+// Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
+// seconds) and the status line under the pages.
+class CMonitorDlg : public QDialog, public ISentenceSink, public ITtffResetSender {
     Q_OBJECT
 public:
     // The window-positioning flags of the pages (m_pageShowFlags).
@@ -46,6 +59,12 @@ public:
     static constexpr int kRescanDelayMs = 200;
     // Without inotify the devices are looked at this often.
     static constexpr int kDevicePollMs = 1000;
+    static constexpr int kStatusPeriodMs = 250;
+    // The pages after the three specified ones: Receiver, then TTFF.
+    static constexpr int kReceiverTab = 3;
+    static constexpr int kTtffTab = 4;
+    static constexpr int kPageCount = 5;
+    static constexpr int kDefaultBaud = 9600;
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
     // pLayer: the serial layer for the port and the probe; nullptr means the
@@ -70,6 +89,21 @@ public:
     void OnOpenClose();
     void OnSendReset();
     void OnTimer(unsigned nIDEvent);
+    void OnIdentify();
+    void OnTypedCommand(const QString& text);
+
+    // The choices given on the command line: they win over the ones
+    // remembered for the port. family nullopt: Auto; baud 0: Auto.
+    void SetCommandLineFamily(std::optional<ReceiverFamily> family);
+    void SetCommandLineBaud(int baud);
+
+    // The family whose commands are sent: the chosen one, or with "Auto"
+    // the detected one, SiRF until one is detected.
+    ReceiverFamily EffectiveFamily() const;
+    std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
+    // The speed the open port runs at; whether it is still searched.
+    int BaudInUse() const { return m_nBaud; }
+    bool IsSearchingSpeed() const { return m_speedSearch.Searching(); }
 
     void ResetTtff();
     void AdvanceTtff() override;
@@ -81,8 +115,10 @@ public:
 
     int TtffCount() const { return m_nTtffCount; }
     bool IsFixed() const { return m_pipeline.IsFixed(); }
+    const RmcInfo& LastRmc() const { return m_pipeline.Rmc(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
     CGpsPort* Port() const { return m_pPort; }
+    bool IsTtffTimerActive() const { return m_ttffTimer.isActive(); }
 
     // Looks at the devices again and brings the port list up to date; the
     // open port follows its device. Runs after device events; public for tests.
@@ -100,8 +136,18 @@ public:
     void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
     void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
     void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
-    void AppendText(const std::u16string& line) override { m_rawDataPage.AppendText(line); }
+    void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
+
+    // ITtffResetSender: writes the reset of that kind, as SEND does.
+    bool SendReset(ResetKind kind) override;
+
+    CStatusLine& StatusLine() { return m_statusLine; }
+    CTtffPage& TtffPage() { return m_ttffPage; }
+    const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
+    const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
+    // The status line and the campaign's clock; also run by a timer.
+    void OnStatusTimer();
 
 public slots:
     void done(int r) override;
@@ -130,6 +176,25 @@ private:
     bool IsPortOpenInWindow() const;
     void TryReopen();
     void ShowPortDevice(const QString& text);
+    void PlaceStatusLine(int cx, int cy);
+    void OnTtffStart(const CampaignSettings& settings);
+    void OnTtffStop();
+    void OnTtffExport();
+    void OnTtffRun(const TtffRun& run);
+    void OnTtffEnded();
+    bool DeviceGone() const;
+    // Writes one command to the receiver; when all of it was written, puts
+    // its marker line in the raw view (and so the log). The one place that
+    // writes commands: SEND, Identify, the typed commands and the TTFF
+    // campaigns come here.
+    bool WriteCommand(const SentCommand& command);
+    void AppendMarker(const SentCommand& command);
+    void ShowReceiver();
+    void OnSpeedTimer();
+    void OnSpeedChoiceChanged();
+    void OnPortSelected();
+    void SaveReceiverChoice();
+    std::array<QWidget*, kPageCount> Pages();
 
     QComboBox* m_resetCombo = nullptr;
     QPushButton* m_sendButton = nullptr;
@@ -141,8 +206,10 @@ private:
     CRawDataPage m_rawDataPage;
     CSignalPage m_signalPage;
     CSatellitePage m_satellitePage;
+    CReceiverPage m_receiverPage;
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
-    std::uint32_t m_pageShowFlags[3] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
+    std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
+                                                 SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
@@ -151,12 +218,31 @@ private:
     QSocketNotifier* m_pDeviceNotifier = nullptr;
     QTimer m_rescanTimer;     // single shot after device events
     QTimer m_devicePollTimer; // without inotify
-    QString m_strOpenPort;    // the port opened in the window, while open
     QString m_strWantedPort;  // the port the list had selected last
     QString m_strPortDevice;  // PortDeviceText
     bool m_bDeviceGone = false;
     CPortEventPoster m_portOwner{this};
     QTimer m_ttffTimer;  // timer 1
+
+    CStatusLine m_statusLine;
+    CTtffPage m_ttffPage;
+    CTtffCampaign m_ttffCampaign;
+    CTtffCsvFile m_ttffCsv;
+    QString m_strOpenPort;         // the port opened last
+    QTimer m_statusTimer;
+    double m_lastLineAt = -1.0;    // monotonic seconds of the last line; -1: none
+    double m_rateSince = 0.0;      // the rate's window
+    long m_nRateLines = 0;
+    double m_rate = 0.0;
+    long m_nChecksumFailures = 0;
+    CReceiverIdentifier m_identifier;
+    unsigned m_nShownGeneration = ~0u;
+    CSpeedSearch m_speedSearch;
+    QTimer m_speedTimer;  // a speed's time during the search
+    int m_nBaud = kDefaultBaud;
+    std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
+    std::optional<int> m_commandLineBaud;
+    bool m_bLoadingChoice = false;
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
     bool m_bDestroyed = false;

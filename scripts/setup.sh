@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev
+  qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   clang-14 libclang-rt-14-dev
   gpsd-clients
   xvfb xauth
   fonts-dejavu-core
   python3
+  help2man man-db lintian appstream desktop-file-utils bash-completion dpkg-dev
 )
 
 missing=()

@@ -4,6 +4,8 @@
 #   scripts/test.sh asan     the whole suite under AddressSanitizer + UBSan (build-asan/)
 #   scripts/test.sh tsan     the threaded tests (ring, serial link) under ThreadSanitizer (build-tsan/)
 #   scripts/test.sh fuzz     the fuzz targets, built with clang and run for a bounded time (build-fuzz/)
+#   scripts/test.sh package  the Debian package (scripts/package.sh, build-package/): lintian, then
+#                            installs it on this machine, runs it and removes it (root; for CI)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -40,8 +42,12 @@ case "$mode" in
     cmake --build build-fuzz -j "$jobs" --target PipelineFuzz
     ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --timeout 900 -L fuzz
     ;;
+  package)
+    QUENVAR_JOBS=$jobs scripts/package.sh build-package -DQUENVAR_PACKAGE_TESTS=ON >/dev/null
+    ctest --test-dir build-package --output-on-failure --timeout 600 -L package
+    ;;
   *)
-    echo "usage: scripts/test.sh [plain|asan|tsan|fuzz]" >&2
+    echo "usage: scripts/test.sh [plain|asan|tsan|fuzz|package]" >&2
     exit 2
     ;;
 esac

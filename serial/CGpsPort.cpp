@@ -151,6 +151,18 @@ bool CGpsPort::Close() {
     return true;
 }
 
+bool CGpsPort::SetBaudRate(int baudRate) {
+    if (m_hPort == nullptr || !m_bRunning) {
+        return false;
+    }
+    m_layer.SetTimeouts(m_hPort, TimeoutsFor(baudRate));
+    if (!m_layer.SetSettings(m_hPort, ReceiverSettings(m_dcbSaved, baudRate))) {
+        return false;
+    }
+    m_nBaudRate = baudRate;  // a Reopen runs at the speed now in use
+    return true;
+}
+
 bool CGpsPort::Reopen() {
     if (m_strPortName.empty()) {
         return false;

@@ -38,6 +38,9 @@ public:
     bool Open(const std::u16string& portName, int baudRate);  // name without colon: COM3
     bool Close();
     int Write(const std::uint8_t* data, int count);
+    // Runs the open connection at another speed, with the write timeouts of
+    // that speed; the reader goes on. False when closed or not taken.
+    bool SetBaudRate(int baudRate);
     int Read(std::uint8_t* buffer, int capacity);  // reader thread only
 
     // Closes the connection (when one is held) and opens the port last opened

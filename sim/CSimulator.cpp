@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -37,7 +39,9 @@ std::vector<std::string> Lines(const std::string& bytes) {
 }  // namespace
 
 CSimulator::CSimulator(const SimOptions& options)
-    : m_options(options), m_faults(options.faults, options.seed) {
+    : m_options(options),
+      m_family(options.family, options.baud),
+      m_faults(options.faults, options.seed) {
     if (!m_options.replayPath.empty()) {
         m_replay.emplace();
         return;
@@ -75,11 +79,35 @@ bool CSimulator::OpenPort() {
     if (!m_port.SlavePath().empty()) {
         std::printf("%s\n", m_port.SlavePath().c_str());
         std::fflush(stdout);
+        if (!m_options.linkPath.empty()) {
+            // Made beside and renamed over, so that the link is never missing
+            // or half made while the device is there.
+            const std::string temporary = m_options.linkPath + ".new";
+            unlink(temporary.c_str());
+            if (symlink(m_port.SlavePath().c_str(), temporary.c_str()) != 0 ||
+                rename(temporary.c_str(), m_options.linkPath.c_str()) != 0) {
+                std::fprintf(stderr, "quenvar-sim: %s: %s\n", m_options.linkPath.c_str(),
+                             std::strerror(errno));
+                return false;
+            }
+        }
     }
     return true;
 }
 
+void CSimulator::RemoveLink() const {
+    if (!m_options.linkPath.empty()) {
+        unlink(m_options.linkPath.c_str());
+    }
+}
+
 int CSimulator::Run(const std::atomic<bool>& stop, const sigset_t* waitMask) {
+    const int status = RunPort(stop, waitMask);
+    RemoveLink();
+    return status;
+}
+
+int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask) {
     if (m_replay) {
         std::string error;
         if (!m_replay->Load(m_options.replayPath, m_options.rate, error)) {
@@ -126,6 +154,11 @@ int CSimulator::Run(const std::atomic<bool>& stop, const sigset_t* waitMask) {
         }
         if (m_model) {
             lines = m_formatter->Format(m_model->Step());
+            if (m_bStartTexts) {
+                m_bStartTexts = false;
+                std::vector<std::string> texts = m_family.StartupTexts();
+                lines.insert(lines.begin(), texts.begin(), texts.end());
+            }
         }
         ++m_nSteps;
 
@@ -142,10 +175,15 @@ int CSimulator::Run(const std::atomic<bool>& stop, const sigset_t* waitMask) {
             continue;
         }
         const std::vector<std::string> writes = m_faults.Apply(std::move(lines));
-        if (const int gone = m_faults.Unplug(); gone > 0) {
+        int gone = m_faults.Unplug();
+        if (m_options.unplugAt > 0 && m_nSteps == m_options.unplugAt) {
+            gone = m_options.unplugFor;
+        }
+        if (gone > 0) {
             Note("device gone");
             goneFor = gone;
             if (m_options.outputPath.empty()) {
+                RemoveLink();
                 m_port.Close();
             }
             continue;
@@ -185,7 +223,8 @@ bool CSimulator::WriteAll(const std::vector<std::string>& writes, const std::ato
                     return true;
                 }
             }
-            if (!m_port.Write(std::string_view(w).substr(pos, PIPE_BUF))) {
+            const std::string_view part = std::string_view(w).substr(pos, PIPE_BUF);
+            if (!m_port.Write(WrongSpeed() ? std::string_view(Garbled(part)) : part)) {
                 return false;
             }
         }
@@ -229,14 +268,39 @@ bool CSimulator::WaitUntil(Clock::time_point target, const std::atomic<bool>& st
     }
 }
 
+bool CSimulator::WrongSpeed() const {
+    return m_options.baud > 0 && !m_port.SlavePath().empty() &&
+           m_port.TerminalBaud() != m_options.baud;
+}
+
+std::string CSimulator::Garbled(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out) {
+        if (c != '\n') {
+            c = static_cast<char>(0x80 | ((static_cast<unsigned char>(c) * 7 + 3) & 0x7F));
+        }
+    }
+    return out;
+}
+
 void CSimulator::OnCommandBytes(const std::string& bytes) {
-    m_commands.Feed(bytes, [this](ResetType type) {
-        if (m_model) {
-            m_model->Reset(type);
-        }
-        if (m_options.verbose) {
-            std::fprintf(stderr, "quenvar-sim: %s reset%s\n", ResetName(type),
-                         m_model ? "" : " (ignored while replaying)");
-        }
-    });
+    if (WrongSpeed()) {
+        return;
+    }
+    const CSimFamily::Outcome outcome = m_family.Feed(bytes);
+    for (const std::string& reply : outcome.replies) {
+        m_port.Write(reply);
+    }
+    if (!outcome.reset) {
+        return;
+    }
+    const ResetType type = *outcome.reset;
+    if (m_model) {
+        m_model->Reset(type);
+        m_bStartTexts = true;  // the receiver restarts: its texts come again
+    }
+    if (m_options.verbose) {
+        std::fprintf(stderr, "quenvar-sim: %s reset%s\n", ResetName(type),
+                     m_model ? "" : " (ignored while replaying)");
+    }
 }

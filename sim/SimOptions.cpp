@@ -6,7 +6,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "sim/CSimPort.h"
+#include "sim/CReplaySource.h"
 #include "sim/UtcTime.h"
+
+#include <termios.h>
 
 namespace {
 
@@ -93,6 +97,8 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         bool ok = true;
         if (name == "--help" || name == "-h") {
             ok = flag(o.help);
+        } else if (name == "--version") {
+            ok = flag(o.version);
         } else if (name == "--speed") {
             ok = number(0.0, 1000.0, o.speed);
         } else if (name == "--seed") {
@@ -152,6 +158,10 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         } else if (name == "--replay") {
             ok = take();
             o.replayPath = value;
+            if (ok && value.empty()) {
+                error = "--replay needs the path of a recorded log";
+                ok = false;
+            }
         } else if (name == "--loop") {
             ok = flag(o.loop);
         } else if (name == "--rate") {
@@ -190,6 +200,40 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
             ok = rate(o.faults.gsvDrop);
         } else if (name == "--unplug") {
             ok = rate(o.faults.unplug);
+        } else if (name == "--unplug-at" || name == "--unplug-for") {
+            unsigned long long v = 0;
+            ok = take() && ToUnsigned(value, 1000000000ull, v) && v > 0;
+            if (hasValue && !ok && error.empty()) {
+                error = name + " needs a whole number of seconds from 1, not \"" + value + "\"";
+            }
+            if (name == "--unplug-at") {
+                o.unplugAt = static_cast<long>(v);
+            } else {
+                o.unplugFor = static_cast<int>(v);
+            }
+        } else if (name == "--link") {
+            ok = take();
+            o.linkPath = value;
+            if (ok && value.empty()) {
+                error = "--link needs a path";
+                ok = false;
+            }
+        } else if (name == "--family") {
+            ok = take();
+            if (ok) {
+                o.family = FamilyFromWord(value);
+                if (!o.family) {
+                    error = "--family needs sirf, mtk or ublox, not \"" + value + "\"";
+                    ok = false;
+                }
+            }
+        } else if (name == "--baud") {
+            unsigned long long v = 0;
+            ok = take() && ToUnsigned(value, 4000000ull, v) && CSimPort::SpeedOf(static_cast<int>(v)) != B0;
+            if (hasValue && !ok) {
+                error = "--baud needs a serial speed such as 9600 or 38400, not \"" + value + "\"";
+            }
+            o.baud = static_cast<int>(v);
         } else if (name == "--verbose" || name == "-v") {
             ok = flag(o.verbose);
         } else {
@@ -200,8 +244,16 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
             return false;
         }
     }
+    if (!o.linkPath.empty() && !o.outputPath.empty()) {
+        error = "--link is for the pseudo-terminal: not with --output";
+        return false;
+    }
     if ((o.loop || o.rate > 0.0) && o.replayPath.empty()) {
         error = "--loop and --rate need --replay";
+        return false;
+    }
+    if (!o.replayPath.empty() && !CReplaySource::IsPlayable(o.replayPath, error)) {
+        error = "--replay " + error;
         return false;
     }
     if (timeNow || (!hasTime && !o.hasSeed)) {
@@ -238,6 +290,9 @@ Output:
   --duration S       stop after S real seconds
   --verbose, -v      report the commands received and the device going away
                      and coming back on standard error
+  --link PATH        keep a symbolic link at PATH to the pseudo-terminal: it
+                     goes away with the device and points at the new one when
+                     the device comes back
 
 Receiver:
   --seed N           seed of the random numbers: the same options give the
@@ -252,10 +307,20 @@ Receiver:
                      (default hot)
   --gll, --zda       also send GLL, ZDA
   --gsv-every N      send the GSV group every N seconds (default 1)
+  --family F         act as a receiver of family sirf, mtk (MediaTek) or ublox:
+                     its start-up texts (again after each reset), its answers to
+                     $PMTK605 and UBX-MON-VER, its own resets obeyed ($PSRF104,
+                     $PMTK101-104, UBX-CFG-RST after CFG-CFG for factory) and
+                     every other family's commands ignored (default: the SiRF
+                     receiver without start-up texts)
+  --baud N           on a pseudo-terminal: send nothing valid (line noise) and
+                     ignore commands until the monitor sets the terminal to N
+                     baud; N is shown in the version texts
 
 Replay:
-  --replay FILE      play a recorded log instead, at its own pace (by its
-                     time stamps); lines beginning with # are left out
+  --replay FILE      play a recorded log (a file, a device or a pipe) instead,
+                     at its own pace (by its time stamps); lines beginning
+                     with # are left out
   --rate N           play N lines per second instead
   --loop             start over at the end
 
@@ -270,7 +335,12 @@ Faults (each a probability from 0 to 1):
   --gsv-drop P       per GSV group: its last message lost
   --unplug P         per second: the device goes away for 3 to 6 s (a new
                      pseudo-terminal then opens and its path is printed)
+  --unplug-at N      the device goes away at second N of output
+  --unplug-for S     and stays away S seconds (default 5)
+
+A receiver that never fixes: --mask 90 (no satellite stands above it).
 
   --help, -h         show this text
+  --version          show the version
 )";
 }

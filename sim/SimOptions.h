@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "receivers/ReceiverFamily.h"
 
 #include "sim/FaultRates.h"
 #include "sim/ResetType.h"
@@ -27,8 +30,15 @@ struct SimOptions {
     long count = 0;          // stop after this many seconds of output; 0: never
     double duration = 0.0;   // stop after this many real seconds; 0: never
     FaultRates faults;
+    long unplugAt = 0;        // the device goes away at this second of output; 0: never
+    int unplugFor = 5;        // for this many seconds
+    std::string linkPath;     // a symbolic link kept pointing at the pseudo-terminal
+    // The receiver family; none: the SiRF receiver of old, byte for byte.
+    std::optional<ReceiverFamily> family;
+    int baud = 0;  // 0: any speed; else valid output only while the terminal is at it
     bool verbose = false;
     bool help = false;
+    bool version = false;
 
     // Fills options from the command line. Without --time the receiver starts
     // at the current time, or with --seed at a fixed one, so that the same

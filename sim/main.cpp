@@ -30,6 +30,10 @@ int main(int argc, char** argv) {
         std::fputs(SimOptions::HelpText(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::fputs("quenvar-sim " QUENVAR_VERSION "\n", stdout);
+        return 0;
+    }
 
     // SIGINT and SIGTERM are blocked except while waiting in ppoll, so that a
     // stop request can never slip in between the check and the wait.

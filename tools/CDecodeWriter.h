@@ -31,6 +31,9 @@ public:
     // The pipeline that calls this writer, to see when the first fix arrives.
     void SetPipeline(const CSentencePipeline* pPipeline) { m_pPipeline = pPipeline; }
 
+    // The resets found in the input, a JSON array, for the summary.
+    void SetResetsJson(std::string json) { m_resetsJson = std::move(json); }
+
     // Called when the input has ended; writes the summary when asked for.
     void Finish(std::uint64_t bytes);
 
@@ -48,4 +51,5 @@ private:
     std::uint64_t m_rmc = 0;
     std::uint64_t m_messages = 0;
     const CSentencePipeline* m_pPipeline = nullptr;
+    std::string m_resetsJson = "[]";
 };

@@ -15,21 +15,30 @@
 
 #include "nmea/CSentencePipeline.h"
 #include "serial/CByteRing.h"
+#include "tools/CResetLogScanner.h"
 #include "tools/CDecodeWriter.h"
 
 namespace {
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "usage: quenvar-decode [--chunk N] [--raw] [--summary] [FILE]\n"
-        "  Feeds FILE (or standard input) through the receive ring and the sentence\n"
-        "  pipeline and writes one JSON object per line for each call that reaches the\n"
-        "  pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
-        "  SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff] [FILE]\n"
+        "Feeds FILE (or standard input) through the receive ring and the sentence\n"
+        "pipeline and writes one JSON object per line for each call that reaches the\n"
+        "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
+        "SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "A real field whose value is not finite (a number too large for its type, such\n"
+        "as 1e999) is written as null.\n"
+        "\n"
         "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
         "  --raw       also each line as received, with its checksum result (AppendText)\n"
         "  --summary   only the counts: bytes, lines, checksum failures, records per type,\n"
-        "              messages, the TTFF count and the count at the first fix (ttff)\n",
+        "              messages, the resets sent (from the log's marker lines) with\n"
+        "              their TTFF, the TTFF count and the count at the first fix (ttff)\n"
+        "  --ttff      only one JSON line per reset sent: its RMC count and seconds of\n"
+        "              receiver time to the first fix\n"
+        "  --help      show this text\n"
+        "  --version   show the version\n",
         out);
 }
 
@@ -39,12 +48,15 @@ int main(int argc, char** argv) {
     CDecodeWriter::Options options;
     long chunk = 1024;
     const char* path = nullptr;
+    bool ttffOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--raw") {
             options.raw = true;
         } else if (arg == "--summary") {
             options.summary = true;
+        } else if (arg == "--ttff") {
+            ttffOnly = true;
         } else if (arg == "--chunk" && i + 1 < argc) {
             char* end = nullptr;
             errno = 0;
@@ -56,6 +68,9 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::fputs("quenvar-decode " QUENVAR_VERSION "\n", stdout);
             return 0;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             Usage(stderr);
@@ -79,10 +94,14 @@ int main(int argc, char** argv) {
 
     static char outBuffer[1 << 16];
     std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+    if (ttffOnly) {
+        options.summary = true;  // nothing else written on the way
+    }
     CDecodeWriter writer(stdout, options);
     CSentencePipeline pipeline(writer);
     writer.SetPipeline(&pipeline);
     CByteRing ring;
+    CResetLogScanner resets;
 
     const std::size_t piece = static_cast<std::size_t>(chunk);
     std::vector<std::uint8_t> buffer(piece * std::max<std::size_t>(1, 65536 / piece));
@@ -110,6 +129,7 @@ int main(int argc, char** argv) {
             break;
         }
         total += n;
+        resets.Feed(buffer.data(), n);
         // The ring is drained after every chunk, so a chunk always fits.
         for (std::size_t pos = 0; pos < n; pos += piece) {
             ring.Put(buffer.data() + pos, static_cast<int>(std::min(piece, n - pos)));
@@ -119,7 +139,20 @@ int main(int argc, char** argv) {
             break;
         }
     }
-    writer.Finish(total);
+    resets.Finish();
+    if (ttffOnly) {
+        for (const CResetLogScanner::Reset& reset : resets.Resets()) {
+            const std::string line = CResetLogScanner::Json(reset) + "\n";
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        }
+    } else {
+        std::string list;
+        for (const CResetLogScanner::Reset& reset : resets.Resets()) {
+            list += (list.empty() ? "" : ",") + CResetLogScanner::Json(reset);
+        }
+        writer.SetResetsJson("[" + list + "]");
+        writer.Finish(total);
+    }
     if (std::fflush(stdout) != 0) {
         std::fprintf(stderr, "quenvar-decode: write: %s\n", std::strerror(errno));
         return 1;

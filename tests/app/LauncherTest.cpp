@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -33,6 +34,9 @@ struct RunResult {
 QProcessEnvironment Environment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The program remembers choices per port: never in the user's folder.
+    static QTemporaryDir config;
+    env.insert("XDG_CONFIG_HOME", config.path());
     return env;
 }
 

@@ -183,6 +183,11 @@ TEST_F(MonitorDlgHotplugTest, APowerCycledDeviceIsOpenedAgainAndTheTtffGoesOn) {
     tree.Plug("ttyUSB0", before->SlavePath(), "usb-gps-if00-port0");
     Make();
     Open("COM1");
+    // A reset measured in seconds is running when the power goes.
+    c->sendButton->click();
+    ASSERT_EQ(before->Receive(34), "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n");
+    ASSERT_TRUE(dlg->TtffCampaign().Meter().Running());
+    ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }));
     before->Send(kRmcVoid + kRmcVoid);
     ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 2"; }));
 
@@ -193,6 +198,8 @@ TEST_F(MonitorDlgHotplugTest, APowerCycledDeviceIsOpenedAgainAndTheTtffGoesOn) {
     EXPECT_EQ(dlg->PortDeviceText(), "COM1: device gone, waiting for it");
     EXPECT_EQ(c->openButton->text(), "CLOSE");
     EXPECT_EQ(c->PortItems(), QStringList{"COM1"});  // still open in the window
+    EXPECT_EQ(dlg->StatusLine().AgeText(), "device gone");
+    EXPECT_EQ(dlg->StatusLine().FieldText("device"), dlg->PortDeviceText());
 
     // Power on: back under another ttyUSBn.
     PtyPair after;
@@ -208,10 +215,15 @@ TEST_F(MonitorDlgHotplugTest, APowerCycledDeviceIsOpenedAgainAndTheTtffGoesOn) {
         QRegularExpression::MultilineOption);
     EXPECT_TRUE(marker.match(RawText()).hasMatch()) << RawText().toStdString();
 
-    // The data goes on, and so does the TTFF count.
+    EXPECT_EQ(dlg->StatusLine().FieldText("device"), dlg->PortDeviceText());
+
+    // The data goes on, and so do the TTFF count and the run measured in
+    // seconds (its time includes the time away).
     after.Send(kRmcVoid);
     EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 3"; }))
         << dlg->windowTitle().toStdString();
+    EXPECT_TRUE(dlg->TtffCampaign().Meter().Running());
+    EXPECT_TRUE(dlg->TtffCampaign().Runs().empty());
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }
 

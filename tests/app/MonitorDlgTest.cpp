@@ -13,6 +13,7 @@
 
 #include "AppTestSupport.h"
 #include "app/CMonitorDlg.h"
+#include "pages/CStatusLine.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSignalPage.h"
@@ -102,7 +103,8 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->resetCombo->itemText(3), "Factory");
     EXPECT_EQ(c->resetCombo->currentText(), "Hot");
 
-    ASSERT_EQ(c->pageTab->count(), 3);
+    // The three specified pages first; the pages added later come after them.
+    ASSERT_GE(c->pageTab->count(), 3);
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
     EXPECT_EQ(c->pageTab->tabText(2), "Satellite");
@@ -123,7 +125,7 @@ TEST_F(MonitorDlgTest, RawDataShowsBeforeAnySizeOrTabChange) {
     dlg->Create();  // no event processed since
     EXPECT_TRUE(RawDataPage()->isVisible());
     EXPECT_FALSE(SignalPage()->isVisible());
-    EXPECT_EQ(RawDataPage()->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - 58));
+    EXPECT_EQ(RawDataPage()->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - CStatusLine::kHeight - 58));
 }
 
 TEST_F(MonitorDlgTest, PortListIsInTextOrderWithoutHeldPorts) {
@@ -345,14 +347,43 @@ TEST_F(MonitorDlgTest, SendWritesTheSelectedResetCommand) {
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
-TEST_F(MonitorDlgTest, ShortWriteRaisesNoMessageAndStillRestartsTtff) {
+// A command that did not reach the port whole is reported and restarts
+// nothing; the next one that does goes out and starts the timer.
+TEST_F(MonitorDlgTest, ResetCommandNotWrittenWholeIsReportedAndStartsNoTimer) {
+    struct Case {
+        const char* legend;
+        int writeLimit;   // bytes a write transfers, -1 for all
+        bool writeFails;  // the layer reports a failed write
+    };
+    const Case cases[] = {
+        {"the write fails", -1, true},
+        {"nothing is written", 0, false},
+        {"all but the line feed", 33, false},
+    };
     Make({u"COM1:"});
     OpenOk();
-    layer.Fail(Step::Write);
-    dlg->AdvanceTtff();
+    for (const Case& fc : cases) {
+        SCOPED_TRACE(fc.legend);
+        messages.Clear();
+        layer.SetWriteLimit(fc.writeLimit);
+        if (fc.writeFails) {
+            layer.Fail(Step::Write);
+        }
+        dlg->AdvanceTtff();
+        const QString title = dlg->windowTitle();
+        ASSERT_NE(title, "Quenvar   TTFF : 0");
+        c->sendButton->click();
+        EXPECT_EQ(messages.Texts().join('|').toStdString(), "Error : reset command not sent!!");
+        EXPECT_FALSE(dlg->IsTtffTimerActive());
+        EXPECT_EQ(dlg->windowTitle(), title);
+        EXPECT_EQ(c->openButton->text(), "CLOSE");
+    }
+    messages.Clear();
+    layer.SetWriteLimit(-1);
     c->sendButton->click();
     EXPECT_TRUE(messages.Texts().isEmpty());
-    EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }, 1500));
+    EXPECT_TRUE(dlg->IsTtffTimerActive());
+    EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }, 3000));
 }
 
 // Two SENDs 300 ms apart give one restart, 500 ms after the second; the
@@ -427,7 +458,7 @@ TEST_F(MonitorDlgTest, TabChangeShowsOnePageAndAllShareOneRectangle) {
     Make({u"COM1:"});
     for (int sel : {1, 2, 0, 2}) {
         c->pageTab->setCurrentIndex(sel);
-        const QRect expected(3, 55, dlg->width() - 6, dlg->height() - 58);
+        const QRect expected(3, 55, dlg->width() - 6, dlg->height() - CStatusLine::kHeight - 58);
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(testing::Message() << "selected " << sel << ", page " << i);
             EXPECT_EQ(Pages()[i]->isVisible(), i == sel);
@@ -448,7 +479,7 @@ TEST_F(MonitorDlgTest, ResizeKeepsTheSelectedPageAndMovesTheTabControl) {
         SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
         EXPECT_EQ(c->pageTab->geometry(), QRect(0, 30, size.width(), size.height() - 20));
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(Pages()[i]->geometry(), QRect(3, 55, size.width() - 6, size.height() - 58));
+            EXPECT_EQ(Pages()[i]->geometry(), QRect(3, 55, size.width() - 6, size.height() - CStatusLine::kHeight - 58));
             EXPECT_EQ(Pages()[i]->isVisible(), i == 2);
         }
     }

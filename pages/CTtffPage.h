@@ -1,0 +1,83 @@
+#pragma once
+
+#include <vector>
+
+#include <QWidget>
+
+#include "ttff/CTtffCampaign.h"
+#include "ttff/TtffRun.h"
+
+class QBarCategoryAxis;
+class QBarSet;
+class QChart;
+class QLineSeries;
+class QScatterSeries;
+class QValueAxis;
+class QChartView;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+// The "TTFF" tab: the campaign's settings with Start/Stop and Export, the
+// progress line, the table of runs, the summary, and two charts (TTFF by run,
+// and a histogram). It shows what it is given and asks the dialog through
+// its signals; the measuring is done in ttff/.
+class CTtffPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CTtffPage(QWidget* pParent = nullptr);
+
+    CampaignSettings Settings() const;
+    double Timeout() const;
+    // Start/Stop shows "Stop" while a campaign runs.
+    void SetRunning(bool running);
+    void SetProgress(const QString& text);
+    // The runs shown in the table, the summary and the charts.
+    void SetRuns(const std::vector<TtffRun>& runs);
+
+    // Read back by tests.
+    QTableWidget* Table() const { return m_table; }
+    QString SummaryText() const;
+    QString ProgressText() const;
+    QPushButton* StartButton() const { return m_startButton; }
+    QPushButton* ExportButton() const { return m_exportButton; }
+    QComboBox* ResetCombo() const { return m_resetCombo; }
+    QSpinBox* RunsBox() const { return m_runsBox; }
+    QDoubleSpinBox* TimeoutBox() const { return m_timeoutBox; }
+    QDoubleSpinBox* PauseBox() const { return m_pauseBox; }
+    int ChartPoints() const { return m_nChartPoints; }
+    int HistogramBars() const { return m_nHistogramBars; }
+
+signals:
+    void StartRequested(const CampaignSettings& settings);
+    void StopRequested();
+    void ExportRequested();
+
+private:
+    void OnStartStop();
+    void FillCharts(const std::vector<TtffRun>& runs);
+
+    QComboBox* m_resetCombo = nullptr;
+    QSpinBox* m_runsBox = nullptr;
+    QDoubleSpinBox* m_timeoutBox = nullptr;
+    QDoubleSpinBox* m_pauseBox = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_exportButton = nullptr;
+    QLabel* m_progress = nullptr;
+    QTableWidget* m_table = nullptr;
+    QLabel* m_summary = nullptr;
+    QChart* m_byRun = nullptr;
+    QChart* m_histogram = nullptr;
+    QLineSeries* m_line = nullptr;
+    QScatterSeries* m_points = nullptr;
+    QValueAxis* m_runAxis = nullptr;
+    QValueAxis* m_secondsAxis = nullptr;
+    QBarSet* m_bars = nullptr;
+    QBarCategoryAxis* m_binAxis = nullptr;
+    QValueAxis* m_countAxis = nullptr;
+    int m_nChartPoints = 0;
+    int m_nHistogramBars = 0;
+};

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "TtffTestSupport.h"
+#include "ttff/CFixWatcher.h"
+
+namespace {
+
+struct LineCase {
+    const char* legend;
+    std::u16string line;
+    bool checked;
+    bool rmc;
+    bool fix;
+    bool noFix;
+    double utcSeconds;  // -1: no time
+};
+
+class FixWatcherLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(FixWatcherLineTest, ReadsWhatTheLineReports) {
+    const LineCase& c = GetParam();
+    CFixWatcher watcher;
+    const CFixWatcher::Line got = watcher.Read(c.line);
+    EXPECT_EQ(got.checked, c.checked) << c.legend;
+    EXPECT_EQ(got.rmc, c.rmc) << c.legend;
+    EXPECT_EQ(got.fix, c.fix) << c.legend;
+    EXPECT_EQ(got.noFix, c.noFix) << c.legend;
+    EXPECT_EQ(got.hasTime, c.utcSeconds >= 0) << c.legend;
+    if (c.utcSeconds >= 0) {
+        EXPECT_NEAR(got.utcSeconds, c.utcSeconds, 1e-6) << c.legend;
+    }
+}
+
+const double k120005 = 12 * 3600 + 5;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FixWatcherLineTest,
+    testing::Values(
+        LineCase{"GPS RMC with status A and a position is a fix",
+                 Nmea("GPRMC,120005.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A"), true,
+                 true, true, false, k120005},
+        LineCase{"an RMC of any talker counts the same",
+                 Nmea("GNRMC,120005.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A"), true,
+                 true, true, false, k120005},
+        LineCase{"RMC with status V is no fix",
+                 Nmea("GPRMC,120005.000,V,,,,,,,010624,,,N"), true, true, false, true, k120005},
+        LineCase{"RMC with status A but latitude 0 is no fix",
+                 Nmea("GPRMC,120005.000,A,0000.0000,N,01131.0020,E,0.10,54.70,010624,,,A"), true,
+                 true, false, true, k120005},
+        LineCase{"GGA with fix quality 1 is a fix",
+                 Nmea("GLGGA,120005.000,4807.0380,N,01131.0020,E,1,07,1.3,545.4,M,47.6,M,,0000"),
+                 true, false, true, false, k120005},
+        LineCase{"GGA with fix quality 2 (differential) is a fix",
+                 Nmea("GPGGA,120005.000,4807.0380,N,01131.0020,E,2,07,1.3,545.4,M,47.6,M,,0000"),
+                 true, false, true, false, k120005},
+        LineCase{"GGA with fix quality 0 is no fix",
+                 Nmea("GPGGA,120005.000,,,,,0,00,,,M,,M,,0000"), true, false, false, true, k120005},
+        LineCase{"a bad checksum is left out",
+                 u"$GPRMC,120005.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A*00\r\n",
+                 false, false, false, false, -1},
+        LineCase{"GSA reports neither fix nor time", Nmea("GPGSA,A,3,01,02,03,,,,,,,,,,2.1,1.3,1.6"),
+                 true, false, false, false, -1},
+        LineCase{"ZDA gives the time", Nmea("GPZDA,120005.000,01,06,2024,00,00"), true, false,
+                 false, false, k120005},
+        LineCase{"RMC without a time has none",
+                 Nmea("GPRMC,,V,,,,,,,,,,N"), true, true, false, true, -1}));
+
+TEST(FixWatcherTest, PositionIsSignedByHemisphere) {
+    CFixWatcher watcher;
+    const auto rmc = watcher.Read(Nmea("GPRMC,120005.000,A,3723.2475,S,12158.3416,W,0.13,309.62,120598,,"));
+    ASSERT_TRUE(rmc.fix);
+    EXPECT_NEAR(rmc.latitude, -(37 + 23.2475 / 60), 1e-7);
+    EXPECT_NEAR(rmc.longitude, -(121 + 58.3416 / 60), 1e-7);
+    const auto gga = watcher.Read(Nmea("GPGGA,120005.000,4807.0380,N,01131.0020,E,1,07,1.3,545.4,M,47.6,M,,0000"));
+    ASSERT_TRUE(gga.fix);
+    EXPECT_NEAR(gga.latitude, 48 + 7.038 / 60, 1e-7);
+    EXPECT_NEAR(gga.longitude, 11 + 31.002 / 60, 1e-7);
+}
+
+TEST(FixWatcherTest, SatellitesFromGgaBeforeGsaAndInViewSummedOverTalkers) {
+    CFixWatcher watcher;
+    EXPECT_EQ(watcher.Used(), -1);
+    EXPECT_EQ(watcher.InView(), -1);
+    watcher.Read(Nmea("GPGSA,A,3,01,02,03,04,,,,,,,,,2.1,1.4,1.6"));
+    EXPECT_EQ(watcher.Used(), 4);
+    EXPECT_DOUBLE_EQ(watcher.Hdop(), 1.4);
+    watcher.Read(Nmea("GPGGA,120005.000,4807.0380,N,01131.0020,E,1,09,0.9,545.4,M,47.6,M,,0000"));
+    EXPECT_EQ(watcher.Used(), 9);
+    EXPECT_DOUBLE_EQ(watcher.Hdop(), 0.9);
+    watcher.Read(Nmea("GPGSV,3,1,11,01,40,083,41,02,17,308,38,03,07,344,30,04,55,120,44"));
+    watcher.Read(Nmea("GLGSV,2,1,06,65,40,083,41,66,17,308,38,67,07,344,30,68,55,120,44"));
+    watcher.Read(Nmea("GLGSV,2,2,06,69,40,083,41,70,17,308,38"));
+    EXPECT_EQ(watcher.InView(), 17);
+    watcher.Clear();
+    EXPECT_EQ(watcher.Used(), -1);
+    EXPECT_EQ(watcher.InView(), -1);
+}
+
+}  // namespace

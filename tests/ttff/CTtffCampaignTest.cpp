@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include "TtffTestSupport.h"
+#include "ttff/CTtffCampaign.h"
+
+namespace {
+
+// A receiver that answers a reset: `noFix` seconds without a fix, then fixes.
+// Each second moves the clock by one second.
+class CampaignTest : public testing::Test {
+protected:
+    void Feed(const std::vector<std::u16string>& lines) {
+        for (const auto& line : lines) {
+            campaign.OnLine(line);
+        }
+    }
+    void Seconds(int count, bool fix) {
+        for (int i = 0; i < count; ++i) {
+            clock.now += 1.0;
+            Feed(fix ? FixSecond(second) : NoFixSecond(second));
+            ++second;
+            campaign.Tick();
+        }
+    }
+    void Advance(double seconds) {
+        clock.now += seconds;
+        campaign.Tick();
+    }
+
+    FakeClock clock;
+    RecordingSender sender;
+    CTtffCampaign campaign{sender, clock.Monotonic(), clock.Wall()};
+    int second = 0;
+};
+
+TEST_F(CampaignTest, RunsOfACampaignMeasureFromTheResetToTheFix) {
+    std::vector<TtffRun> finished;
+    std::string ended;
+    campaign.SetRunFinished([&](const TtffRun& r) { finished.push_back(r); });
+    campaign.SetCampaignEnded([&](const std::string& m) { ended = m; });
+    campaign.Start({ResetKind::Cold, 2, 300.0, 10.0});
+    ASSERT_EQ(sender.sent.size(), 1u);
+    EXPECT_EQ(sender.sent[0], ResetKind::Cold);
+    clock.now += 0.25;
+    // A second sent before the reset took effect still shows the old fix.
+    Feed(FixSecond(second++));
+    EXPECT_TRUE(finished.empty()) << "a fix from before the reset was taken";
+    Seconds(37, false);
+    EXPECT_EQ(campaign.Meter().StatusText(), "Cold reset 37.2 s, waiting for fix");
+    Seconds(1, true);
+    ASSERT_EQ(finished.size(), 1u);
+    const TtffRun& run = finished[0];
+    EXPECT_EQ(run.result, RunResult::Fixed);
+    EXPECT_DOUBLE_EQ(run.ttffSeconds, 38.25);
+    EXPECT_DOUBLE_EQ(run.receiverSeconds, 37.0);  // 12:00:38 - 12:00:01
+    EXPECT_EQ(run.rmcCount, 39);                  // the stale one, 37 without a fix, the fix
+    EXPECT_EQ(run.used, 7);
+    EXPECT_EQ(run.inView, 3);  // the GSV group before the GGA that brought the fix
+    EXPECT_DOUBLE_EQ(run.hdop, 1.3);
+    EXPECT_NEAR(run.latitude, 48 + 7.038 / 60, 1e-7);
+    EXPECT_EQ(run.startUnixMs, 1717243200000);
+    EXPECT_EQ(campaign.Meter().StatusText(), "Fixed after 38.2 s (39 RMC)");
+    // The fix is held for the pause before the next reset.
+    Seconds(9, true);
+    EXPECT_EQ(sender.sent.size(), 1u);
+    Seconds(1, true);
+    ASSERT_EQ(sender.sent.size(), 2u);
+    EXPECT_EQ(campaign.ProgressText().rfind("Run 2 of 2, ", 0), 0u) << campaign.ProgressText();
+    Seconds(3, false);
+    Seconds(1, true);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_DOUBLE_EQ(finished[1].ttffSeconds, 4.0);
+    EXPECT_EQ(finished[1].number, 2);
+    EXPECT_FALSE(campaign.Active());
+    EXPECT_EQ(ended, "complete");
+    EXPECT_EQ(sender.sent.size(), 2u) << "no reset after the last run";
+}
+
+TEST_F(CampaignTest, AFixFromGgaIsCompletedByTheNextRmc) {
+    std::vector<TtffRun> finished;
+    campaign.SetRunFinished([&](const TtffRun& r) { finished.push_back(r); });
+    campaign.ResetSent(ResetKind::Hot, 300.0);
+    Seconds(2, false);
+    clock.now += 1.0;
+    const auto fix = FixSecond(second);
+    campaign.OnLine(fix[0]);  // GGA: the clock stops here
+    clock.now += 0.5;
+    EXPECT_TRUE(finished.empty());
+    for (std::size_t i = 1; i < fix.size(); ++i) {
+        campaign.OnLine(fix[i]);
+    }
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_DOUBLE_EQ(finished[0].ttffSeconds, 3.0);
+    EXPECT_EQ(finished[0].rmcCount, 3);
+    EXPECT_EQ(finished[0].inView, 3) << "in view at the fix: the GSV after the GGA comes too late";
+}
+
+TEST_F(CampaignTest, TimeoutsAreRecordedAndTheCampaignGoesOn) {
+    campaign.Start({ResetKind::Warm, 3, 5.0, 10.0});
+    Seconds(5, false);
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].result, RunResult::Timeout);
+    EXPECT_EQ(campaign.Runs()[0].reason, "no fix within 5 s");
+    campaign.Tick();
+    EXPECT_EQ(sender.sent.size(), 2u) << "the next reset follows a timeout at once";
+    Seconds(2, false);
+    Seconds(1, true);
+    ASSERT_EQ(campaign.Runs().size(), 2u);
+    EXPECT_EQ(campaign.Runs()[1].result, RunResult::Fixed);
+    Advance(10.0);
+    // A receiver that keeps its fix did not obey the reset: a timeout that says so.
+    Seconds(5, true);
+    ASSERT_EQ(campaign.Runs().size(), 3u);
+    EXPECT_EQ(campaign.Runs()[2].result, RunResult::Timeout);
+    EXPECT_NE(campaign.Runs()[2].reason.find("never reported the loss of its fix"),
+              std::string::npos);
+    EXPECT_FALSE(campaign.Active());
+}
+
+TEST_F(CampaignTest, PortGoneFailsTheRunAndTheNextStartsWhenItIsBack) {
+    campaign.Start({ResetKind::Cold, 2, 60.0, 10.0});
+    Seconds(10, false);
+    campaign.PortGone("device gone");
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].result, RunResult::Failed);
+    EXPECT_EQ(campaign.Runs()[0].reason, "device gone");
+    EXPECT_EQ(campaign.GetState(), CTtffCampaign::State::WaitingForPort);
+    Advance(30.0);
+    EXPECT_EQ(sender.sent.size(), 1u);
+    campaign.PortBack();
+    EXPECT_EQ(sender.sent.size(), 2u);
+    Seconds(2, false);
+    Seconds(1, true);
+    ASSERT_EQ(campaign.Runs().size(), 2u);
+    EXPECT_EQ(campaign.Runs()[1].result, RunResult::Fixed);
+    EXPECT_EQ(campaign.EndMessage(), "complete");
+}
+
+TEST_F(CampaignTest, APortThatStaysAwayEndsTheCampaignWithAMessage) {
+    std::string ended;
+    campaign.SetCampaignEnded([&](const std::string& m) { ended = m; });
+    campaign.Start({ResetKind::Cold, 5, 60.0, 10.0});
+    Seconds(3, false);
+    campaign.PortGone("device gone");
+    Advance(59.0);
+    EXPECT_TRUE(campaign.Active());
+    Advance(1.0);
+    EXPECT_FALSE(campaign.Active());
+    EXPECT_EQ(ended, "the port did not come back within 60 s");
+    EXPECT_EQ(campaign.ProgressText(), "Campaign the port did not come back within 60 s");
+    EXPECT_EQ(campaign.Runs().size(), 1u);
+}
+
+TEST_F(CampaignTest, AResetThatCannotBeWrittenIsAFailedRun) {
+    sender.fail = true;
+    campaign.Start({ResetKind::Cold, 3, 60.0, 10.0});
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].result, RunResult::Failed);
+    EXPECT_EQ(campaign.GetState(), CTtffCampaign::State::WaitingForPort);
+    sender.fail = false;
+    campaign.PortBack();
+    EXPECT_EQ(campaign.GetState(), CTtffCampaign::State::Measuring);
+}
+
+TEST_F(CampaignTest, StopRecordsTheOpenRunAsStopped) {
+    campaign.Start({ResetKind::Factory, 4, 300.0, 10.0});
+    Seconds(2, false);
+    campaign.Stop();
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].result, RunResult::Stopped);
+    EXPECT_FALSE(campaign.Active());
+    EXPECT_EQ(campaign.EndMessage(), "stopped after 1 of 4 runs");
+    Seconds(50, true);
+    EXPECT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(sender.sent.size(), 1u);
+}
+
+TEST_F(CampaignTest, AResetByHandIsARunOfItsOwnButNotDuringACampaign) {
+    campaign.ResetSent(ResetKind::Warm, 300.0);
+    Seconds(1, false);
+    Seconds(1, true);
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].reset, ResetKind::Warm);
+    EXPECT_FALSE(campaign.Active());
+    campaign.Start({ResetKind::Cold, 1, 300.0, 10.0});
+    campaign.ResetSent(ResetKind::Hot, 300.0);
+    Seconds(1, false);
+    Seconds(1, true);
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].reset, ResetKind::Cold);
+}
+
+TEST(ResetKindTest, NamesReadBackInAnyCase) {
+    for (const ResetKind kind : {ResetKind::Hot, ResetKind::Warm, ResetKind::Cold, ResetKind::Factory}) {
+        ResetKind got = ResetKind::Hot;
+        std::string lower = ResetKindName(kind);
+        for (char& c : lower) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        EXPECT_TRUE(ParseResetKind(lower, got));
+        EXPECT_EQ(got, kind);
+    }
+    ResetKind got = ResetKind::Hot;
+    EXPECT_FALSE(ParseResetKind("colder", got));
+    EXPECT_FALSE(ParseResetKind("", got));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TtffTestSupport.h"
+#include "ttff/TtffJson.h"
+
+namespace {
+
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// A log as the raw data page writes it: two resets with their marker lines;
+// the first fixes 3 receiver seconds after its first time stamp, the second
+// never does before the log ends.
+std::string LogWithTwoResets() {
+    std::string log = "# quenvar log\n";
+    for (const auto& line : FixSecond(0)) {
+        log += Narrow(line);
+    }
+    log += "# 12:00:00.500 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A\n";
+    for (const auto& line : FixSecond(1)) {  // in flight before the reset took effect
+        log += Narrow(line);
+    }
+    for (int s = 2; s <= 4; ++s) {
+        for (const auto& line : NoFixSecond(s)) {
+            log += Narrow(line);
+        }
+    }
+    for (const auto& line : FixSecond(5)) {
+        log += Narrow(line);
+    }
+    log += "# 12:00:06.020 sent Hot reset (u-blox): B5 62 06 04 04 00 00 00 02 00 10 68\n";
+    for (int s = 7; s <= 8; ++s) {
+        for (const auto& line : NoFixSecond(s)) {
+            log += Narrow(line);
+        }
+    }
+    return log;
+}
+
+class DecodeResetsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const std::string folder = MakeTempFolder("decode");
+        path = folder + "/resets.log";
+        std::ofstream(path) << LogWithTwoResets();
+    }
+    std::string path;
+};
+
+TEST_F(DecodeResetsTest, TtffPrintsOneJsonLinePerReset) {
+    int status = 0;
+    const std::string out = RunCommand(std::string(QUENVAR_DECODE_PROGRAM) + " --ttff " + path, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(out,
+              "{\"reset\":\"Cold\",\"family\":\"SiRF\",\"time\":\"12:00:00.500\",\"result\":\"fixed\","
+              "\"rmc_count\":5,\"receiver_ttff_s\":3.000,\"used\":7,\"in_view\":3,\"hdop\":1.30,"
+              "\"latitude\":48.1173000,\"longitude\":11.5167000,\"reason\":\"\"}\n"
+              "{\"reset\":\"Hot\",\"family\":\"u-blox\",\"time\":\"12:00:06.020\",\"result\":\"stopped\","
+              "\"rmc_count\":2,\"receiver_ttff_s\":null,\"used\":null,\"in_view\":null,\"hdop\":null,"
+              "\"latitude\":null,\"longitude\":null,\"reason\":\"the log ends before a fix\"}\n");
+}
+
+TEST_F(DecodeResetsTest, SummaryListsTheResetsBesideTheCounts) {
+    int status = 0;
+    const std::string out =
+        RunCommand(std::string(QUENVAR_DECODE_PROGRAM) + " --summary " + path, &status);
+    ASSERT_EQ(status, 0);
+    const std::string script =
+        "import json,sys; d=json.loads(sys.stdin.read()); "
+        "print(d['rmc'], [(r['reset'], r['rmc_count'], r['receiver_ttff_s']) for r in d['resets']])";
+    const std::string parsed = RunCommand("printf '%s' '" + out + "' | python3 -c \"" + script + "\"", &status);
+    EXPECT_EQ(parsed, "8 [('Cold', 5, 3.0), ('Hot', 2, None)]\n") << out;
+}
+
+TEST(ResetMarkerTest, OnlyMarkerLinesOfAResetAreTaken) {
+    struct Case {
+        const char* line;
+        bool marker;
+    };
+    const Case cases[] = {
+        {"# 12:00:00.500 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A\n", true},
+        {"# 23:59:59.999 sent Factory reset (MediaTek): $PMTK104*37\n", true},
+        {"# 12:00:00.500 sent version query (SiRF): $PSRF125*21\n", false},
+        {"# 12:00:00.500 sent Tepid reset (SiRF): x\n", false},
+        {"# 12:00 sent Cold reset (SiRF): x\n", false},
+        {"$GPRMC,120000.000,V,,,,,,,010624,,,N*40\n", false},
+    };
+    const std::string folder = MakeTempFolder("markers");
+    for (const Case& c : cases) {
+        const std::string path = folder + "/one.log";
+        std::ofstream(path, std::ios::trunc) << c.line;
+        int status = 0;
+        const std::string out =
+            RunCommand(std::string(QUENVAR_DECODE_PROGRAM) + " --ttff " + path, &status);
+        EXPECT_EQ(!out.empty(), c.marker) << c.line;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <cmath>
+#include <sstream>
+
+#include "TtffTestSupport.h"
+
+namespace {
+
+// The simulator's clock runs this many times faster than the wall clock.
+constexpr double kSpeed = 100.0;
+// Its cold start fixes 38 to 42 receiver seconds after the reset (as its help
+// says); the reset takes effect with the next receiver second, so the wall
+// clock sees 37 to 42 seconds scaled by the speed. Below that a run is wrong
+// (a stale fix, a hot start); above it a busy machine may delay the
+// simulator's seconds, so the upper bound allows more.
+constexpr double kColdFirst = 37.0;
+constexpr double kColdLast = 42.0;
+constexpr double kSlack = 0.05;       // wall seconds
+constexpr double kSlackLate = 0.15;   // wall seconds
+
+std::vector<std::string> Split(const std::string& line, char sep) {
+    std::vector<std::string> out(1);
+    for (const char c : line) {
+        if (c == sep) {
+            out.emplace_back();
+        } else {
+            out.back() += c;
+        }
+    }
+    return out;
+}
+
+std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream in(ReadFile(path));
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        rows.push_back(Split(line, ','));
+    }
+    return rows;
+}
+
+class QuenvarTtffTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = MakeTempFolder("ttff");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override {
+        for (const int pid : sims) {
+            kill(pid, SIGTERM);
+            WaitExit(pid, 10.0);
+        }
+    }
+    // A simulated receiver behind a link in the test folder.
+    std::string StartSim(const std::string& name, std::vector<std::string> extra = {}) {
+        const std::string link = folder + "/" + name;
+        std::vector<std::string> argv = {QUENVAR_SIM_PROGRAM, "--speed", std::to_string(kSpeed),
+                                         "--seed", std::to_string(sims.size() + 7), "--link", link};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        sims.push_back(Spawn(argv, folder + "/" + name + ".out").pid);
+        EXPECT_TRUE(WaitUntil([&] { return FileExists(link); })) << "no simulator at " << link;
+        return link;
+    }
+    std::vector<std::string> Ttff(const std::vector<std::string>& args) {
+        std::vector<std::string> argv = {QUENVAR_TTFF_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+    std::vector<std::string> Env() {
+        return {"HOME=" + folder, "XDG_CONFIG_HOME=" + folder + "/.config"};
+    }
+
+    std::string folder;
+    std::vector<int> sims;
+};
+
+TEST_F(QuenvarTtffTest, TwoReceiversSideBySideGiveColdTtffsOfTheSimulatorsModel) {
+    const std::string a = StartSim("gps-a");
+    const std::string b = StartSim("gps-b");
+    const std::string csv = folder + "/runs.csv";
+    const std::string json = folder + "/runs.json";
+    const Background tool =
+        Spawn(Ttff({"--port", a, "--port", b, "--reset", "cold", "--runs", "3", "--timeout", "5",
+                    "--pause", "0.1", "--csv", csv, "--json", json}),
+              folder + "/tool.out", Env());
+    ASSERT_EQ(WaitExit(tool.pid, 60.0), 0) << ReadFile(tool.outputPath);
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 6u) << ReadFile(csv);
+    int fromA = 0;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 14u);
+        fromA += row[0] == a ? 1 : 0;
+        EXPECT_EQ(row[3], "Cold");
+        EXPECT_EQ(row[4], "fixed");
+        const double wall = std::stod(row[5]);
+        EXPECT_GE(wall, kColdFirst / kSpeed - kSlack) << row[0] << " run " << row[1];
+        EXPECT_LE(wall, kColdLast / kSpeed + kSlackLate) << row[0] << " run " << row[1];
+        const double receiver = std::stod(row[6]);
+        EXPECT_GE(receiver, 37.0);
+        EXPECT_LE(receiver, 41.0);
+        // One RMC a second, from the reset's second to the fix's.
+        EXPECT_NEAR(std::stoi(row[7]), receiver + 1, 1.0);
+    }
+    EXPECT_EQ(fromA, 3);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find(a + ": 3 runs, 3 fixed, 0 timeouts, 0 failed, 0 stopped"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find(b + ": 3 runs, 3 fixed"), std::string::npos) << out;
+    EXPECT_NE(out.find("all ports: 6 runs, 6 fixed"), std::string::npos) << out;
+    int status = 0;
+    const std::string parsed = RunCommand(
+        "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
+        "print(len(d['campaigns']), d['combined']['fixed'], [c['summary']['fixed'] for c in d['campaigns']])\" " +
+            json,
+        &status);
+    EXPECT_EQ(parsed, "2 6 [3, 3]\n");
+}
+
+TEST_F(QuenvarTtffTest, AReceiverThatNeverFixesTimesOutAndTheCampaignGoesOn) {
+    const std::string port = StartSim("gps-masked", {"--mask", "90"});
+    const std::string csv = folder + "/masked.csv";
+    const Background tool = Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "2",
+                                        "--timeout", "0.3", "--pause", "0", "--csv", csv}),
+                                  folder + "/tool.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 60.0), 1) << ReadFile(tool.outputPath);
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 2u) << ReadFile(csv);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[4], "timeout");
+        EXPECT_EQ(row[13], "no fix within 0.3 s");
+    }
+    EXPECT_NE(ReadFile(tool.outputPath).find("2 runs, 0 fixed, 2 timeouts"), std::string::npos);
+}
+
+TEST_F(QuenvarTtffTest, UnpluggedMidRunFailsThatRunAndTheNextStartsWhenTheDeviceIsBack) {
+    // Gone at receiver second 20 (within the first cold run), back 20 s later.
+    const std::string port = StartSim("gps-unplug", {"--unplug-at", "20", "--unplug-for", "20"});
+    const std::string csv = folder + "/unplug.csv";
+    const Background tool = Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "2",
+                                        "--timeout", "5", "--pause", "0", "--csv", csv}),
+                                  folder + "/tool.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 60.0), 1) << ReadFile(tool.outputPath);
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 2u) << ReadFile(csv);
+    EXPECT_EQ(rows[0][4], "failed");
+    EXPECT_EQ(rows[0][13], "device gone: " + port);
+    EXPECT_EQ(rows[1][4], "fixed");
+    EXPECT_GE(std::stod(rows[1][5]), kColdFirst / kSpeed - kSlack);
+}
+
+TEST_F(QuenvarTtffTest, ADeviceThatStaysAwayEndsTheCampaignWithAClearMessage) {
+    const std::string port = StartSim("gps-gone", {"--unplug-at", "10", "--unplug-for", "500"});
+    const std::string csv = folder + "/gone.csv";
+    const Background tool = Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "3",
+                                        "--timeout", "1", "--pause", "0", "--csv", csv}),
+                                  folder + "/tool.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 60.0), 1);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find(port + " campaign the port did not come back within 1 s"), std::string::npos)
+        << out;
+    EXPECT_EQ(CsvRows(csv).size(), 1u);
+}
+
+TEST_F(QuenvarTtffTest, KilledMidCampaignLeavesEveryFinishedRunInTheCsv) {
+    const std::string port = StartSim("gps-kill");
+    const std::string csv = folder + "/kill.csv";
+    const Background tool = Spawn(Ttff({"--port", port, "--reset", "hot", "--runs", "1000",
+                                        "--timeout", "5", "--pause", "0", "--csv", csv}),
+                                  folder + "/tool.out", Env());
+    ASSERT_TRUE(WaitUntil([&] { return CsvRows(csv).size() >= 3; })) << ReadFile(csv);
+    kill(tool.pid, SIGKILL);
+    EXPECT_EQ(WaitExit(tool.pid, 10.0), -1);
+    // Every run the tool reported finished is in the file, each line whole.
+    std::istringstream out(ReadFile(tool.outputPath));
+    int reported = 0;
+    for (std::string line; std::getline(out, line);) {
+        reported += line.find(" fixed ") != std::string::npos ? 1 : 0;
+    }
+    const std::string text = ReadFile(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "a line half written";
+    const auto rows = CsvRows(csv);
+    EXPECT_GE(static_cast<int>(rows.size()), reported);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.size(), 14u);
+        EXPECT_EQ(row[4], "fixed");
+    }
+}
+
+TEST_F(QuenvarTtffTest, SigintRecordsTheOpenRunAsStoppedAndCompletesTheFiles) {
+    const std::string port = StartSim("gps-int", {"--mask", "90"});
+    const std::string csv = folder + "/int.csv";
+    const std::string json = folder + "/int.json";
+    const Background tool = Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "5",
+                                        "--timeout", "300", "--csv", csv, "--json", json}),
+                                  folder + "/tool.out", Env());
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(tool.outputPath).find("writing") != std::string::npos; }));
+    kill(tool.pid, SIGINT);
+    EXPECT_EQ(WaitExit(tool.pid, 30.0), 1);
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][4], "stopped");
+    EXPECT_EQ(rows[0][13], "stopped by a signal");
+    int status = 0;
+    const std::string parsed = RunCommand(
+        "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); c=d['campaigns'][0]; "
+        "print(c['summary']['stopped'], c['end'])\" " + json, &status);
+    EXPECT_EQ(parsed, "1 stopped by a signal after 1 of 5 runs\n");
+}
+
+struct UsageCase {
+    const char* legend;
+    std::vector<std::string> args;
+};
+
+class QuenvarTtffUsageTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(QuenvarTtffUsageTest, ExitsWithStatusTwo) {
+    std::vector<std::string> argv = {QUENVAR_TTFF_PROGRAM};
+    argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+    const std::string folder = MakeTempFolder("usage");
+    const Background tool = Spawn(argv, folder + "/out", {"HOME=" + folder});
+    EXPECT_EQ(WaitExit(tool.pid, 30.0), 2) << GetParam().legend;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuenvarTtffUsageTest,
+    testing::Values(UsageCase{"no port", {"--reset", "cold", "--runs", "3"}},
+                    UsageCase{"no reset", {"--port", "/dev/null", "--runs", "3"}},
+                    UsageCase{"unknown reset", {"--port", "/dev/null", "--reset", "tepid", "--runs", "3"}},
+                    UsageCase{"no runs", {"--port", "/dev/null", "--reset", "cold", "--runs", "0"}},
+                    UsageCase{"receiver family not known",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--receiver", "nmea"}},
+                    UsageCase{"negative timeout",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--timeout", "-1"}},
+                    UsageCase{"option without a value", {"--port"}},
+                    UsageCase{"the same port twice",
+                              {"--port", "/dev/null", "--port", "/dev/null", "--reset", "cold", "--runs", "1"}}));
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <cmath>
+#include <sstream>
+
+#include "TtffTestSupport.h"
+#include "ttff/CTtffCsvFile.h"
+#include "ttff/TtffJson.h"
+
+namespace {
+
+// RFC 4180 records: fields split at commas outside quotes, "" inside quotes.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                row.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                row.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.emplace_back();
+        } else if (c == '\n') {
+            rows.push_back(row);
+            row.assign(1, "");
+        } else {
+            row.back() += c;
+        }
+    }
+    return rows;
+}
+
+std::vector<TtffRun> SampleRuns() {
+    TtffRun fixed;
+    fixed.number = 1;
+    fixed.startUnixMs = 1717243200250;
+    fixed.reset = ResetKind::Cold;
+    fixed.result = RunResult::Fixed;
+    fixed.ttffSeconds = 38.204;
+    fixed.receiverSeconds = 38.0;
+    fixed.rmcCount = 40;
+    fixed.used = 7;
+    fixed.inView = 11;
+    fixed.hdop = 1.3;
+    fixed.latitude = -37.3874583;
+    fixed.longitude = 121.9723600;
+    TtffRun second = fixed;
+    second.number = 2;
+    second.ttffSeconds = 40.0;
+    second.latitude += 0.0001;
+    TtffRun failed;
+    failed.number = 3;
+    failed.startUnixMs = 1717243300000;
+    failed.result = RunResult::Failed;
+    failed.rmcCount = 12;
+    failed.reason = "device gone, \"unplugged\"";
+    return {fixed, second, failed};
+}
+
+TEST(TtffCsvFileTest, RunsReadBackFieldByFieldAndNoFileIsReplaced) {
+    const std::string folder = MakeTempFolder("csv");
+    ASSERT_FALSE(folder.empty());
+    const std::int64_t start = 1717243200;
+    std::string error;
+    CTtffCsvFile first;
+    ASSERT_TRUE(first.CreateIn(folder, start, ResetKind::Cold, error)) << error;
+    EXPECT_EQ(first.Path(), folder + "/" + CTtffCsvFile::FileName(start, ResetKind::Cold));
+    EXPECT_EQ(CTtffCsvFile::FileName(start, ResetKind::Cold).substr(0, 5), "TTFF_");
+    EXPECT_NE(first.Path().find("_Cold.csv"), std::string::npos);
+    for (const TtffRun& run : SampleRuns()) {
+        ASSERT_TRUE(first.Append("COM3", run));
+    }
+    // Every line is in the file before it is closed.
+    const auto rows = ParseCsv(ReadFile(first.Path()));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::string> header = {"port", "run", "start", "reset", "result", "ttff_s",
+                                             "receiver_ttff_s", "rmc_count", "used", "in_view",
+                                             "hdop", "latitude", "longitude", "reason"};
+    EXPECT_EQ(rows[0], header);
+    const std::vector<std::string> fixed = {"COM3", "1", "2024-06-01T12:00:00.250Z", "Cold", "fixed",
+                                            "38.204", "38.000", "40", "7", "11", "1.30",
+                                            "-37.3874583", "121.9723600", ""};
+    EXPECT_EQ(rows[1], fixed);
+    const std::vector<std::string> failed = {"COM3", "3", "2024-06-01T12:01:40.000Z", "Cold",
+                                             "failed", "", "", "12", "", "", "", "", "",
+                                             "device gone, \"unplugged\""};
+    EXPECT_EQ(rows[3], failed);
+
+    // A second campaign started in the same second gets a file of its own.
+    CTtffCsvFile second;
+    ASSERT_TRUE(second.CreateIn(folder, start, ResetKind::Cold, error)) << error;
+    EXPECT_NE(second.Path(), first.Path());
+    EXPECT_NE(second.Path().find("_Cold_2.csv"), std::string::npos);
+    EXPECT_EQ(ParseCsv(ReadFile(first.Path())).size(), 4u);
+    CTtffCsvFile exact;
+    EXPECT_FALSE(exact.Create(first.Path(), error));
+    EXPECT_EQ(ParseCsv(ReadFile(first.Path())).size(), 4u);
+}
+
+TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
+    const std::string folder = MakeTempFolder("json");
+    const std::string path = folder + "/export.json";
+    TtffCampaignRecord record;
+    record.port = "/dev/ttyUSB0";
+    record.settings = {ResetKind::Cold, 3, 300.0, 10.0};
+    record.runs = SampleRuns();
+    record.endMessage = "complete";
+    std::string error;
+    ASSERT_TRUE(WriteNewFile(path, TtffJsonDocument({record}), error)) << error;
+    EXPECT_FALSE(WriteNewFile(path, "{}", error)) << "an existing file was replaced";
+
+    const std::string script =
+        "import json,sys\n"
+        "d=json.load(open(sys.argv[1]))\n"
+        "c=d['campaigns'][0]; s=c['summary']; r=c['runs']\n"
+        "print(c['port'], c['reset'], c['runs_planned'], c['timeout_s'], c['pause_s'], c['end'])\n"
+        "print(s['runs'], s['fixed'], s['failed'], s['timeouts'], s['stopped'], s['min_s'], "
+        "s['median_s'], s['max_s'], s['mean_s'], round(s['stddev_s'],3), s['p90_s'], s['p95_s'])\n"
+        "print(r[0]['ttff_s'], r[0]['receiver_ttff_s'], r[0]['rmc_count'], r[0]['used'], "
+        "r[0]['in_view'], r[0]['hdop'], r[0]['distance_m'], r[1]['distance_m'])\n"
+        "print(r[2]['result'], r[2]['ttff_s'], r[2]['distance_m'], r[2]['reason'])\n"
+        "print(d['combined']['runs'], d['combined']['fixed'])\n";
+    const std::string scriptPath = folder + "/read.py";
+    ASSERT_TRUE(WriteNewFile(scriptPath, script, error)) << error;
+    int status = 0;
+    const std::string out = RunCommand("python3 " + scriptPath + " " + path, &status);
+    ASSERT_EQ(status, 0) << out;
+    std::istringstream lines(out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "/dev/ttyUSB0 Cold 3 300 10 complete");
+    std::getline(lines, line);
+    // Two fixes, 38.204 and 40.0: median and mean 39.102; sd = 1.796/sqrt(2);
+    // p95 at h = 0.95 is 38.204 + 0.95 * 1.796.
+    EXPECT_EQ(line, "3 2 1 0 0 38.204 39.102 40.0 39.102 1.27 39.82 39.91");
+    std::getline(lines, line);
+    // The median position lies halfway between the two fixes, 0.0001 degree apart.
+    EXPECT_EQ(line, "38.204 38.0 40 7 11 1.3 5.56 5.56");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "failed None None device gone, \"unplugged\"");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "3 2");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include "tools/CResetLogScanner.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ttff/TtffJson.h"
+
+namespace {
+
+constexpr double kNoTimeout = 1e300;  // a log is measured to its end
+
+std::string Number(double v, const char* format) {
+    if (std::isnan(v)) {
+        return "null";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+}  // namespace
+
+CResetLogScanner::CResetLogScanner()
+    : m_meter([] { return 0.0; }, [] { return std::int64_t{0}; }) {
+    m_meter.SetFinished([this](const TtffRun& run) {
+        if (!m_resets.empty()) {
+            m_resets.back().run = run;
+        }
+    });
+}
+
+bool CResetLogScanner::ParseMarker(const std::string& line, std::string& time, ResetKind& kind,
+                                   std::string& family) {
+    // "# " HH:MM:SS.mmm " sent " KIND " reset (" FAMILY "):"
+    if (line.size() < 16 || line.compare(0, 2, "# ") != 0 || line[4] != ':' || line[7] != ':' ||
+        line[10] != '.' || line.compare(14, 6, " sent ") != 0) {
+        return false;
+    }
+    const std::size_t kindEnd = line.find(" reset (", 20);
+    const std::size_t familyEnd = line.find("):", kindEnd == std::string::npos ? 0 : kindEnd);
+    if (kindEnd == std::string::npos || familyEnd == std::string::npos ||
+        !ParseResetKind(std::string_view(line).substr(20, kindEnd - 20), kind)) {
+        return false;
+    }
+    time = line.substr(2, 12);
+    family = line.substr(kindEnd + 8, familyEnd - kindEnd - 8);
+    return true;
+}
+
+void CResetLogScanner::Feed(const std::uint8_t* data, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = static_cast<char>(data[i]);
+        m_line += c;
+        if (c == '\n') {
+            OnLine(m_line);
+            m_line.clear();
+        }
+    }
+}
+
+void CResetLogScanner::Finish() {
+    if (!m_line.empty()) {
+        OnLine(m_line);
+        m_line.clear();
+    }
+    m_meter.End(RunResult::Stopped, "the log ends before a fix");
+}
+
+void CResetLogScanner::OnLine(const std::string& line) {
+    Reset reset;
+    ResetKind kind = ResetKind::Cold;
+    if (ParseMarker(line, reset.time, kind, reset.family)) {
+        m_meter.End(RunResult::Stopped, "the next reset came before a fix");
+        m_resets.push_back(reset);
+        m_meter.Begin(kind, static_cast<int>(m_resets.size()), kNoTimeout);
+        m_resets.back().run = m_meter.Run();
+        return;
+    }
+    // A line may hold a sentence after other text, as the framing sees it.
+    const std::size_t dollar = line.rfind('$');
+    if (dollar == std::string::npos) {
+        return;
+    }
+    std::u16string text;
+    for (std::size_t i = dollar; i < line.size(); ++i) {
+        text += static_cast<char16_t>(static_cast<unsigned char>(line[i]));
+    }
+    m_meter.OnLine(text);
+}
+
+std::string CResetLogScanner::Json(const Reset& r) {
+    const TtffRun& run = r.run;
+    return "{\"reset\":\"" + std::string(ResetKindName(run.reset)) + "\",\"family\":\"" +
+           JsonEscape(r.family) + "\",\"time\":\"" + JsonEscape(r.time) + "\",\"result\":\"" +
+           RunResultName(run.result) + "\",\"rmc_count\":" + std::to_string(run.rmcCount) +
+           ",\"receiver_ttff_s\":" + Number(run.receiverSeconds, "%.3f") +
+           ",\"used\":" + (run.used < 0 ? "null" : std::to_string(run.used)) +
+           ",\"in_view\":" + (run.inView < 0 ? "null" : std::to_string(run.inView)) +
+           ",\"hdop\":" + Number(run.hdop, "%.2f") + ",\"latitude\":" +
+           Number(run.latitude, "%.7f") + ",\"longitude\":" + Number(run.longitude, "%.7f") +
+           ",\"reason\":\"" + JsonEscape(run.reason) + "\"}";
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ttff/CTtffMeter.h"
+
+// Finds the resets in a recorded log by the lines the program writes when it
+// sends one,
+//   # 12:00:05.250 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A
+// and measures each one's TTFF from the lines after it: the RMC count and
+// the receiver-time seconds (a log has no wall clock to measure by). A reset
+// is measured until the fix, the next reset or the end of the log.
+class CResetLogScanner {
+public:
+    struct Reset {
+        std::string time;    // of the marker line, "12:00:05.250"
+        std::string family;  // "SiRF", "MediaTek", "u-blox"
+        TtffRun run;
+    };
+
+    CResetLogScanner();
+
+    // The log's bytes, in pieces of any size.
+    void Feed(const std::uint8_t* data, std::size_t n);
+    // The input has ended: a reset still waiting ends without a fix.
+    void Finish();
+
+    const std::vector<Reset>& Resets() const { return m_resets; }
+
+    // Reads a marker line; false for any other line.
+    static bool ParseMarker(const std::string& line, std::string& time, ResetKind& kind,
+                            std::string& family);
+
+    // {"reset":"Cold","family":"SiRF","time":..,"result":..,"rmc_count":..,
+    //  "receiver_ttff_s":..,"used":..,"in_view":..,"hdop":..,"latitude":..,"longitude":..}
+    static std::string Json(const Reset& reset);
+
+private:
+    void OnLine(const std::string& line);
+
+    std::string m_line;
+    CTtffMeter m_meter;
+    std::vector<Reset> m_resets;
+};

@@ -1,0 +1,349 @@
+// quenvar-ttff: TTFF campaigns on one or more receivers without a window.
+// Each --port runs its own campaign side by side with the others; every run
+// is written through to one CSV file as it ends; a summary per port and a
+// combined table are printed at the end.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/CPortTable.h"
+#include "platform/CPosixSerialLayer.h"
+#include "tools/CTtffPortRunner.h"
+#include "tools/DocumentsPath.h"
+#include "ttff/CTtffCsvFile.h"
+#include "ttff/TtffJson.h"
+#include "ttff/TtffStatistics.h"
+
+namespace {
+
+constexpr int kUsage = 2;
+
+std::atomic<bool> g_bStop{false};
+
+void OnSignal(int) {
+    g_bStop = true;
+}
+
+const char* kUsageText =
+    "Usage: quenvar-ttff --port PATH [--port PATH ...] [--baud N] [--receiver auto|sirf]\n"
+    "                    --reset hot|warm|cold|factory --runs N [--timeout S] [--pause S]\n"
+    "                    [--csv FILE] [--json FILE]\n"
+    "Measures the time to first fix over N resets of one kind on each port, side\n"
+    "by side. A run lasts from the reset command's last byte written to the first\n"
+    "sentence with a valid fix (RMC status A with a position, or GGA quality 1+).\n"
+    "\n"
+    "  --port PATH    a serial device (repeat for more receivers)\n"
+    "  --baud N       the port's speed (default 9600)\n"
+    "  --receiver R   the command set of the receivers (default auto: SiRF)\n"
+    "  --reset KIND   the reset of every run\n"
+    "  --runs N       runs per port, 1 to 100000\n"
+    "  --timeout S    a run without a fix after S seconds is a timeout (default 300)\n"
+    "  --pause S      seconds of fix before the next reset (default 10)\n"
+    "  --csv FILE     write the runs there (default: TTFF_<date>_<time>_<reset>.csv\n"
+    "                 in the documents folder); an existing file is never replaced\n"
+    "  --json FILE    also write the runs and summaries as JSON at the end\n"
+    "  --help         show this text\n"
+    "  --version      show the version\n"
+    "\n"
+    "On a terminal a progress bar per port; otherwise one line per finished run.\n"
+    "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
+    "was stopped (SIGINT), 2 a usage error.\n";
+
+double Monotonic() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+bool ToNumber(const char* text, double lo, double hi, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+std::string Seconds(double v) {
+    if (std::isnan(v)) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", v);
+    return text;
+}
+
+std::string RunLine(const std::string& port, const TtffRun& run, int runs) {
+    char text[512];
+    if (run.HasFix()) {
+        std::snprintf(text, sizeof text,
+                      "%s run %d/%d fixed %.3f s (receiver %s s, %d RMC, %d/%d satellites, "
+                      "HDOP %.1f)",
+                      port.c_str(), run.number, runs, run.ttffSeconds,
+                      Seconds(run.receiverSeconds).c_str(), run.rmcCount, run.used, run.inView,
+                      run.hdop);
+    } else {
+        std::snprintf(text, sizeof text, "%s run %d/%d %s: %s", port.c_str(), run.number, runs,
+                      RunResultName(run.result), run.reason.c_str());
+    }
+    return text;
+}
+
+std::string SummaryLine(const std::string& port, const TtffSummary& s) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%s: %d runs, %d fixed, %d timeouts, %d failed, %d stopped; TTFF s: min %s "
+                  "median %s mean %s p90 %s p95 %s max %s sd %s; receiver median %s",
+                  port.c_str(), s.runs, s.fixed, s.timeouts, s.failed, s.stopped,
+                  Seconds(s.minimum).c_str(), Seconds(s.median).c_str(), Seconds(s.mean).c_str(),
+                  Seconds(s.p90).c_str(), Seconds(s.p95).c_str(), Seconds(s.maximum).c_str(),
+                  Seconds(s.stdDev).c_str(), Seconds(s.medianReceiverSeconds).c_str());
+    return text;
+}
+
+// One line per port: "[#####.....] run 3/20  12.4 s  median 38.2 s".
+std::string ProgressBar(const CTtffPortRunner& runner) {
+    const CTtffCampaign& c = runner.Campaign();
+    const int total = c.Settings().runs;
+    const int done = static_cast<int>(c.Runs().size());
+    constexpr int kWidth = 20;
+    const int filled = total > 0 ? done * kWidth / total : 0;
+    std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "]";
+    char text[256];
+    std::snprintf(text, sizeof text, "%s %s run %d/%d %6.1f s  median %s s  %s",
+                  runner.Path().c_str(), bar.c_str(), c.CurrentRun(), total,
+                  c.Meter().Elapsed(), Seconds(Summarise(c.Runs()).median).c_str(),
+                  c.Active() ? "" : c.EndMessage().c_str());
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> ports;
+    CampaignSettings settings;
+    bool hasReset = false;
+    bool hasRuns = false;
+    double baud = 9600;
+    std::string csvPath;
+    std::string jsonPath;
+    auto usage = [](const std::string& why) {
+        std::fprintf(stderr, "quenvar-ttff: %s\n%s", why.c_str(), kUsageText);
+        return kUsage;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::fputs("quenvar-ttff " QUENVAR_VERSION "\n", stdout);
+            return 0;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsageText, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg);
+        }
+        const char* value = argv[++i];
+        double v = 0;
+        if (arg == "--port") {
+            ports.push_back(value);
+        } else if (arg == "--baud") {
+            if (!ToNumber(value, 1, 4000000, baud) || baud != std::floor(baud)) {
+                return usage("--baud needs a whole number");
+            }
+        } else if (arg == "--receiver") {
+            if (std::string(value) != "auto" && std::string(value) != "sirf") {
+                return usage("--receiver takes auto or sirf");
+            }
+        } else if (arg == "--reset") {
+            if (!ParseResetKind(value, settings.reset)) {
+                return usage("--reset takes hot, warm, cold or factory");
+            }
+            hasReset = true;
+        } else if (arg == "--runs") {
+            if (!ToNumber(value, 1, 100000, v) || v != std::floor(v)) {
+                return usage("--runs needs a whole number from 1 to 100000");
+            }
+            settings.runs = static_cast<int>(v);
+            hasRuns = true;
+        } else if (arg == "--timeout") {
+            if (!ToNumber(value, 0.001, 86400, settings.timeoutSeconds)) {
+                return usage("--timeout needs seconds, more than 0");
+            }
+        } else if (arg == "--pause") {
+            if (!ToNumber(value, 0, 86400, settings.pauseSeconds)) {
+                return usage("--pause needs seconds, 0 or more");
+            }
+        } else if (arg == "--csv") {
+            csvPath = value;
+        } else if (arg == "--json") {
+            jsonPath = value;
+        } else {
+            return usage("unknown option " + arg);
+        }
+    }
+    if (ports.empty() || !hasReset || !hasRuns) {
+        return usage("--port, --reset and --runs are needed");
+    }
+    if (ports.size() > static_cast<std::size_t>(CPortTable::kLastNumber)) {
+        return usage("at most 99 ports");
+    }
+    if (!jsonPath.empty() && access(jsonPath.c_str(), F_OK) == 0) {
+        return usage(jsonPath + " exists; it is not replaced");
+    }
+
+    // The serial layer knows devices by COM names: give each path one.
+    CPortTable table;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        if (!table.AddExplicit(static_cast<int>(i) + 1, ports[i])) {
+            return usage("--port " + ports[i] + " given twice");
+        }
+    }
+    CPosixSerialLayer layer(table);
+
+    CTtffCsvFile csv;
+    std::string error;
+    const bool csvMade = csvPath.empty()
+                             ? csv.CreateIn(DocumentsPath(), WallMs() / 1000, settings.reset, error)
+                             : csv.Create(csvPath, error);
+    if (!csvMade) {
+        std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
+        return csvPath.empty() ? 1 : kUsage;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    std::vector<std::unique_ptr<CTtffPortRunner>> runners;
+    bool failedToOpen = false;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::string name = "COM" + std::to_string(i + 1);
+        auto runner = std::make_unique<CTtffPortRunner>(
+            ports[i], std::u16string(name.begin(), name.end()), static_cast<int>(baud), layer,
+            Monotonic, WallMs);
+        CTtffPortRunner* r = runner.get();
+        const std::string port = ports[i];
+        r->Campaign().SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
+            if (!csv.Append(port, run)) {
+                std::fprintf(stderr, "quenvar-ttff: %s: write failed\n", csv.Path().c_str());
+            }
+            if (!terminal) {
+                std::printf("%s\n", RunLine(port, run, r->Campaign().Settings().runs).c_str());
+                std::fflush(stdout);
+            }
+        });
+        r->Campaign().SetCampaignEnded([port, terminal](const std::string& message) {
+            if (!terminal) {
+                std::printf("%s campaign %s\n", port.c_str(), message.c_str());
+                std::fflush(stdout);
+            }
+        });
+        if (!r->Start(settings, error)) {
+            std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
+            failedToOpen = true;
+            continue;
+        }
+        runners.push_back(std::move(runner));
+    }
+    std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
+    std::fflush(stdout);
+
+    double lastDraw = 0.0;
+    bool drawn = false;
+    auto draw = [&] {
+        if (drawn) {
+            std::printf("\033[%zuA", runners.size());
+        }
+        for (const auto& r : runners) {
+            std::printf("\r\033[K%s\n", ProgressBar(*r).c_str());
+        }
+        std::fflush(stdout);
+        drawn = true;
+    };
+    for (;;) {
+        bool active = false;
+        for (const auto& r : runners) {
+            active = active || r->Campaign().Active();
+        }
+        if (!active || g_bStop) {
+            break;
+        }
+        std::vector<pollfd> fds;
+        for (const auto& r : runners) {
+            fds.push_back({r->WakeFd(), POLLIN, 0});
+        }
+        poll(fds.data(), fds.size(), 20);
+        for (const auto& r : runners) {
+            r->Poll();
+        }
+        if (terminal && Monotonic() - lastDraw >= 0.2) {
+            lastDraw = Monotonic();
+            draw();
+        }
+    }
+    const bool stopped = g_bStop;
+    for (const auto& r : runners) {
+        r->Finish(stopped ? "stopped by a signal" : "stopped");
+    }
+    if (terminal) {
+        draw();
+    }
+    csv.Close();
+
+    std::vector<TtffCampaignRecord> records;
+    bool allFixed = !failedToOpen && !runners.empty();
+    std::printf("\n");
+    for (const auto& r : runners) {
+        const TtffSummary s = Summarise(r->Campaign().Runs());
+        allFixed = allFixed && s.fixed == r->Campaign().Settings().runs;
+        std::printf("%s\n", SummaryLine(r->Path(), s).c_str());
+        records.push_back({r->Path(), settings, r->Campaign().Runs(), r->Campaign().EndMessage()});
+    }
+    std::vector<TtffRun> all;
+    std::printf("\nport run reset result ttff_s receiver_ttff_s rmc used/in_view hdop\n");
+    for (const TtffCampaignRecord& record : records) {
+        for (const TtffRun& run : record.runs) {
+            std::printf("%s %d %s %s %s %s %d %d/%d %s\n", record.port.c_str(), run.number,
+                        ResetKindName(run.reset), RunResultName(run.result),
+                        Seconds(run.ttffSeconds).c_str(), Seconds(run.receiverSeconds).c_str(),
+                        run.rmcCount, run.used, run.inView,
+                        std::isnan(run.hdop) ? "-" : Seconds(run.hdop).c_str());
+            all.push_back(run);
+        }
+    }
+    if (records.size() > 1) {
+        std::printf("%s\n", SummaryLine("all ports", Summarise(all)).c_str());
+    }
+    std::printf("runs written to %s\n", csv.Path().c_str());
+    if (!jsonPath.empty()) {
+        if (!WriteNewFile(jsonPath, TtffJsonDocument(records), error)) {
+            std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
+            allFixed = false;
+        } else {
+            std::printf("summary written to %s\n", jsonPath.c_str());
+        }
+    }
+    std::fflush(stdout);
+    return allFixed ? 0 : 1;
+}

@@ -1,0 +1,142 @@
+#include "ttff/CTtffCsvFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+std::string Number(double v, const char* format) {
+    if (std::isnan(v)) {
+        return {};
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string Count(int v) {
+    return v < 0 ? std::string() : std::to_string(v);
+}
+
+std::string Quoted(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string out = "\"";
+    for (const char c : text) {
+        out += c;
+        if (c == '"') {
+            out += '"';
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+CTtffCsvFile::~CTtffCsvFile() {
+    Close();
+}
+
+const char* CTtffCsvFile::Header() {
+    return "port,run,start,reset,result,ttff_s,receiver_ttff_s,rmc_count,used,in_view,hdop,"
+           "latitude,longitude,reason\n";
+}
+
+std::string CTtffCsvFile::UtcText(std::int64_t unixMs) {
+    const std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(unixMs % 1000));
+    return text;
+}
+
+std::string CTtffCsvFile::Line(const std::string& port, const TtffRun& run) {
+    return Quoted(port) + "," + std::to_string(run.number) + "," + UtcText(run.startUnixMs) +
+           "," + ResetKindName(run.reset) + "," + RunResultName(run.result) + "," +
+           Number(run.ttffSeconds, "%.3f") + "," + Number(run.receiverSeconds, "%.3f") + "," +
+           std::to_string(run.rmcCount) + "," + Count(run.used) + "," + Count(run.inView) + "," +
+           Number(run.hdop, "%.2f") + "," + Number(run.latitude, "%.7f") + "," +
+           Number(run.longitude, "%.7f") + "," + Quoted(run.reason) + "\n";
+}
+
+std::string CTtffCsvFile::FileName(std::int64_t unixSeconds, ResetKind reset) {
+    const std::time_t t = static_cast<std::time_t>(unixSeconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "TTFF_%04d%02d%02d_%02d%02d%02d_%s.csv",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, ResetKindName(reset));
+    return text;
+}
+
+bool CTtffCsvFile::CreateIn(const std::string& folder, std::int64_t unixSeconds,
+                            ResetKind reset, std::string& error) {
+    const std::string name = FileName(unixSeconds, reset);
+    const std::string stem = folder + "/" + name.substr(0, name.size() - 4);
+    for (int n = 1; n < 1000; ++n) {
+        const std::string path = n == 1 ? stem + ".csv" : stem + "_" + std::to_string(n) + ".csv";
+        if (Create(path, error)) {
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
+    Close();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        const int saved = errno;
+        error = path + ": " + std::strerror(saved);
+        errno = saved;
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    if (!WriteAll(Header())) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run) {
+    return m_fd >= 0 && WriteAll(Line(port, run));
+}
+
+bool CTtffCsvFile::WriteAll(const std::string& text) {
+    // Straight to the file, no buffer of our own: a killed process loses nothing.
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(m_fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void CTtffCsvFile::Close() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ttff/TtffRun.h"
+
+// The runs of a campaign written through to a CSV file, one line per run as
+// it ends, so that a crash or a kill loses no finished run. A file is created
+// new and never replaces one that exists.
+//
+// Columns: port, run, start (UTC, ISO 8601 with milliseconds), reset, result,
+// ttff_s, receiver_ttff_s, rmc_count, used, in_view, hdop, latitude,
+// longitude, reason. Unknown values are empty fields; a text with a comma or
+// a quote is quoted, its quotes doubled.
+class CTtffCsvFile {
+public:
+    CTtffCsvFile() = default;
+    ~CTtffCsvFile();
+    CTtffCsvFile(const CTtffCsvFile&) = delete;
+    CTtffCsvFile& operator=(const CTtffCsvFile&) = delete;
+
+    // "TTFF_20240601_120000_Cold.csv", from the local time of `unixSeconds`.
+    static std::string FileName(std::int64_t unixSeconds, ResetKind reset);
+
+    // Creates `folder`/FileName(...), or, when that exists, the same name with
+    // "_2", "_3", ... before ".csv". False with a message in error.
+    bool CreateIn(const std::string& folder, std::int64_t unixSeconds, ResetKind reset,
+                  std::string& error);
+    // Creates exactly `path`; false when it exists or cannot be made.
+    bool Create(const std::string& path, std::string& error);
+
+    // Writes the run's line; false when the write failed.
+    bool Append(const std::string& port, const TtffRun& run);
+    void Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+    const std::string& Path() const { return m_path; }
+
+    static const char* Header();  // with its line feed
+    static std::string Line(const std::string& port, const TtffRun& run);
+    // "2024-06-01T12:00:00.250Z"
+    static std::string UtcText(std::int64_t unixMs);
+
+private:
+    bool WriteAll(const std::string& text);
+
+    int m_fd = -1;
+    std::string m_path;
+};

@@ -1,0 +1,143 @@
+#include "ttff/CTtffMeter.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+std::string Printf(const char* format, double a, int b = 0) {
+    char text[128];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+}  // namespace
+
+CTtffMeter::CTtffMeter(Clock clock, WallClock wall)
+    : m_clock(std::move(clock)), m_wall(std::move(wall)) {}
+
+void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds) {
+    if (Running()) {
+        End(RunResult::Stopped, "ended by a new reset");
+    }
+    m_start = m_clock();
+    m_run = TtffRun{};
+    m_run.number = number;
+    m_run.reset = kind;
+    m_run.startUnixMs = m_wall();
+    m_bHasRun = true;
+    m_timeout = timeoutSeconds;
+    m_state = State::Waiting;
+    m_bSawNoFix = false;
+    m_bHasFirstTime = false;
+    m_watcher.Clear();
+}
+
+void CTtffMeter::OnLine(std::u16string_view text) {
+    const CFixWatcher::Line line = m_watcher.Read(text);
+    if (!line.checked || m_state == State::Idle) {
+        return;
+    }
+    if (m_state == State::Completing) {
+        if (line.rmc) {
+            ++m_run.rmcCount;
+            Finish();
+        } else if (line.fix || line.noFix) {
+            Finish();  // the next GGA: this receiver sends no RMC in time
+        }
+        return;
+    }
+    if (line.noFix) {
+        m_bSawNoFix = true;
+    }
+    if (line.hasTime && m_bSawNoFix && !m_bHasFirstTime) {
+        m_bHasFirstTime = true;
+        m_firstTime = line.utcSeconds;
+    }
+    if (line.rmc) {
+        ++m_run.rmcCount;
+    }
+    if (line.fix && m_bSawNoFix) {
+        Fixed(line);
+        if (line.rmc) {
+            Finish();
+        } else {
+            m_state = State::Completing;
+        }
+    }
+}
+
+void CTtffMeter::Fixed(const CFixWatcher::Line& line) {
+    m_run.result = RunResult::Fixed;
+    m_run.ttffSeconds = m_clock() - m_start;
+    if (line.hasTime && m_bHasFirstTime) {
+        double t = line.utcSeconds - m_firstTime;
+        if (t < 0.0) {
+            t += kSecondsPerDay;  // past midnight
+        }
+        m_run.receiverSeconds = t;
+    }
+    m_run.used = m_watcher.Used();
+    m_run.inView = m_watcher.InView();
+    m_run.hdop = m_watcher.Hdop();
+    m_run.latitude = line.latitude;
+    m_run.longitude = line.longitude;
+}
+
+void CTtffMeter::Check() {
+    if (m_state == State::Waiting && Elapsed() >= m_timeout) {
+        m_run.result = RunResult::Timeout;
+        m_run.reason = m_bSawNoFix ? Printf("no fix within %g s", m_timeout)
+                                   : Printf("no fix within %g s; the receiver never "
+                                            "reported the loss of its fix (reset not obeyed?)",
+                                            m_timeout);
+        Finish();
+    }
+}
+
+void CTtffMeter::End(RunResult result, const std::string& reason) {
+    if (m_state == State::Completing) {
+        Finish();  // the fix stands; only its RMC count is short
+        return;
+    }
+    if (m_state != State::Waiting) {
+        return;
+    }
+    m_run.result = result;
+    m_run.reason = reason;
+    Finish();
+}
+
+void CTtffMeter::Finish() {
+    m_state = State::Idle;
+    if (m_finished) {
+        m_finished(m_run);
+    }
+}
+
+double CTtffMeter::Elapsed() const {
+    return m_state == State::Idle ? 0.0 : m_clock() - m_start;
+}
+
+std::string CTtffMeter::StatusText() const {
+    if (!m_bHasRun) {
+        return {};
+    }
+    const std::string kind = ResetKindName(m_run.reset);
+    if (m_state == State::Waiting) {
+        return kind + Printf(" reset %.1f s, waiting for fix", Elapsed());
+    }
+    switch (m_run.result) {
+        case RunResult::Fixed:
+            return Printf("Fixed after %.1f s (%d RMC)", m_run.ttffSeconds, m_run.rmcCount);
+        case RunResult::Timeout:
+            return kind + Printf(" reset: no fix within %g s", m_timeout);
+        case RunResult::Failed:
+            return kind + " reset: failed, " + m_run.reason;
+        case RunResult::Stopped:
+            return kind + " reset: stopped";
+    }
+    return {};
+}

@@ -1,0 +1,128 @@
+#include "ttff/TtffJson.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ttff/CTtffCsvFile.h"
+
+namespace {
+
+std::string Number(double v, const char* format = "%.3f") {
+    if (std::isnan(v)) {
+        return "null";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string Count(int v) {
+    return v < 0 ? "null" : std::to_string(v);
+}
+
+std::string Text(const std::string& v) {
+    return "\"" + JsonEscape(v) + "\"";
+}
+
+std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
+    const double distance =
+        DistanceMetres(run.latitude, run.longitude, summary.medianLatitude, summary.medianLongitude);
+    return "{\"run\":" + std::to_string(run.number) + ",\"start\":" +
+           Text(CTtffCsvFile::UtcText(run.startUnixMs)) + ",\"reset\":" +
+           Text(ResetKindName(run.reset)) + ",\"result\":" + Text(RunResultName(run.result)) +
+           ",\"ttff_s\":" + Number(run.ttffSeconds) + ",\"receiver_ttff_s\":" +
+           Number(run.receiverSeconds) + ",\"rmc_count\":" + std::to_string(run.rmcCount) +
+           ",\"used\":" + Count(run.used) + ",\"in_view\":" + Count(run.inView) +
+           ",\"hdop\":" + Number(run.hdop, "%.2f") + ",\"latitude\":" +
+           Number(run.latitude, "%.7f") + ",\"longitude\":" + Number(run.longitude, "%.7f") +
+           ",\"distance_m\":" + Number(distance, "%.2f") + ",\"reason\":" + Text(run.reason) +
+           "}";
+}
+
+}  // namespace
+
+std::string JsonEscape(const std::string& text) {
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+std::string TtffSummaryJson(const TtffSummary& s) {
+    return "{\"runs\":" + std::to_string(s.runs) + ",\"fixed\":" + std::to_string(s.fixed) +
+           ",\"timeouts\":" + std::to_string(s.timeouts) + ",\"failed\":" +
+           std::to_string(s.failed) + ",\"stopped\":" + std::to_string(s.stopped) +
+           ",\"min_s\":" + Number(s.minimum) + ",\"median_s\":" + Number(s.median) +
+           ",\"mean_s\":" + Number(s.mean) + ",\"p90_s\":" + Number(s.p90) + ",\"p95_s\":" +
+           Number(s.p95) + ",\"max_s\":" + Number(s.maximum) + ",\"stddev_s\":" +
+           Number(s.stdDev) + ",\"median_receiver_ttff_s\":" + Number(s.medianReceiverSeconds) +
+           ",\"median_latitude\":" + Number(s.medianLatitude, "%.7f") +
+           ",\"median_longitude\":" + Number(s.medianLongitude, "%.7f") +
+           ",\"percentile_rule\":\"linear between the nearest ranks, h = (n-1)p/100\"}";
+}
+
+std::string TtffCampaignJson(const TtffCampaignRecord& c) {
+    const TtffSummary summary = Summarise(c.runs);
+    std::string runs;
+    for (const TtffRun& run : c.runs) {
+        runs += (runs.empty() ? "" : ",") + RunJson(run, summary);
+    }
+    return "{\"port\":" + Text(c.port) + ",\"reset\":" + Text(ResetKindName(c.settings.reset)) +
+           ",\"runs_planned\":" + std::to_string(c.settings.runs) + ",\"timeout_s\":" +
+           Number(c.settings.timeoutSeconds, "%g") + ",\"pause_s\":" +
+           Number(c.settings.pauseSeconds, "%g") + ",\"end\":" + Text(c.endMessage) +
+           ",\"summary\":" + TtffSummaryJson(summary) + ",\"runs\":[" + runs + "]}";
+}
+
+std::string TtffJsonDocument(const std::vector<TtffCampaignRecord>& campaigns) {
+    std::string list;
+    std::vector<TtffRun> all;
+    for (const TtffCampaignRecord& c : campaigns) {
+        list += (list.empty() ? "" : ",") + TtffCampaignJson(c);
+        all.insert(all.end(), c.runs.begin(), c.runs.end());
+    }
+    return "{\"campaigns\":[" + list + "],\"combined\":" + TtffSummaryJson(Summarise(all)) +
+           "}\n";
+}
+
+bool WriteNewFile(const std::string& path, const std::string& text, std::string& error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            error = path + ": " + std::strerror(errno);
+            close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

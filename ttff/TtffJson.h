@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ttff/CTtffCampaign.h"
+#include "ttff/TtffRun.h"
+#include "ttff/TtffStatistics.h"
+
+// The export of campaigns as one JSON document:
+// {"campaigns":[{"port":..,"reset":..,"runs_planned":..,"timeout_s":..,"pause_s":..,
+//   "end":..,"summary":{..},"runs":[{..},..]},..],"combined":{..}}
+// Unknown values are null. Field names are listed in README.
+struct TtffCampaignRecord {
+    std::string port;
+    CampaignSettings settings;
+    std::vector<TtffRun> runs;
+    std::string endMessage;
+};
+
+std::string TtffSummaryJson(const TtffSummary& summary);
+std::string TtffCampaignJson(const TtffCampaignRecord& campaign);
+// The whole document, with "combined", the summary over all campaigns' runs.
+std::string TtffJsonDocument(const std::vector<TtffCampaignRecord>& campaigns);
+// Escapes a text for a JSON string (without the quotes).
+std::string JsonEscape(const std::string& text);
+
+// Writes the text to a new file; false (and nothing replaced) when `path`
+// exists or cannot be written.
+bool WriteNewFile(const std::string& path, const std::string& text, std::string& error);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <vector>
+
+#include "ttff/TtffRun.h"
+
+// The summary of a set of runs. The figures are over the fixed runs' wall
+// TTFF in seconds; NaN when no run fixed.
+//
+// Percentiles (the median too) interpolate linearly between the two nearest
+// ranks: of n sorted values x[0..n-1], the p-th percentile stands at position
+// h = (n - 1) * p / 100 and is x[floor h] + (h - floor h) * (x[floor h + 1] -
+// x[floor h]). The standard deviation is the sample's (divided by n - 1), 0 for
+// a single value.
+struct TtffSummary {
+    int runs = 0;
+    int fixed = 0;
+    int timeouts = 0;
+    int failed = 0;
+    int stopped = 0;
+    double minimum = kNoValue;
+    double median = kNoValue;
+    double mean = kNoValue;
+    double p90 = kNoValue;
+    double p95 = kNoValue;
+    double maximum = kNoValue;
+    double stdDev = kNoValue;
+    double medianReceiverSeconds = kNoValue;
+    // The median of the fixes' latitudes and of their longitudes.
+    double medianLatitude = kNoValue;
+    double medianLongitude = kNoValue;
+};
+
+TtffSummary Summarise(const std::vector<TtffRun>& runs);
+
+// The p-th percentile (0 to 100) of values sorted in ascending order; NaN for
+// none.
+double Percentile(const std::vector<double>& sorted, double p);
+
+// Metres between two positions in degrees, on a sphere of the Earth's mean
+// radius (haversine); NaN when either is unknown.
+double DistanceMetres(double lat1, double lon1, double lat2, double lon2);
+
+// Values counted in bins of equal width from `first`: about the square root
+// of the count of bins, at most maxBins; the last bin holds the maximum.
+struct TtffHistogram {
+    double first = 0.0;
+    double width = 1.0;
+    std::vector<int> counts;
+};
+TtffHistogram Histogram(const std::vector<double>& values, int maxBins);
