@@ -183,7 +183,10 @@ TEST_F(MonitorDlgHotplugTest, APowerCycledDeviceIsOpenedAgainAndTheTtffGoesOn) {
     tree.Plug("ttyUSB0", before->SlavePath(), "usb-gps-if00-port0");
     Make();
     Open("COM1");
-    // A reset measured in seconds is running when the power goes.
+    // A reset measured in seconds is running when the power goes. (The count
+    // goes back to 0 when the reset's delay has passed.)
+    before->Send(kRmcVoid);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 1"; }));
     c->sendButton->click();
     ASSERT_EQ(before->Receive(34), "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n");
     ASSERT_TRUE(dlg->TtffCampaign().Meter().Running());
