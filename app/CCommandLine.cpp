@@ -76,6 +76,12 @@ bool CCommandLine::Parse(int argc, char** argv) {
                 return false;
             }
             m_nBaud = number ? baud : 0;
+        } else if (TakeValue(arg, "--sim-option", i, argc, argv, value, missing)) {
+            if (missing || value.empty()) {
+                m_strError = "--sim-option needs an argument for quenvar-sim";
+                return false;
+            }
+            m_simOptions.push_back(value);
         } else if (arg == "--simulate") {
             m_bSimulate = true;
         } else if (arg == "--list-ports") {
@@ -98,6 +104,10 @@ bool CCommandLine::Parse(int argc, char** argv) {
         }
     }
     m_rest.push_back(nullptr);
+    if (!m_simOptions.empty() && !m_bSimulate) {
+        m_strError = "--sim-option needs --simulate";
+        return false;
+    }
     return true;
 }
 
@@ -127,6 +137,9 @@ std::string CCommandLine::Usage() {
            "                      tty offers, or auto (tried in turn until valid\n"
            "                      sentences arrive)\n"
            "                      Both are remembered for the port they were used on.\n"
+           "  --sim-option ARG    pass ARG on to the simulator, once for each of its\n"
+           "                      arguments (see quenvar-sim --help), for example\n"
+           "                      quenvar --simulate --sim-option=--gnss=gps,glonass\n"
            "  --list-ports        print the port table (name, device, its by-id name,\n"
            "                      what the system knows of it, and its state: free,\n"
            "                      in use and by which process, no permission and how\n"

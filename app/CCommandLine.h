@@ -23,6 +23,7 @@ public:
 
     std::vector<std::string> m_ports;  // "COMn=PATH" of each --port, in order
     bool m_bSimulate = false;
+    std::vector<std::string> m_simOptions;  // each --sim-option, in order, for quenvar-sim
     bool m_bListPorts = false;
     bool m_bHelp = false;
     bool m_bVersion = false;

@@ -182,6 +182,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("RawData"));
         m_pageTab->addTab(QStringLiteral("Signal"));
         m_pageTab->addTab(QStringLiteral("Satellite"));
+        m_pageTab->addTab(QStringLiteral("Table"));
         m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
         m_pageTab->setCurrentIndex(0);
@@ -192,6 +193,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_rawDataPage.Create(this);
     m_signalPage.Create(this);
     m_satellitePage.Create(this);
+    m_tablePage.Create(this);
     m_receiverPage.Create(this);
     m_ttffPage.setParent(this);
     m_ttffPage.hide();
@@ -362,7 +364,8 @@ void CMonitorDlg::RefreshPortList() {
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
-    return {&m_rawDataPage, &m_signalPage, &m_satellitePage, &m_receiverPage, &m_ttffPage};
+    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage,
+            &m_tablePage,   &m_receiverPage, &m_ttffPage};
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
@@ -479,6 +482,12 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     m_ttffCampaign.OnLine(line);
 }
 
+void CMonitorDlg::UpdateSky(const GnssSky& sky) {
+    m_signalPage.UpdateSky(sky);
+    m_satellitePage.UpdateSky(sky);
+    m_tablePage.UpdateSky(sky);
+}
+
 void CMonitorDlg::ShowMessage(const std::u16string& text) {
     AfxMessageBox(text);
 }
@@ -511,6 +520,7 @@ void CMonitorDlg::OnOpenClose() {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
         m_strOpenPort = port;
         m_lastLineAt = -1.0;
         m_ttffCampaign.PortBack();
@@ -573,6 +583,7 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
     }
 }
 

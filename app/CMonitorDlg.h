@@ -15,6 +15,7 @@
 #include "pages/CRawDataPage.h"
 #include "pages/CReceiverPage.h"
 #include "pages/CSatellitePage.h"
+#include "pages/CSatelliteTablePage.h"
 #include "pages/CSignalPage.h"
 #include "pages/CStatusLine.h"
 #include "pages/CTtffPage.h"
@@ -60,10 +61,11 @@ public:
     // Without inotify the devices are looked at this often.
     static constexpr int kDevicePollMs = 1000;
     static constexpr int kStatusPeriodMs = 250;
-    // The pages after the three specified ones: Receiver, then TTFF.
-    static constexpr int kReceiverTab = 3;
-    static constexpr int kTtffTab = 4;
-    static constexpr int kPageCount = 5;
+    // The pages after the three specified ones: Table, Receiver, then TTFF.
+    static constexpr int kTableTab = 3;
+    static constexpr int kReceiverTab = 4;
+    static constexpr int kTtffTab = 5;
+    static constexpr int kPageCount = 6;
     static constexpr int kDefaultBaud = 9600;
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
@@ -136,6 +138,7 @@ public:
     void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
     void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
     void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
+    void UpdateSky(const GnssSky& sky) override;
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
 
@@ -206,10 +209,11 @@ private:
     CRawDataPage m_rawDataPage;
     CSignalPage m_signalPage;
     CSatellitePage m_satellitePage;
+    CSatelliteTablePage m_tablePage;
     CReceiverPage m_receiverPage;
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
     std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
-                                                 SWP_HIDEWINDOW};
+                                                 SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;

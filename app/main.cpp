@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
         if (program.empty()) {
             return Fail("the receiver simulator quenvar-sim was not found", 1);
         }
-        if (!simulator.Start(program)) {
+        if (!simulator.Start(program, 5000, commandLine.m_simOptions)) {
             return Fail(simulator.Error(), 1);
         }
         const int number = table.AddAtLowestFree(simulator.SlavePath());

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "nmea/CSentencePipeline.h"
+#include "nmea/GnssNumbering.h"
 #include "nmea/SentenceDecoders.h"
 #include "serial/CByteRing.h"
 
@@ -16,8 +20,11 @@
 // type; a line holds no NUL, at most one "$" (as its first character) and at
 // most kMaxLineLength characters; records are decoded only from lines whose
 // checksum holds; the "[Error] : " message comes with an all-zero record; the
-// TTFF count stops at the first fix. Every line is also given to the three
-// decoders directly, since random bytes rarely carry a valid checksum.
+// TTFF count stops at the first fix and counts an epoch sent by two talkers
+// once; the sky comes at most once per line, after the other calls, only when
+// it changed, sorted, each satellite once with at least one band. Every line
+// is also given to the three decoders directly, since random bytes rarely
+// carry a valid checksum.
 //
 // The first two bytes of the input choose how it is fed: the chunk size the
 // reader thread would store (1 to 1024 bytes), and whether the message box is
@@ -74,9 +81,33 @@ public:
     void AdvanceTtff() override {
         m_calls.push_back(Call::kAdvanceTtff);
         Expect(!m_bFixed, "TTFF advanced after the fix");
-        if (m_rmc.status == 'A' && m_rmc.latitude != 0.0 && m_rmc.longitude != 0.0) {
+        // Lines are modelled one by one in CheckLine, but not when the
+        // message box is re-entered: there the fix is taken from the count.
+        if (m_bReenter && m_rmc.status == 'A' && m_rmc.latitude != 0.0 && m_rmc.longitude != 0.0) {
             m_bFixed = true;
         }
+    }
+    void UpdateSky(const GnssSky& sky) override {
+        m_calls.push_back(Call::kUpdateSky);
+        Expect(&sky == &m_pipeline.Sky(), "UpdateSky got another sky than the pipeline's");
+        Expect(sky.satellites != m_sky.satellites || sky.fixMode != m_sky.fixMode,
+               "UpdateSky without a change");
+        for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
+            const SkySatellite& s = sky.satellites[i];
+            if (i > 0) {
+                const SkySatellite& p = sky.satellites[i - 1];
+                Expect(p.system < s.system || (p.system == s.system && p.prn < s.prn),
+                       "sky not sorted, or a satellite twice");
+            }
+            Expect(!s.snr.empty(), "a satellite in the sky without a band");
+            for (std::size_t a = 0; a < s.snr.size(); ++a) {
+                Expect(!s.snr[a].band.empty(), "a band without a name");
+                for (std::size_t b = a + 1; b < s.snr.size(); ++b) {
+                    Expect(s.snr[a].band != s.snr[b].band, "a band twice for one satellite");
+                }
+            }
+        }
+        m_sky = sky;
     }
     void AppendText(const std::u16string& line) override {
         CheckLine(line);
@@ -93,7 +124,8 @@ private:
         kSatelliteGsa,
         kSatelliteGsv,
         kSatelliteRmc,
-        kAdvanceTtff
+        kAdvanceTtff,
+        kUpdateSky
     };
 
     class CMessageCounter : public IMessageSink {
@@ -213,27 +245,77 @@ private:
         }
 
         const bool ok = CSentencePipeline::VerifyChecksum(line);
-        const bool tooManyFields = CommasBeforeStar(line) >= 20;
+        const int commas = CommasBeforeStar(line);
+        std::optional<GnssTalker> talker;
+        std::u16string_view type;
+        if (line.size() >= 6 && line[0] == u'$') {
+            talker = TalkerOf(line[1], line[2]);
+            type = std::u16string_view(line).substr(3, 3);
+        }
+        const bool gp = talker == GnssTalker::kGps;
         std::vector<Call> expected;
-        if (ok && line.starts_with(u"$GPGSA")) {
-            expected = {Call::kSignalGsa, Call::kSatelliteGsa};
-        } else if (ok && line.starts_with(u"$GPGSV")) {
+        bool decoded = false;  // by the rules of its type, with its messages
+        bool tooManyFields = false;
+        if (ok && talker && type == u"GSA") {
+            decoded = true;
+            tooManyFields = commas >= 20;
+            GsaInfo gsa;
+            GnssGsaInfo gnss;
+            DecodeGsa(line, gsa, gnss, nullptr);
+            bool gps = gnss.systemId == 1;
+            if (gnss.systemId == 0) {
+                const int* first = std::find_if(std::begin(gnss.number), std::end(gnss.number),
+                                                [](int n) { return n != 0; });
+                gps = first == std::end(gnss.number) || (*first >= 1 && *first <= 32);
+            }
+            if (gp || (talker == GnssTalker::kCombined && gps)) {
+                expected = {Call::kSignalGsa, Call::kSatelliteGsa};
+            }
+        } else if (ok && talker && type == u"GSV") {
+            tooManyFields = commas >= 21;
             const int k = GetGsvMessageNumber(line);
             Expect(k >= 0 && k <= 9, "GSV message number out of 0..9");
-            if (k >= 1 && k <= 3) {
+            decoded = !gp || (k >= 1 && k <= 3);
+            GsvInfo gsv;
+            GnssGsvInfo gnss;
+            DecodeGsv(line, &gsv, gnss, nullptr);
+            if (gp && k >= 1 && k <= 3 &&
+                (gnss.signalId == GnssGsvInfo::kNoSignalId || gnss.signalId == 0 ||
+                 gnss.signalId == 1)) {
                 expected = {Call::kSignalGsv, Call::kSatelliteGsv};
             }
-        } else if (ok && line.starts_with(u"$GPRMC")) {
+        } else if (ok && talker && type == u"RMC") {
+            decoded = true;
+            tooManyFields = commas >= 20;
             expected = {Call::kSatelliteRmc};
+            RmcInfo rmc;
+            GnssRmcInfo gnss;
+            DecodeRmc(line, rmc, gnss, nullptr);
+            const unsigned bit = 1u << static_cast<unsigned>(*talker);
             if (!m_bFixedBefore) {
-                expected.push_back(Call::kAdvanceTtff);
+                if (m_bCounted && gnss.time == m_countedTime && (m_countedTalkers & bit) == 0) {
+                    m_countedTalkers |= bit;
+                } else {
+                    expected.push_back(Call::kAdvanceTtff);
+                    m_bCounted = true;
+                    m_countedTime = gnss.time;
+                    m_countedTalkers = bit;
+                }
+                if (rmc.status == 'A' && rmc.latitude != 0.0 && rmc.longitude != 0.0) {
+                    m_bFixed = true;
+                }
             }
         }
-        Expect(m_calls == expected, "page updates differ from the line's type and checksum");
+        std::vector<Call> calls = m_calls;
+        if (!calls.empty() && calls.back() == Call::kUpdateSky) {
+            calls.pop_back();
+        }
+        Expect(std::count(calls.begin(), calls.end(), Call::kUpdateSky) == 0,
+               "UpdateSky twice for a line, or before another call");
+        Expect(calls == expected, "page updates differ from the line's type and checksum");
         m_bFixedBefore = m_bFixed;
         Expect(m_pipeline.IsFixed() == m_bFixed, "fixed flag differs from the TTFF rule");
 
-        const bool decoded = !expected.empty();
         Expect(m_nMessages == (decoded && tooManyFields ? 1 : 0), "message count for the line");
         if (m_nMessages == 1) {
             Expect(m_messageText == u"[Error] : " + line, "message text");
@@ -247,20 +329,24 @@ private:
         ParseGsa(line, gsa, &messages);
         ParseGsv(line, gsv, &messages);
         ParseRmc(line, rmc, &messages);
-        Expect(messages.count == (tooManyFields ? 3 : 0), "decoder messages for the line");
-        if (tooManyFields) {
+        // GSA and RMC take 20 fields, a GSV 21.
+        Expect(messages.count == (commas >= 20 ? 2 : 0) + (commas >= 21 ? 1 : 0),
+               "decoder messages for the line");
+        if (commas >= 20) {
             Expect(messages.text == u"[Error] : " + line, "decoder message text");
-            Expect(gsa == GsaInfo{} && gsv == GsvInfo{} && rmc == RmcInfo{},
-                   "record not zero after a 20th comma");
+            Expect(gsa == GsaInfo{} && rmc == RmcInfo{}, "record not zero after a 20th comma");
+        }
+        if (commas >= 21) {
+            Expect(gsv == GsvInfo{}, "GSV record not zero after a 21st comma");
         }
         GsaInfo again;
         ParseGsa(line, again, nullptr);  // no sink: no message, the same record
         Expect(Same(again, gsa), "GSA record depends on the message sink");
-        if (decoded && expected[0] == Call::kSignalGsa) {
+        if (!expected.empty() && expected[0] == Call::kSignalGsa) {
             Expect(Same(gsa, m_gsa), "GSA record differs between pipeline and decoder");
-        } else if (decoded && expected[0] == Call::kSignalGsv) {
+        } else if (!expected.empty() && expected[0] == Call::kSignalGsv) {
             Expect(gsv == m_gsv, "GSV record differs between pipeline and decoder");
-        } else if (decoded) {
+        } else if (!expected.empty()) {
             Expect(Same(rmc, m_rmc), "RMC record differs between pipeline and decoder");
         }
     }
@@ -283,5 +369,9 @@ private:
     RmcInfo m_rmc;
     bool m_bFixed = false;
     bool m_bFixedBefore = false;
+    bool m_bCounted = false;  // the epoch last counted for the TTFF, and its talkers
+    std::string m_countedTime;
+    unsigned m_countedTalkers = 0;
+    GnssSky m_sky;  // as last handed to UpdateSky
     std::string m_failure;
 };

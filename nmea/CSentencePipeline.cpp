@@ -1,6 +1,9 @@
 #include "nmea/CSentencePipeline.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <string_view>
 
@@ -30,27 +33,84 @@ constexpr SentenceType kSentenceTypes[] = {
     {u"$PSRFTXTZORV Ver", Action::None},  // the receiver's version text: raw only
 };
 
-Action FindAction(std::u16string_view line) {
-    for (const SentenceType& type : kSentenceTypes) {
-        if (line.find(type.text) != std::u16string_view::npos) {
-            return type.action;
+using Kind = CSentencePipeline::Kind;
+
+// The sentence types decoded for every talker besides GP; the talkers are
+// those of TalkerOf (GnssNumbering).
+struct TalkerType {
+    std::u16string_view type;
+    Action action;
+};
+
+constexpr TalkerType kTalkerTypes[] = {
+    {u"GSA", Action::Gsa},  // DOP and active satellites: the sky's used set
+    {u"GSV", Action::Gsv},  // satellites in view: the sky
+    {u"RMC", Action::Rmc},  // recommended minimum: Satellite page and TTFF
+};
+
+// The sentence "$" + talker + type at the start of text, if it is one of the
+// talkers and types decoded.
+Kind FindTalkerType(std::u16string_view text) {
+    if (text.size() < 6 || text[0] != u'$') {
+        return {};
+    }
+    const std::optional<GnssTalker> talker = TalkerOf(text[1], text[2]);
+    if (!talker) {
+        return {};
+    }
+    const std::u16string_view type = text.substr(3, 3);
+    for (const TalkerType& t : kTalkerTypes) {
+        if (type == t.type) {
+            return {t.action, *talker};
         }
     }
-    return Action::None;
+    return {};
+}
+
+// The first text of the table found anywhere in the line decides; a line
+// that holds none of them may still hold a sentence of another talker.
+Kind FindAction(std::u16string_view line) {
+    for (const SentenceType& type : kSentenceTypes) {
+        if (line.find(type.text) != std::u16string_view::npos) {
+            return {type.action, GnssTalker::kGps};
+        }
+    }
+    for (std::size_t at = line.find(u'$'); at != std::u16string_view::npos;
+         at = line.find(u'$', at + 1)) {
+        const Kind kind = FindTalkerType(line.substr(at));
+        if (kind.action != Action::None) {
+            return kind;
+        }
+    }
+    return {};
 }
 
 // A line from the framing holds at most one "$", and only as its first
-// character: there is the only place where a text can stand.
-Action FindFramedAction(std::u16string_view line) {
-    if (line.empty() || line[0] != u'$') {
-        return Action::None;
+// character: there is the only place where a text can stand. The rows of the
+// table that decode something are "$GP" with GSA, GSV and RMC, which the
+// talker table gives as well; every other row does nothing, as a line that
+// matches no row.
+Kind FindFramedAction(std::u16string_view line) {
+    return FindTalkerType(line);
+}
+
+// A $GNGSA the GPS-only pages can show: of the GPS system by its ID, or
+// without one and with a GPS number first, or with no number at all.
+bool IsGpsGsa(const GnssGsaInfo& gsa) {
+    if (gsa.systemId != 0) {
+        return gsa.systemId == 1;
     }
-    for (const SentenceType& type : kSentenceTypes) {
-        if (line.starts_with(type.text)) {
-            return type.action;
+    for (const int number : gsa.number) {
+        if (number != 0) {
+            return number >= 1 && number <= 32;
         }
     }
-    return Action::None;
+    return true;
+}
+
+// The L1 C/A signal, or a GSV without a signal ID.
+bool IsPrimarySignal(int signalId) {
+    return signalId == GnssGsvInfo::kNoSignalId || signalId == 0 || signalId == 1;
 }
 
 // The two checksum characters read as "%02x" reads them: blanks skipped, an
@@ -85,6 +145,43 @@ unsigned ReadHex(char16_t first, char16_t second) {
     return negative ? 0u - value : value;
 }
 
+// Each byte becomes the character of the same value; 16 at a time where the
+// processor has the instructions for it.
+void Widen(const std::uint8_t* in, std::size_t count, char16_t* out) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= count; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; k < count; ++k) {
+        out[k] = in[k];
+    }
+}
+
+// Whether the character stands among the first n.
+bool Contains(const char16_t* p, std::size_t n, char16_t c) {
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; k + 8 <= n; k += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(chars, wanted)) != 0) {
+            return true;
+        }
+    }
+#endif
+    for (; k < n; ++k) {
+        if (p[k] == c) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
@@ -117,9 +214,8 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
             from = static_cast<std::size_t>(dollar - p);
         }
         if (!std::memchr(p + from, 0, end - from)) {
-            for (std::size_t k = from; k < end; ++k) {
-                m_strLine[length++] = p[k];
-            }
+            Widen(p + from, end - from, m_strLine + length);
+            length += end - from;
         } else {
             for (std::size_t k = from; k < end; ++k) {
                 if (p[k] != 0) {
@@ -158,48 +254,107 @@ void CSentencePipeline::HandleSentence(std::u16string line) {
     Dispatch(line, FindAction(line));
 }
 
-void CSentencePipeline::Dispatch(const std::u16string& line, Action action) {
+void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind) {
     const bool ok = VerifyChecksum(line);
-    switch (action) {
-        case Action::Gsa:
-            if (ok) {
-                m_gsaInfo = GsaInfo{};
-                ParseGsa(line, m_gsaInfo, &m_messages);
-                m_sink.SignalUpdateGsa(m_gsaInfo);
-                m_sink.SatelliteUpdateGsa(m_gsaInfo);
-            }
-            break;
-        case Action::Gsv: {
-            const int k = GetGsvMessageNumber(line);
-            if (ok && k >= 1 && k <= 3) {
-                GsvInfo& slot = m_gsvInfo[k - 1];
-                slot = GsvInfo{};
-                ParseGsv(line, slot, &m_messages);
-                m_sink.SignalUpdateGsv(slot);
-                m_sink.SatelliteUpdateGsv(slot);
-            }
-            break;
+    if (kind.action != Action::Gsa) {
+        m_sky.OnOtherLine();
+    }
+    if (ok) {
+        switch (kind.action) {
+            case Action::Gsa:
+                DispatchGsa(line, kind.talker);
+                break;
+            case Action::Gsv:
+                DispatchGsv(line, kind.talker);
+                break;
+            case Action::Rmc:
+                DispatchRmc(line, kind.talker);
+                break;
+            case Action::None:
+                break;
         }
-        case Action::Rmc:
-            if (ok) {
-                m_rmcInfo = RmcInfo{};
-                ParseRmc(line, m_rmcInfo, &m_messages);
-                m_sink.SatelliteUpdateRmc(m_rmcInfo);
-                AdvanceTtffStep();
-            }
-            break;
-        case Action::None:
-            break;
+    }
+    if (m_sky.TakeChanged()) {
+        m_sink.UpdateSky(m_sky.Sky());
     }
     m_bLastChecksumOk = ok;
+    m_lastTalker = kind.talker;
     m_sink.AppendText(line);
 }
 
-void CSentencePipeline::AdvanceTtffStep() {
+void CSentencePipeline::DispatchGsa(const std::u16string& line, const GnssTalker kindTalker) {
+    GnssTalker talker = kindTalker;
+    bool decoded = false;
+    if (talker == GnssTalker::kGps) {
+        decoded = DecodeGsa(line, m_gsaInfo, m_gnssGsa, &m_messages);
+    } else if (talker == GnssTalker::kCombined) {
+        // Only a GSA of the GPS system becomes the GPS record.
+        decoded = DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, IsGpsGsa);
+        if (IsGpsGsa(m_gnssGsa)) {
+            m_gsaInfo = m_otherGsa;
+            talker = GnssTalker::kGps;  // handed on as a $GPGSA is
+        }
+    } else {
+        decoded = DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, [](const GnssGsaInfo&) {
+            return false;
+        });
+    }
+    if (talker == GnssTalker::kGps) {
+        m_sink.SignalUpdateGsa(m_gsaInfo);
+        m_sink.SatelliteUpdateGsa(m_gsaInfo);
+    }
+    if (decoded) {
+        m_sky.OnGsa(kindTalker, m_gnssGsa);
+    }
+}
+
+void CSentencePipeline::DispatchGsv(const std::u16string& line, GnssTalker talker) {
+    const int k = GetGsvMessageNumber(line);
+    if (talker == GnssTalker::kGps && k >= 1 && k <= 3) {
+        GsvInfo& slot = m_gsvInfo[k - 1];
+        const GsvInfo previous = slot;
+        const bool decoded = DecodeGsv(line, &slot, m_gnssGsv, &m_messages);
+        if (IsPrimarySignal(m_gnssGsv.signalId)) {
+            m_sink.SignalUpdateGsv(slot);
+            m_sink.SatelliteUpdateGsv(slot);
+        } else {
+            slot = previous;  // a second band: the GPS slots keep L1
+        }
+        if (decoded) {
+            m_sky.OnGsv(talker, m_gnssGsv);
+        }
+        return;
+    }
+    // A $GPGSV message the GPS pages do not take shows no message either.
+    IMessageSink* messages = talker == GnssTalker::kGps ? nullptr : &m_messages;
+    if (DecodeGsv(line, nullptr, m_gnssGsv, messages)) {
+        m_sky.OnGsv(talker, m_gnssGsv);
+    }
+}
+
+void CSentencePipeline::DispatchRmc(const std::u16string& line, GnssTalker talker) {
+    DecodeRmc(line, m_rmcInfo, m_gnssRmc, &m_messages);
+    m_sink.SatelliteUpdateRmc(m_rmcInfo);
+    AdvanceTtffStep(talker);
+    m_sky.OnTime(m_gnssRmc.time);
+    m_sky.Expire();
+}
+
+void CSentencePipeline::AdvanceTtffStep(GnssTalker talker) {
     if (m_bFixed) {
         return;
     }
-    m_sink.AdvanceTtff();
+    // An epoch is counted once, however many talkers send its RMC; the same
+    // talker again is a new epoch, whatever its time says.
+    const unsigned bit = 1u << static_cast<unsigned>(talker);
+    if (m_bTtffCounted && m_gnssRmc.time == m_ttffTime && (m_ttffTalkers & bit) == 0) {
+        m_ttffTalkers |= bit;
+    } else {
+        m_bTtffCounted = true;
+        m_ttffTime = m_gnssRmc.time;
+        m_ttffTalkers = bit;
+        m_sink.AdvanceTtff();
+    }
     if (m_rmcInfo.status == 'A' && m_rmcInfo.latitude != 0.0 && m_rmcInfo.longitude != 0.0) {
         m_bFixed = true;
     }
@@ -250,8 +405,7 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
             return 0;
         }
         // Normally the ending itself: look there before searching the line.
-        const bool found =
-            line[size - 1] == c || line[size - 2] == c || line.find(c) != std::u16string::npos;
+        const bool found = line[size - 1] == c || line[size - 2] == c || Contains(p, size, c);
         return found ? 1 : 0;
     };
     if (counts(u'\n') + counts(u'\r') != ending) {

@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "nmea/CSkyTracker.h"
+#include "nmea/GnssGsaInfo.h"
+#include "nmea/GnssGsvInfo.h"
+#include "nmea/GnssNumbering.h"
+#include "nmea/GnssRmcInfo.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
 #include "nmea/ISentenceSink.h"
@@ -14,6 +19,18 @@
 // it), checks each line's checksum, decodes $GPGSA, $GPGSV (messages 1 to 3)
 // and $GPRMC into the current records, hands them to the sink, counts the
 // TTFF, and last hands every line to the sink's AppendText.
+//
+// The RMC, GSA and GSV sentences of the other talkers (GN, GL, GA, GB, BD,
+// GQ, GI) are decoded too. They feed the sky of all constellations, which
+// goes to UpdateSky whenever it changes. Of the GPS records they give only
+// what a GPS-only page can show:
+// - an RMC of any talker is the current RmcInfo (SatelliteUpdateRmc) and
+//   counts for the TTFF, but a second RMC of another talker with the same
+//   time (a $GPRMC and a $GNRMC of one epoch) counts that epoch once;
+// - a $GNGSA of the GPS system (system ID 1, or without one and with a GPS
+//   number first or no number at all) is handed on as a $GPGSA is;
+// - only $GPGSV messages of the L1 C/A signal (no signal ID, 0 or 1) reach
+//   the GSV calls; the GSV of other talkers and signals reach only the sky.
 class CSentencePipeline {
 public:
     // A line that reaches this many characters without a line feed is handed
@@ -23,6 +40,12 @@ public:
 
     // What is done with a line, by the sentence type found in it.
     enum class Action { None, Gsa, Gsv, Rmc };
+
+    // The action with the talker of the sentence.
+    struct Kind {
+        Action action = Action::None;
+        GnssTalker talker = GnssTalker::kGps;
+    };
 
     explicit CSentencePipeline(ISentenceSink& sink);
 
@@ -74,7 +97,25 @@ public:
     bool LastChecksumOk() const { return m_bLastChecksumOk; }
 
     bool IsFixed() const { return m_bFixed; }
-    void ClearFixed() { m_bFixed = false; }
+    void ClearFixed() {
+        m_bFixed = false;
+        m_bTtffCounted = false;
+    }
+
+    // The sky of all constellations, as last handed to UpdateSky.
+    const GnssSky& Sky() const { return m_sky.Sky(); }
+    // Empties the sky (the next line hands the empty sky on); for a reset.
+    void ClearSky() { m_sky.Clear(); }
+    // The clock that times satellites out of the sky (for tests and tools).
+    void SetSkyClock(CSkyTracker::Clock clock) { m_sky.SetClock(std::move(clock)); }
+
+    // The GSA and GSV sentence last decoded, of any talker, as the sky saw it.
+    const GnssGsaInfo& GnssGsa() const { return m_gnssGsa; }
+    const GnssGsvInfo& GnssGsv() const { return m_gnssGsv; }
+    // The RMC sentence last decoded, of any talker: its time and navigational status.
+    const GnssRmcInfo& GnssRmc() const { return m_gnssRmc; }
+    // The talker of the line last handed to AppendText (GP for a line of no known talker).
+    GnssTalker LastTalker() const { return m_lastTalker; }
 
     const GsaInfo& Gsa() const { return m_gsaInfo; }
     const GsvInfo& Gsv(int slot) const { return m_gsvInfo[slot - 1]; }  // slot 1..3
@@ -102,8 +143,11 @@ private:
     void EndLine();
 
     // Checks, decodes and hands on one line whose type is already known.
-    void Dispatch(const std::u16string& line, Action action);
-    void AdvanceTtffStep();
+    void Dispatch(const std::u16string& line, Kind kind);
+    void DispatchGsa(const std::u16string& line, GnssTalker talker);
+    void DispatchGsv(const std::u16string& line, GnssTalker talker);
+    void DispatchRmc(const std::u16string& line, GnssTalker talker);
+    void AdvanceTtffStep(GnssTalker talker);
 
     ISentenceSink& m_sink;
     CMessageGuard m_messages;
@@ -114,6 +158,16 @@ private:
     GsaInfo m_gsaInfo;
     GsvInfo m_gsvInfo[3];
     RmcInfo m_rmcInfo;
+    GsaInfo m_otherGsa;  // a GSA record that goes to the sky only
+    GnssGsaInfo m_gnssGsa;
+    GnssGsvInfo m_gnssGsv;
+    GnssRmcInfo m_gnssRmc;
+    CSkyTracker m_sky;
+    GnssTalker m_lastTalker = GnssTalker::kGps;
     bool m_bFixed = false;
+    // The epoch last counted for the TTFF: its time and the talkers that sent it.
+    bool m_bTtffCounted = false;
+    std::string m_ttffTime;
+    unsigned m_ttffTalkers = 0;
     bool m_bLastChecksumOk = false;
 };

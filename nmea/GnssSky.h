@@ -45,6 +45,10 @@ struct SkySatellite {
 struct GnssSky {
     std::string time;  // "hhmmss.ss" of the latest time stamp seen; empty if none
     std::vector<SkySatellite> satellites;
+    // The best fix mode of the current epoch's GSA sentences (1 no fix, 2
+    // two-dimensional, 3 three-dimensional), for the colour of used satellites;
+    // 0 before the first GSA.
+    int fixMode = 0;
 
     bool operator==(const GnssSky&) const = default;
 };

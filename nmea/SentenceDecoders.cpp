@@ -1,6 +1,10 @@
 #include "nmea/SentenceDecoders.h"
 
 #include <locale.h>
+#include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <array>
 #include <clocale>
 #include <cstdlib>
@@ -10,8 +14,11 @@
 
 namespace {
 
+// The most fields a sentence may have: 20 for GSA and RMC, 21 for a GSV,
+// which NMEA 4.10 ends with a signal ID after four satellite blocks.
 constexpr int kFieldCount = 20;
-using Fields = std::array<std::u16string_view, kFieldCount>;
+constexpr int kGsvFieldCount = 21;
+using Fields = std::array<std::u16string_view, kGsvFieldCount>;
 
 bool IsBlank(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -20,30 +27,66 @@ bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
-// Splits the line at its commas into at most 20 fields, up to the first "*".
-// A 20th comma rejects the line: the message goes out and false comes back.
-bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messages) {
-    fields.fill({});
+// Splits the line at its commas into at most maxFields fields, up to the
+// first "*". One comma more rejects the line: the message goes out (when a
+// sink is given) and false comes back. count is the number of fields found.
+bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messages,
+                 int maxFields = kFieldCount, int* count = nullptr) {
+    const char16_t* const p = line.data();
+    const std::size_t size = line.size();
     int current = 0;
     std::size_t start = 0;
-    std::size_t i = 0;
-    for (; i < line.size(); ++i) {
-        const char16_t c = line[i];
-        if (c == u',') {
-            fields[static_cast<std::size_t>(current)] =
-                std::u16string_view(line).substr(start, i - start);
-            if (++current == kFieldCount) {
+    std::size_t i = size;  // where the fields end: the first "*", or the end
+    // Eight characters at a time: a bit for each "," and each "*" among them.
+    for (std::size_t base = 0; base < size; base += 8) {
+        unsigned commas = 0;
+        unsigned stars = 0;
+#if defined(__SSE2__)
+        if (base + 8 <= size) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base));
+            // Two bits per character; keep the low one.
+            commas = static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16(',')))) &
+                     0x5555u;
+            stars = static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16('*')))) &
+                    0x5555u;
+        } else
+#endif
+        {
+            for (std::size_t k = base; k < size && k < base + 8; ++k) {
+                commas |= static_cast<unsigned>(p[k] == u',') << (2 * (k - base));
+                stars |= static_cast<unsigned>(p[k] == u'*') << (2 * (k - base));
+            }
+        }
+        if (stars != 0) {
+            commas &= (stars & (0u - stars)) - 1;  // only the commas before the first "*"
+        }
+        while (commas != 0) {
+            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(commas)) / 2;
+            commas &= commas - 1;
+            fields[static_cast<std::size_t>(current)] = std::u16string_view(p + start, at - start);
+            if (++current == maxFields) {
                 if (messages) {
                     messages->ShowMessage(u"[Error] : " + line);
                 }
+                fields.fill({});
                 return false;
             }
-            start = i + 1;
-        } else if (c == u'*') {
+            start = at + 1;
+        }
+        if (stars != 0) {
+            i = base + static_cast<std::size_t>(__builtin_ctz(stars)) / 2;
             break;
         }
     }
-    fields[static_cast<std::size_t>(current)] = std::u16string_view(line).substr(start, i - start);
+    fields[static_cast<std::size_t>(current)] = std::u16string_view(p + start, i - start);
+    for (std::size_t k = static_cast<std::size_t>(current) + 1; k < fields.size(); ++k) {
+        fields[k] = {};
+    }
+    if (count) {
+        *count = current + 1;
+    }
     return true;
 }
 
@@ -213,14 +256,7 @@ double Degrees(std::u16string_view field, std::size_t degreeDigits) {
     return minutes * kOneSixtieth + static_cast<double>(degrees);
 }
 
-}  // namespace
-
-void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages) {
-    info = GsaInfo{};
-    Fields f;
-    if (!SplitFields(line, f, messages)) {
-        return;
-    }
+void FillGsa(const Fields& f, GsaInfo& info) {
     info.mode = ToChar(f[1]);
     info.fixMode = Low8(ToInteger(f[2]));
     for (std::size_t i = 0; i < 12; ++i) {
@@ -231,12 +267,7 @@ void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages)
     info.vdop = static_cast<float>(ToReal(f[17]));
 }
 
-void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages) {
-    info = GsvInfo{};
-    Fields f;
-    if (!SplitFields(line, f, messages)) {
-        return;
-    }
+void FillGsv(const Fields& f, GsvInfo& info) {
     info.numMessages = Low8(ToInteger(f[1]));
     info.messageNumber = Low8(ToInteger(f[2]));
     info.satellitesInView = Low8(ToInteger(f[3]));
@@ -249,12 +280,7 @@ void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages)
     }
 }
 
-void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages) {
-    info = RmcInfo{};
-    Fields f;
-    if (!SplitFields(line, f, messages)) {
-        return;
-    }
+void FillRmc(const Fields& f, RmcInfo& info) {
     if (f[1].size() >= 6) {
         Scanner s{f[1]};
         info.hour = Low8(s.Int(2));
@@ -281,6 +307,222 @@ void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages)
     info.variation = ToChar(f[10]);
     info.variationDirection = ToChar(f[11]);
     info.modeIndicator = ToChar(f[12]);
+}
+
+// An integer field read once for both records: its value as the integer
+// conversion gives it (0 without digits), and whether it held a digit.
+struct IntField {
+    long value = 0;
+    bool ok = false;
+};
+
+IntField ReadInt(std::u16string_view text) {
+    // Most fields are empty or a few plain digits.
+    if (text.empty()) {
+        return {};
+    }
+    if (text.size() <= 9) {
+        long v = 0;
+        std::size_t i = 0;
+        while (i < text.size() && IsDigit(text[i])) {
+            v = v * 10 + (text[i] - u'0');
+            ++i;
+        }
+        if (i == text.size()) {
+            return {v, true};
+        }
+    }
+    IntField r;
+    std::size_t pos = 0;
+    r.value = ReadLong(text, pos, text.size(), r.ok);
+    return r;
+}
+
+int Or(const IntField& f, int fallback) {
+    return f.ok ? static_cast<int>(f.value) : fallback;
+}
+
+int HexDigit(std::u16string_view text) {
+    if (text.size() != 1) {
+        return -1;
+    }
+    const char16_t c = text[0];
+    if (IsDigit(c)) {
+        return c - u'0';
+    }
+    if (c >= u'A' && c <= u'F') {
+        return c - u'A' + 10;
+    }
+    if (c >= u'a' && c <= u'f') {
+        return c - u'a' + 10;
+    }
+    return -1;
+}
+
+// Both GSV records from one reading of each field; count: the fields of
+// the line, its name included.
+void FillBothGsv(const Fields& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
+    const IntField total = ReadInt(f[1]);
+    const IntField number = ReadInt(f[2]);
+    const IntField inView = ReadInt(f[3]);
+    if (info) {
+        info->numMessages = Low8(total.value);
+        info->messageNumber = Low8(number.value);
+        info->satellitesInView = Low8(inView.value);
+    }
+    gnss.numMessages = Or(total, 0);
+    gnss.messageNumber = Or(number, 0);
+    gnss.satellitesInView = Or(inView, 0);
+    const int after = count - 4;  // fields after the three of the header
+    const bool hasSignal = after > 0 && after % 4 == 1;
+    const int satelliteFields = hasSignal ? after - 1 : after;
+    gnss.count = satelliteFields <= 0 ? 0 : std::min(4, (satelliteFields + 3) / 4);
+    // The GPS record takes all four blocks (absent fields read as empty).
+    const std::size_t blocks = info ? 4 : static_cast<std::size_t>(gnss.count);
+    for (std::size_t m = 0; m < blocks; ++m) {
+        const std::size_t at = 4 + 4 * m;
+        const IntField prn = ReadInt(f[at]);
+        const IntField elevation = ReadInt(f[at + 1]);
+        const IntField azimuth = ReadInt(f[at + 2]);
+        const IntField snr = ReadInt(f[at + 3]);
+        if (info) {
+            GsvSatellite& sat = info->sat[m];
+            sat.prn = Low8(prn.value);
+            sat.elevation = Low16(elevation.value);
+            sat.azimuth = Low16(azimuth.value);
+            sat.snr = Low16(snr.value);
+        }
+        if (static_cast<int>(m) < gnss.count) {
+            GnssGsvInfo::Satellite& s = gnss.sat[m];
+            s.number = Or(prn, 0);
+            s.elevation = Or(elevation, -1);
+            s.azimuth = Or(azimuth, -1);
+            s.snr = Or(snr, -1);
+        }
+    }
+    if (hasSignal) {
+        const int digit = HexDigit(f[static_cast<std::size_t>(count - 1)]);
+        gnss.signalId = digit < 0 ? GnssGsvInfo::kUnknownSignalId : digit;
+    } else {
+        gnss.signalId = GnssGsvInfo::kNoSignalId;
+    }
+}
+
+// The GSA records from one reading of each field: gnss always, info only
+// when want lets it (another system's GSA needs no GPS record nor DOPs).
+void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, GsaFilter want) {
+    const IntField fixMode = ReadInt(f[2]);
+    IntField prn[12];
+    gnss.fixMode = Or(fixMode, 0);
+    for (std::size_t i = 0; i < 12; ++i) {
+        prn[i] = ReadInt(f[3 + i]);
+        gnss.number[i] = Or(prn[i], 0);
+    }
+    // One hexadecimal digit; some receivers put a fourth DOP there ("1.2").
+    gnss.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
+    if (want && !want(gnss)) {
+        return;
+    }
+    info.mode = ToChar(f[1]);
+    info.fixMode = Low8(fixMode.value);
+    for (std::size_t i = 0; i < 12; ++i) {
+        info.prn[i] = Low8(prn[i].value);
+    }
+    info.pdop = static_cast<float>(ToReal(f[15]));
+    info.hdop = static_cast<float>(ToReal(f[16]));
+    info.vdop = static_cast<float>(ToReal(f[17]));
+}
+
+void FillGnssRmc(const Fields& f, GnssRmcInfo& info) {
+    const std::u16string_view time = f[1];
+    bool digits = time.size() >= 6;
+    for (std::size_t i = 0; digits && i < 6; ++i) {
+        digits = IsDigit(time[i]);
+    }
+    if (digits) {
+        char text[10] = {};
+        for (std::size_t i = 0; i < 6; ++i) {
+            text[i] = static_cast<char>(time[i]);
+        }
+        text[6] = '.';
+        const bool fraction = time.size() > 6 && time[6] == u'.';
+        for (std::size_t i = 0; i < 2; ++i) {
+            const std::size_t at = 7 + i;
+            text[7 + i] = fraction && at < time.size() && IsDigit(time[at])
+                              ? static_cast<char>(time[at])
+                              : '0';
+        }
+        info.time.assign(text, 9);
+    }
+    info.navStatus = ToChar(f[13]);
+}
+
+}  // namespace
+
+void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages) {
+    info = GsaInfo{};
+    Fields f;
+    if (SplitFields(line, f, messages)) {
+        FillGsa(f, info);
+    }
+}
+
+void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages) {
+    info = GsvInfo{};
+    Fields f;
+    if (SplitFields(line, f, messages, kGsvFieldCount)) {
+        FillGsv(f, info);
+    }
+}
+
+void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages) {
+    info = RmcInfo{};
+    Fields f;
+    if (SplitFields(line, f, messages)) {
+        FillRmc(f, info);
+    }
+}
+
+bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
+               IMessageSink* messages, GsaFilter want) {
+    info = GsaInfo{};
+    gnss = GnssGsaInfo{};
+    Fields f;
+    int count = 0;
+    if (!SplitFields(line, f, messages, kFieldCount, &count)) {
+        return false;
+    }
+    FillBothGsa(f, count, info, gnss, want);
+    return true;
+}
+
+bool DecodeGsv(const std::u16string& line, GsvInfo* info, GnssGsvInfo& gnss,
+               IMessageSink* messages) {
+    if (info) {
+        *info = GsvInfo{};
+    }
+    gnss = GnssGsvInfo{};
+    Fields f;
+    int count = 0;
+    if (!SplitFields(line, f, messages, kGsvFieldCount, &count)) {
+        return false;
+    }
+    FillBothGsv(f, count, info, gnss);
+    return true;
+}
+
+bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
+               IMessageSink* messages) {
+    info = RmcInfo{};
+    gnss.time.clear();
+    gnss.navStatus = 0;
+    Fields f;
+    if (!SplitFields(line, f, messages)) {
+        return false;
+    }
+    FillRmc(f, info);
+    FillGnssRmc(f, gnss);
+    return true;
 }
 
 int GetGsvMessageNumber(const std::u16string& line) {

@@ -3,20 +3,36 @@
 #include <cstdint>
 #include <string>
 
+#include "nmea/GnssGsaInfo.h"
+#include "nmea/GnssGsvInfo.h"
+#include "nmea/GnssRmcInfo.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
 #include "nmea/IMessageSink.h"
 #include "nmea/RmcInfo.h"
 
 // Decoders of the three sentence types the monitor shows. Each first zeroes
-// its record, splits the line into at most 20 fields and fills the record.
-// A line with a 20th comma before its "*" is rejected: "[Error] : " and the
-// whole line go to the message sink (when given) and the record stays zero.
-// They keep no state between calls.
+// its record, splits the line into fields and fills the record. A GSA or RMC
+// has at most 20 fields, a GSV 21 (four satellite blocks and the signal ID of
+// NMEA 4.10): a line with one comma more before its "*" is rejected:
+// "[Error] : " and the whole line go to the message sink (when given) and the
+// record stays zero. They keep no state between calls.
 
 void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages);
 void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages);
 void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages);
+
+// The same, filling with one split also what the sentence says for the sky of
+// all constellations; false when the line was rejected (the records zero).
+// DecodeGsa fills info only when want (if given) accepts the decoded gnss,
+// DecodeGsv only when info is given.
+using GsaFilter = bool (*)(const GnssGsaInfo&);
+bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
+               IMessageSink* messages, GsaFilter want = nullptr);
+bool DecodeGsv(const std::u16string& line, GsvInfo* info, GnssGsvInfo& gnss,
+               IMessageSink* messages);
+bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
+               IMessageSink* messages);
 
 // The message number of a $GPGSV line: the digit at position 9, 0 when the
 // line is shorter than 10 characters or that character is no digit.

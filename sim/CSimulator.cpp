@@ -41,7 +41,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 CSimulator::CSimulator(const SimOptions& options)
     : m_options(options),
       m_family(options.family, options.baud),
-      m_faults(options.faults, options.seed) {
+      m_faults(options.faults, options.seed, HasSignalIds(options.nmea) ? 21 : 20) {
     if (!m_options.replayPath.empty()) {
         m_replay.emplace();
         return;
@@ -54,11 +54,16 @@ CSimulator::CSimulator(const SimOptions& options)
     setup.startTime = options.startTime;
     setup.seed = options.seed;
     setup.start = options.start;
+    setup.systems = options.systems;
+    setup.dualBand = options.dualBand;
     m_model.emplace(setup);
     CSentenceFormatter::Setup format;
     format.gll = options.gll;
     format.zda = options.zda;
     format.gsvEvery = options.gsvEvery;
+    format.nmea = options.nmea;
+    format.systems = options.systems;
+    format.dualBand = options.dualBand;
     m_formatter.emplace(format);
 }
 

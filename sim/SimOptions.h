@@ -3,11 +3,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "receivers/ReceiverFamily.h"
 
 #include "sim/FaultRates.h"
+#include "sim/NmeaVersion.h"
 #include "sim/ResetType.h"
+#include "sim/SimSystem.h"
 
 // The command line of quenvar-sim.
 struct SimOptions {
@@ -23,6 +26,9 @@ struct SimOptions {
     bool gll = false;
     bool zda = false;
     int gsvEvery = 1;
+    std::vector<SimSystem> systems = {SimSystem::Gps};  // --gnss, in kSimSystems order
+    NmeaVersion nmea = NmeaVersion::V2_3;
+    bool dualBand = false;  // --bands L1,L5
     std::string replayPath;
     bool loop = false;
     double rate = 0.0;       // replay lines per second; 0: by the log's time stamps

@@ -157,10 +157,51 @@ TEST(CommandLineReceiver, FamilyAndSpeed) {
 
 TEST(CommandLineUsage, NamesEveryOption) {
     const std::string usage = CCommandLine::Usage();
-    for (const char* option : {"--port COMn=PATH", "--simulate", "--list-ports", "--help",
-                               "--version", "--test-until-fix SECONDS", "--receiver FAMILY",
+    for (const char* option : {"--port COMn=PATH", "--simulate", "--sim-option ARG", "--list-ports",
+                               "--help", "--version", "--test-until-fix SECONDS", "--receiver FAMILY",
                                "--baud N"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --sim-option: each one argument for the simulator, in order, in both forms.
+TEST(CommandLineSimOptions, PassedOnInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+        std::vector<std::string> simOptions;
+    };
+    const Case cases[] = {
+        {"both forms, in order",
+         {"--simulate", "--sim-option=--gnss=gps,glonass", "--sim-option", "--nmea", "--sim-option",
+          "4.11"},
+         true,
+         {"--gnss=gps,glonass", "--nmea", "4.11"}},
+        {"none", {"--simulate"}, true, {}},
+        {"without --simulate", {"--sim-option=--gnss=gps"}, false, {}},
+        {"without a value", {"--simulate", "--sim-option"}, false, {}},
+        {"empty", {"--simulate", "--sim-option="}, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = {"quenvar"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& s : storage) {
+            argv.push_back(s.data());
+        }
+        CCommandLine cl;
+        EXPECT_EQ(cl.Parse(static_cast<int>(argv.size()), argv.data()), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(cl.m_simOptions, c.simOptions) << c.name;
+            EXPECT_EQ(cl.m_rest.size(), 2u) << c.name << ": nothing left for the toolkit";
+        } else {
+            EXPECT_NE(cl.Error().find("--sim-option"), std::string::npos) << c.name;
+        }
     }
 }
 

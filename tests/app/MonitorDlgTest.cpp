@@ -108,6 +108,7 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
     EXPECT_EQ(c->pageTab->tabText(2), "Satellite");
+    EXPECT_EQ(c->pageTab->tabText(CMonitorDlg::kTableTab), "Table");
     EXPECT_EQ(c->pageTab->currentIndex(), 0);
 
     // The placement at the end of initialisation shows "RawData" at once.

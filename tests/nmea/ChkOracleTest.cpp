@@ -32,6 +32,7 @@
 
 #include "nmea/CSentencePipeline.h"
 #include "nmea/SentenceDecoders.h"
+#include "nmea/GnssNumbering.h"
 #include "serial/CByteRing.h"
 #include "tests/RecordedLogs.h"
 
@@ -713,5 +714,337 @@ std::string TestName(const testing::TestParamInfo<std::string>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedLogs, ChkOracle, testing::ValuesIn(GpsLogNames()), TestName);
+
+// ---------------------------------------------------------------------------
+// The multi-constellation logs: the sky after each sentence that gpsd
+// answered with a satellite list, compared satellite by satellite (system,
+// number within it, elevation, azimuth, SNR, used).
+
+enum class GnssRule {
+    kHarnessSkipsComments,
+    kSkyBeforeGroupsComplete,
+    kCycleSoFar,
+    kProprietaryGsv,
+    kNoTpvAfterRmc,
+    kStatusNotValid,
+    kNoAzimuthNoPosition,
+    kNoSignalOmitted,
+    kOneEntryPerSignal,
+};
+
+struct GnssRuleInfo {
+    GnssRule rule;
+    const char* name;
+    const char* reason;
+};
+
+constexpr GnssRuleInfo kGnssRules[] = {
+    {GnssRule::kHarnessSkipsComments, "HarnessSkipsComments",
+     "gpsd's test harness drops the logs' '#' lines before it feeds them"},
+    {GnssRule::kSkyBeforeGroupsComplete, "SkyBeforeGroupsComplete",
+     "gpsd reports the satellites of the groups of the current cycle so far; before every "
+     "talker's group of the log has come once, our sky (the union of the latest complete groups) "
+     "has nothing to meet, so those reports are skipped"},
+    {GnssRule::kCycleSoFar, "CycleSoFar",
+     "gpsd's report after a GSV group that another talker's or signal's group follows lists the "
+     "groups of the cycle so far; ours keeps the latest of every group, so only the report after "
+     "a cycle's last group is compared"},
+    {GnssRule::kProprietaryGsv, "ProprietaryGsv",
+     "gpsd decodes Quectel's $PQGSV (a GSV with a system ID after the signal ID); the monitor "
+     "shows proprietary sentences raw only, so gpsd's satellites of that system are not in our sky"},
+    {GnssRule::kNoTpvAfterRmc, "NoTpvAfterRmc",
+     "gpsd reports a cycle once, after the sentence it takes as the cycle's end; an RMC in the "
+     "middle of a cycle gets no TPV of its own"},
+    {GnssRule::kStatusNotValid, "StatusNotValid",
+     "gpsd takes neither time nor position from an RMC whose status is not 'A'"},
+    {GnssRule::kNoAzimuthNoPosition, "NoAzimuthNoPosition",
+     "gpsd drops elevation and azimuth of a satellite whose azimuth or elevation field is empty; "
+     "ours are then -1 or what the other field said"},
+    {GnssRule::kNoSignalOmitted, "NoSignalOmitted",
+     "gpsd leaves 'ss' out for a satellite with an empty signal field; ours is then -1"},
+    {GnssRule::kOneEntryPerSignal, "OneEntryPerSignal",
+     "gpsd lists a satellite reported on two signals twice, each entry with its signal's SNR, and "
+     "marks used only an entry whose signal has an SNR; ours is one satellite with an SNR per band, "
+     "used when any of gpsd's entries is, and each of gpsd's SNRs must be one of ours"},
+};
+
+const GnssRuleInfo& Info(GnssRule rule) {
+    return *std::find_if(std::begin(kGnssRules), std::end(kGnssRules),
+                         [rule](const GnssRuleInfo& r) { return r.rule == rule; });
+}
+
+// gpsd's gnssid: 0 GPS, 1 SBAS, 2 Galileo, 3 BeiDou, 5 QZSS, 6 GLONASS, 7 NavIC.
+std::optional<GnssSystem> FromGnssId(int id) {
+    switch (id) {
+        case 0:
+            return GnssSystem::kGps;
+        case 1:
+            return GnssSystem::kSbas;
+        case 2:
+            return GnssSystem::kGalileo;
+        case 3:
+            return GnssSystem::kBeiDou;
+        case 5:
+            return GnssSystem::kQzss;
+        case 6:
+            return GnssSystem::kGlonass;
+        case 7:
+            return GnssSystem::kNavIc;
+        default:
+            return std::nullopt;
+    }
+}
+
+class SkyRecordingSink : public ISentenceSink {
+public:
+    const CSentencePipeline* pipeline = nullptr;
+    std::vector<std::u16string> lines;
+    std::vector<std::u16string> messages;
+    std::vector<GnssSky> skies;  // after each line
+
+    void ShowMessage(const std::u16string& text) override { messages.push_back(text); }
+    void SignalUpdateGsa(const GsaInfo&) override {}
+    void SignalUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateGsa(const GsaInfo&) override {}
+    void SatelliteUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateRmc(const RmcInfo& r) override { m_rmc = r; }
+    void AdvanceTtff() override {}
+    void AppendText(const std::u16string& line) override {
+        lines.push_back(line);
+        skies.push_back(pipeline->Sky());
+        rmc.push_back(m_rmc);
+        m_rmc.reset();
+    }
+    std::vector<std::optional<RmcInfo>> rmc;  // beside lines
+
+private:
+    std::optional<RmcInfo> m_rmc;
+};
+
+class GnssChkOracle : public testing::TestWithParam<std::string> {};
+
+TEST_P(GnssChkOracle, SkyAgreesWithGpsd) {
+    const fs::path log = kTestData / "nmea-gnss" / GetParam();
+    ASSERT_TRUE(fs::exists(log)) << log << " is missing";
+    ASSERT_TRUE(fs::exists(fs::path(log.string() + ".chk"))) << log << " has no .chk beside it";
+
+    std::map<GnssRule, int> uses;
+    std::map<std::string, int> compared;
+    const std::string bytes = WithoutComments(ReadFile(log), uses[GnssRule::kHarnessSkipsComments]);
+
+    SkyRecordingSink sink;
+    CSentencePipeline pipeline(sink);
+    sink.pipeline = &pipeline;
+    pipeline.SetSkyClock([] { return std::int64_t{0}; });  // a log is one moment: nothing expires
+    CByteRing ring;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += 1024) {
+        const std::size_t n = std::min<std::size_t>(1024, bytes.size() - pos);
+        ring.Put(reinterpret_cast<const std::uint8_t*>(bytes.data() + pos), static_cast<int>(n));
+        pipeline.OnGpsData(ring);
+    }
+    ASSERT_TRUE(sink.messages.empty()) << GetParam() << ": " << std::string(sink.messages[0].begin(), sink.messages[0].end());
+
+    // Our accepted lines beside gpsd's.
+    std::vector<std::size_t> accepted;
+    std::vector<std::string> ours;
+    for (std::size_t i = 0; i < sink.lines.size(); ++i) {
+        const std::u16string& line = sink.lines[i];
+        if (!line.empty() && line[0] == u'$' && CSentencePipeline::VerifyChecksum(line)) {
+            accepted.push_back(i);
+            ours.push_back(StripLineEnd(std::string(line.begin(), line.end())));
+        }
+    }
+    const std::vector<ChkEntry> chk = ReadChk(log.string() + ".chk");
+    std::vector<std::string> theirs;
+    for (const ChkEntry& e : chk) {
+        theirs.push_back(e.sentence);
+    }
+    ASSERT_EQ(ours, theirs) << GetParam() << ": accepted sentences differ";
+
+    // The talker and signal of every GSV group of the log, and where each has
+    // first come whole: before that our sky cannot hold all of gpsd's list.
+    std::map<std::string, bool> groupsSeen;
+    std::size_t allSeenAt = chk.size();
+    bool proprietary = false;
+    for (std::size_t i = 0; i < chk.size(); ++i) {
+        const std::vector<std::string> f = SplitFields(chk[i].sentence);
+        if (chk[i].sentence.starts_with("$PQGSV")) {
+            proprietary = true;
+        }
+        if (f[0].size() == 6 && f[0].substr(3) == "GSV" && !f[0].starts_with("$PQ")) {
+            const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1;
+            groupsSeen.emplace(f[0].substr(1, 2) + (signal ? f.back() : ""), false);
+        }
+    }
+    std::map<std::string, int> nextMessage;
+    for (std::size_t i = 0; i < chk.size() && allSeenAt == chk.size(); ++i) {
+        const std::vector<std::string> f = SplitFields(chk[i].sentence);
+        if (f[0].size() != 6 || f[0].substr(3) != "GSV" || f.size() <= 3 ||
+            f[0].starts_with("$PQ")) {
+            continue;
+        }
+        const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1;
+        const std::string key = f[0].substr(1, 2) + (signal ? f.back() : "");
+        const int number = std::atoi(f[2].c_str());
+        int& next = nextMessage[key];
+        next = number == 1 || number == next ? number + 1 : 0;
+        if (next > 0 && f[1] == f[2]) {
+            groupsSeen[key] = true;
+            if (std::all_of(groupsSeen.begin(), groupsSeen.end(),
+                            [](const auto& g) { return g.second; })) {
+                allSeenAt = i;
+            }
+        }
+    }
+
+    // The RMC of every talker: date, time and position against gpsd's TPV.
+    for (std::size_t i = 0; i < chk.size(); ++i) {
+        if (chk[i].sentence.substr(3, 3) != "RMC") {
+            continue;
+        }
+        const std::string where = GetParam() + ": " + chk[i].sentence;
+        const std::optional<RmcInfo>& rmc = sink.rmc[accepted[i]];
+        ASSERT_TRUE(rmc.has_value()) << where << ": no RMC record";
+        const Json* tpv = chk[i].Report("TPV");
+        if (tpv == nullptr) {
+            ++uses[GnssRule::kNoTpvAfterRmc];
+            continue;
+        }
+        if (rmc->status != 'A') {
+            ++uses[GnssRule::kStatusNotValid];
+            EXPECT_EQ(tpv->Find("lat"), nullptr) << where;
+            continue;
+        }
+        const std::string time = tpv->Text("time");
+        ASSERT_EQ(time.size(), 24u) << where << ": TPV time " << time;
+        EXPECT_EQ(rmc->year, std::stoi(time.substr(2, 2))) << where;
+        EXPECT_EQ(rmc->month, std::stoi(time.substr(5, 2))) << where;
+        EXPECT_EQ(rmc->day, std::stoi(time.substr(8, 2))) << where;
+        EXPECT_EQ(rmc->hour, std::stoi(time.substr(11, 2))) << where;
+        EXPECT_EQ(rmc->minute, std::stoi(time.substr(14, 2))) << where;
+        EXPECT_NEAR(rmc->second, std::stod(time.substr(17, 6)), kSecondTolerance) << where;
+        const std::optional<double> lat = tpv->Number("lat");
+        const std::optional<double> lon = tpv->Number("lon");
+        ASSERT_TRUE(lat && lon) << where << ": TPV without position";
+        EXPECT_NEAR(rmc->latitudeHemisphere == 'S' ? -rmc->latitude : rmc->latitude, *lat,
+                    kDegreeTolerance)
+            << where;
+        EXPECT_NEAR(rmc->longitudeHemisphere == 'W' ? -rmc->longitude : rmc->longitude, *lon,
+                    kDegreeTolerance)
+            << where;
+        ++compared["RMC date, time and position"];
+    }
+
+    for (std::size_t i = 0; i < chk.size(); ++i) {
+        const Json* sky = nullptr;
+        for (const Json& r : chk[i].reports) {
+            if (r.Text("class") == "SKY" && r.Find("satellites") != nullptr) {
+                sky = &r;
+            }
+        }
+        if (sky == nullptr) {
+            continue;
+        }
+        if (i < allSeenAt) {
+            ++uses[GnssRule::kSkyBeforeGroupsComplete];
+            continue;
+        }
+        if (i + 1 < chk.size() && chk[i + 1].sentence.substr(3, 3) == "GSV") {
+            ++uses[GnssRule::kCycleSoFar];
+            continue;
+        }
+        const GnssSky& mine = sink.skies[accepted[i]];
+        const std::string where = GetParam() + ": " + chk[i].sentence;
+        std::map<std::pair<int, int>, std::vector<const Json*>> wanted;
+        for (const Json& s : sky->Find("satellites")->items) {
+            const std::optional<GnssSystem> system =
+                FromGnssId(static_cast<int>(s.Number("gnssid").value_or(-1)));
+            ASSERT_TRUE(system.has_value()) << where;
+            wanted[{static_cast<int>(*system), static_cast<int>(s.Number("svid").value_or(0))}]
+                .push_back(&s);
+        }
+        std::map<std::pair<int, int>, const SkySatellite*> got;
+        for (const SkySatellite& s : mine.satellites) {
+            got[{static_cast<int>(s.system), s.prn}] = &s;
+        }
+        for (auto it = wanted.begin(); it != wanted.end();) {
+            if (proprietary && got.find(it->first) == got.end() &&
+                it->first.first == static_cast<int>(GnssSystem::kBeiDou)) {
+                ++uses[GnssRule::kProprietaryGsv];
+                it = wanted.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::vector<std::pair<int, int>> wantedKeys;
+        std::vector<std::pair<int, int>> gotKeys;
+        for (const auto& [k, v] : wanted) {
+            wantedKeys.push_back(k);
+        }
+        for (const auto& [k, v] : got) {
+            gotKeys.push_back(k);
+        }
+        EXPECT_EQ(gotKeys, wantedKeys) << where << ": satellites (system, number)";
+        ++compared["skies"];
+
+        for (const auto& [key, entries] : wanted) {
+            const auto found = got.find(key);
+            if (found == got.end()) {
+                continue;
+            }
+            const SkySatellite& sat = *found->second;
+            const std::string who = where + ": " + std::string(GnssSystemName(sat.system)) + " " +
+                                    std::to_string(sat.prn);
+            if (entries.size() > 1) {
+                ++uses[GnssRule::kOneEntryPerSignal];
+            }
+            bool anyUsed = false;
+            for (const Json* s : entries) {
+                const std::optional<double> el = s->Number("el");
+                const std::optional<double> az = s->Number("az");
+                if (el && az) {
+                    EXPECT_EQ(sat.elevation, *el) << who;
+                    EXPECT_EQ(sat.azimuth, *az) << who;
+                    ++compared["elevation and azimuth"];
+                } else {
+                    ++uses[GnssRule::kNoAzimuthNoPosition];
+                    EXPECT_TRUE(sat.elevation < 0 || sat.azimuth < 0) << who;
+                }
+                if (const std::optional<double> ss = s->Number("ss")) {
+                    const bool one = std::any_of(sat.snr.begin(), sat.snr.end(),
+                                                 [&](const BandSnr& b) { return b.snr == *ss; });
+                    EXPECT_TRUE(one) << who << ": gpsd's ss " << *ss;
+                    ++compared["snr"];
+                } else {
+                    ++uses[GnssRule::kNoSignalOmitted];
+                    const bool empty = std::any_of(sat.snr.begin(), sat.snr.end(),
+                                                   [](const BandSnr& b) { return b.snr < 0; });
+                    EXPECT_TRUE(empty) << who;
+                }
+                const Json* used = s->Find("used");
+                ASSERT_NE(used, nullptr) << who;
+                anyUsed = anyUsed || used->boolean;
+            }
+            EXPECT_EQ(sat.used, anyUsed) << who << ": used";
+            ++compared["used"];
+        }
+    }
+
+    std::ostringstream report;
+    for (const auto& [kind, count] : compared) {
+        report << " " << kind << "=" << count << ";";
+    }
+    report << " rules:";
+    for (const auto& [rule, count] : uses) {
+        if (count > 0) {
+            report << " " << Info(rule).name << "=" << count;
+        }
+    }
+    std::cout << "[ COMPARED ] " << GetParam() << ":" << report.str() << "\n";
+    EXPECT_GT(compared["skies"], 0) << GetParam() << ": no sky compared";
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordedLogs, GnssChkOracle, testing::ValuesIn(GnssLogNames()),
+                         TestName);
 
 }  // namespace

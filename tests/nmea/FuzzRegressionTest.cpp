@@ -60,6 +60,19 @@ TEST(FuzzRegression, FoundInputsKeepTheInvariants) {
     }
 }
 
+TEST(FuzzRegression, MultiConstellationLogsKeepTheInvariants) {
+    for (const std::string& name : GnssLogNames()) {
+        const fs::path log = kTestData / "nmea-gnss" / name;
+        ASSERT_TRUE(fs::exists(log)) << log << " is missing";
+        for (const std::uint8_t chunk : {0, 63, 255}) {
+            std::vector<std::uint8_t> bytes = {chunk, 0};
+            const std::vector<std::uint8_t> data = ReadBytes(log);
+            bytes.insert(bytes.end(), data.begin(), data.end());
+            EXPECT_EQ(Check(bytes), "") << log << " chunk " << chunk + 1;
+        }
+    }
+}
+
 TEST(FuzzRegression, SeedLogsKeepTheInvariants) {
     for (const fs::path& log : GpsLogPaths()) {
         ASSERT_TRUE(fs::exists(log)) << log << " is missing";

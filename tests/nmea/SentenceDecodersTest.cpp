@@ -198,8 +198,10 @@ TEST(SplitTest, TwentiethCommaRejectsTheLineOnce) {
     EXPECT_TRUE(log.texts.empty());
     EXPECT_EQ(gsv.sat[3], (GsvSatellite{7, 11, 50, 0}));
 
+    // A GSV may have a 21st field (the signal ID of NMEA 4.10): one comma
+    // more than that rejects it.
     const std::u16string extra =
-        U16("$GPGSV,3,1,12,01,05,060,18,02,17,259,43,04,56,287,28,07,11,050,,9*7F\r\n");
+        U16("$GPGSV,3,1,12,01,05,060,18,02,17,259,43,04,56,287,28,07,11,050,,9,9*7F\r\n");
     ParseGsv(extra, gsv, &log);
     ASSERT_EQ(log.texts.size(), 1u);
     EXPECT_EQ(log.texts[0], u"[Error] : " + extra);

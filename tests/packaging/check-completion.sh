@@ -51,7 +51,7 @@ check() {
 }
 
 check "$quenvar --po" --port
-check "$quenvar --sim" --simulate
+check "$quenvar --sim" --sim-option --simulate
 check "$quenvar --ver" --version
 check "$sim --rep" --replay
 check "$sim --verb" --verbose

@@ -1,0 +1,295 @@
+#include "nmea/CSkyTracker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+
+namespace {
+
+bool Less(const SatelliteId& a, const SatelliteId& b) {
+    if (a.system != b.system) {
+        return a.system < b.system;
+    }
+    return a.prn < b.prn;
+}
+
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+CSkyTracker::CSkyTracker() : m_clock(SteadyMilliseconds) {}
+
+CSkyTracker::Group& CSkyTracker::FindGroup(GnssTalker talker, int signalId) {
+    for (Group& g : m_groups) {
+        if (g.talker == talker && g.signalId == signalId) {
+            return g;
+        }
+    }
+    Group& g = m_groups.emplace_back();
+    g.talker = talker;
+    g.signalId = signalId;
+    return g;
+}
+
+void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
+    if (gsv.numMessages < 1 || gsv.messageNumber < 1 || gsv.messageNumber > gsv.numMessages) {
+        return;
+    }
+    Group& g = FindGroup(talker, gsv.signalId);
+    if (gsv.messageNumber == 1) {
+        g.pending.clear();
+        g.numMessages = gsv.numMessages;
+    } else if (gsv.messageNumber != g.nextMessage || gsv.numMessages != g.numMessages) {
+        g.nextMessage = 0;  // a message was lost: wait for the next group
+        return;
+    }
+    g.nextMessage = gsv.messageNumber + 1;
+    const GnssNumbering numbering = NumberingOf(talker, 0);
+    for (int m = 0; m < gsv.count; ++m) {
+        const GnssGsvInfo::Satellite& sat = gsv.sat[m];
+        if (sat.number == 0) {
+            continue;
+        }
+        if (const std::optional<SatelliteId> id = IdentifySatellite(numbering, sat.number)) {
+            g.pending.push_back({*id, sat.elevation, sat.azimuth, sat.snr});
+        }
+    }
+    if (gsv.messageNumber == gsv.numMessages) {
+        g.nextMessage = 0;
+        Complete(static_cast<std::size_t>(&g - m_groups.data()), Now());
+    }
+}
+
+void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
+    Group& g = m_groups[group];
+    std::swap(g.pending, g.latest);  // pending now holds the group's satellites of before
+    // Few satellites: an insertion sort; a satellite listed twice counts once.
+    std::vector<Entry>& v = g.latest;
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        for (std::size_t k = i; k > 0 && Less(v[k].id, v[k - 1].id); --k) {
+            std::swap(v[k], v[k - 1]);
+        }
+    }
+    v.erase(std::unique(v.begin(), v.end(),
+                        [](const Entry& a, const Entry& b) { return a.id == b.id; }),
+            v.end());
+    const bool repeated = g.complete && !g.overtaken && g.latest == g.pending;
+    g.complete = true;
+    g.stamp = now;
+    g.overtaken = false;
+    m_nNextExpiry = std::min(m_nNextExpiry, now + kExpiryMs);
+    if (!repeated) {
+        Merge(group, g.pending);  // a group that says what it said before changes nothing
+    }
+    m_groups[group].pending.clear();
+    Expire(now);
+}
+
+void CSkyTracker::Expire(std::int64_t now) {
+    // Nothing can have expired before the oldest group's time is up, unless
+    // the clock went back.
+    if (now < m_nNextExpiry && now >= m_nLastNow) {
+        m_nLastNow = now;
+        return;
+    }
+    m_nLastNow = now;
+    m_nNextExpiry = INT64_MAX;
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        Group& g = m_groups[i];
+        if (!g.complete) {
+            continue;
+        }
+        if (now - g.stamp >= kExpiryMs || now < g.stamp) {
+            g.complete = false;
+            std::vector<Entry> before;
+            before.swap(g.latest);
+            Merge(i, before);
+        } else {
+            m_nNextExpiry = std::min(m_nNextExpiry, g.stamp + kExpiryMs);
+        }
+    }
+}
+
+std::size_t CSkyTracker::Find(const SatelliteId& id, std::size_t from) const {
+    const std::vector<SkySatellite>& sats = m_sky.satellites;
+    std::size_t i = std::min(from, sats.size());
+    if (i > 0 && !Less(SatelliteId{sats[i - 1].system, sats[i - 1].prn}, id)) {
+        i = 0;  // not sorted after the last one found: from the start
+    }
+    while (i < sats.size() && Less(SatelliteId{sats[i].system, sats[i].prn}, id)) {
+        ++i;
+    }
+    return i;
+}
+
+void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
+    const std::vector<Entry>& entries = m_groups[group].latest;
+    std::vector<SkySatellite>& sats = m_sky.satellites;
+    // The satellites of before that the group no longer reports.
+    std::size_t j = 0;
+    std::size_t i = 0;
+    for (const Entry& old : before) {
+        while (j < entries.size() && Less(entries[j].id, old.id)) {
+            ++j;
+        }
+        if (j < entries.size() && entries[j].id == old.id) {
+            continue;
+        }
+        i = Find(old.id, i);
+        if (i < sats.size() && SatelliteId{sats[i].system, sats[i].prn} == old.id &&
+            RemoveBand(i, group) && sats[i].snr.empty()) {
+            sats.erase(sats.begin() + static_cast<std::ptrdiff_t>(i));
+            m_sources.erase(m_sources.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    // The satellites it reports now.
+    i = 0;
+    for (const Entry& e : entries) {
+        i = Find(e.id, i);
+        if (i == sats.size() || SatelliteId{sats[i].system, sats[i].prn} != e.id) {
+            SkySatellite sat;
+            sat.system = e.id.system;
+            sat.prn = e.id.prn;
+            sat.used = IsUsed(e.id);
+            sats.insert(sats.begin() + static_cast<std::ptrdiff_t>(i), std::move(sat));
+            m_sources.insert(m_sources.begin() + static_cast<std::ptrdiff_t>(i),
+                             std::vector<BandSource>());
+            m_bChanged = true;
+        }
+        SkySatellite& sat = sats[i];
+        if (sat.elevation != e.elevation || sat.azimuth != e.azimuth) {
+            sat.elevation = e.elevation;
+            sat.azimuth = e.azimuth;
+            m_bChanged = true;
+        }
+        SetBand(i, group, e);
+        ++i;
+    }
+}
+
+void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) {
+    SkySatellite& sat = m_sky.satellites[index];
+    std::vector<BandSource>& sources = m_sources[index];
+    const int signalId = m_groups[group].signalId;
+    // The band this group gave before: only the SNR can have changed.
+    for (std::size_t b = 0; b < sources.size(); ++b) {
+        if (sources[b].group == group) {
+            if (sat.snr[b].snr != e.snr) {
+                sat.snr[b].snr = e.snr;
+                m_bChanged = true;
+            }
+            return;
+        }
+    }
+    // The same band from another group: the latest report wins.
+    const std::string_view band = BandName(e.id.system, signalId);
+    for (std::size_t b = 0; b < sat.snr.size(); ++b) {
+        if (sat.snr[b].band == band) {
+            m_groups[sources[b].group].overtaken = true;
+            if (sat.snr[b].snr != e.snr) {
+                sat.snr[b].snr = e.snr;
+                m_bChanged = true;
+            }
+            sources[b] = {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId)};
+            return;
+        }
+    }
+    // A new band: in the order of the signal IDs, an unnamed signal last.
+    auto order = [](int id) { return id == GnssGsvInfo::kUnknownSignalId ? 16 : id; };
+    std::size_t at = 0;
+    while (at < sources.size() && order(sources[at].signalId) <= order(signalId)) {
+        ++at;
+    }
+    sat.snr.insert(sat.snr.begin() + static_cast<std::ptrdiff_t>(at),
+                   BandSnr{std::string(band), e.snr});
+    sources.insert(sources.begin() + static_cast<std::ptrdiff_t>(at),
+                   {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId)});
+    m_bChanged = true;
+}
+
+bool CSkyTracker::RemoveBand(std::size_t index, std::size_t group) {
+    std::vector<BandSource>& sources = m_sources[index];
+    for (std::size_t b = 0; b < sources.size(); ++b) {
+        if (sources[b].group == group) {
+            std::vector<BandSnr>& snr = m_sky.satellites[index].snr;
+            snr.erase(snr.begin() + static_cast<std::ptrdiff_t>(b));
+            sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(b));
+            m_bChanged = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CSkyTracker::OnGsa(GnssTalker talker, const GnssGsaInfo& gsa) {
+    if (!m_bGsaRun) {
+        m_bGsaRun = true;
+        m_pendingUsed.fill(0);
+        m_nPendingFixMode = 0;
+    }
+    m_nPendingFixMode = std::max(m_nPendingFixMode, gsa.fixMode);
+    const GnssNumbering numbering = NumberingOf(talker, gsa.systemId);
+    for (const int number : gsa.number) {
+        if (number == 0) {
+            continue;
+        }
+        if (const std::optional<SatelliteId> id = IdentifySatellite(numbering, number)) {
+            Add(m_pendingUsed, *id);
+        }
+    }
+}
+
+void CSkyTracker::EndGsaRun() {
+    m_bGsaRun = false;
+    if (m_sky.fixMode != m_nPendingFixMode) {
+        m_sky.fixMode = m_nPendingFixMode;
+        m_bChanged = true;
+    }
+    if (m_used != m_pendingUsed) {
+        m_used = m_pendingUsed;
+        ApplyUsed();
+    }
+}
+
+void CSkyTracker::Add(UsedSet& set, const SatelliteId& id) {
+    const std::size_t bit = static_cast<std::size_t>(id.system) * 256 + (id.prn & 0xFF);
+    set[bit / 64] |= std::uint64_t{1} << (bit % 64);
+}
+
+bool CSkyTracker::IsUsed(const SatelliteId& id) const {
+    const std::size_t bit = static_cast<std::size_t>(id.system) * 256 + (id.prn & 0xFF);
+    return (m_used[bit / 64] >> (bit % 64)) & 1;
+}
+
+void CSkyTracker::ApplyUsed() {
+    for (SkySatellite& sat : m_sky.satellites) {
+        const bool used = IsUsed({sat.system, sat.prn});
+        if (sat.used != used) {
+            sat.used = used;
+            m_bChanged = true;
+        }
+    }
+}
+
+void CSkyTracker::OnTime(const std::string& time) {
+    if (!time.empty()) {
+        m_sky.time = time;
+    }
+}
+
+void CSkyTracker::Clear() {
+    m_groups.clear();
+    m_nNextExpiry = INT64_MAX;
+    m_used.fill(0);
+    m_pendingUsed.fill(0);
+    m_nPendingFixMode = 0;
+    m_bGsaRun = false;
+    const bool wasEmpty = m_sky.satellites.empty() && m_sky.fixMode == 0;
+    m_sky = GnssSky{};
+    m_sources.clear();
+    m_bChanged = !wasEmpty;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "nmea/GnssGsaInfo.h"
+#include "nmea/GnssGsvInfo.h"
+#include "nmea/GnssNumbering.h"
+#include "nmea/GnssSky.h"
+
+// Builds the sky of all constellations from the GSV and GSA sentences of
+// every talker:
+// - each talker's GSV group, and in NMEA 4.10 each signal's, has its own
+//   message numbering; a group counts once all its messages came in order;
+// - the sky is the union of the latest complete group of each talker and
+//   signal: a satellite reported on two bands keeps an SNR for each;
+// - a group not completed again for kExpiryMs leaves the sky, and with it the
+//   satellites no other group reports;
+// - a satellite is used when it stands in the GSA lists of the current epoch:
+//   a run of GSA sentences one after the other (one per constellation) gives
+//   the used set, all twelve entries of each, once the run has ended.
+class CSkyTracker {
+public:
+    static constexpr std::int64_t kExpiryMs = 5000;
+
+    // Milliseconds of a clock that does not go back; the monitor's steady
+    // clock unless one is given.
+    using Clock = std::function<std::int64_t()>;
+
+    CSkyTracker();
+
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+    void OnGsv(GnssTalker talker, const GnssGsvInfo& gsv);
+    void OnGsa(GnssTalker talker, const GnssGsaInfo& gsa);
+    // Any line that is no GSA sentence: it ends a run of GSA lines.
+    void OnOtherLine() {
+        if (m_bGsaRun) {
+            EndGsaRun();
+        }
+    }
+    // The time of the latest RMC, "hhmmss.ss"; empty times are not taken.
+    void OnTime(const std::string& time);
+    // Drops the groups that have not come for kExpiryMs.
+    void Expire() { Expire(Now()); }
+
+    // True once after the satellites or the fix mode of the sky changed.
+    bool TakeChanged() {
+        const bool changed = m_bChanged;
+        m_bChanged = false;
+        return changed;
+    }
+
+    const GnssSky& Sky() const { return m_sky; }
+
+    // Forgets everything: no groups, no used satellites, an empty sky.
+    void Clear();
+
+private:
+    struct Entry {
+        SatelliteId id;
+        int elevation = -1;
+        int azimuth = -1;
+        int snr = -1;
+
+        bool operator==(const Entry&) const = default;
+    };
+
+    struct Group {
+        GnssTalker talker = GnssTalker::kGps;
+        int signalId = -1;
+        int numMessages = 0;
+        int nextMessage = 0;  // 0: waiting for a message 1
+        std::vector<Entry> pending;
+        std::vector<Entry> latest;  // sorted by satellite
+        bool complete = false;
+        std::int64_t stamp = 0;
+        // Another group took over a band of this one's satellites: the next
+        // complete group goes into the sky even when it repeats the last.
+        bool overtaken = false;
+    };
+
+    // Which group gave each band of a satellite, in the order of the sky.
+    struct BandSource {
+        std::uint8_t group;
+        std::int8_t signalId;
+    };
+
+    // The satellites of a used set, one bit each (numbers within a system
+    // are below 256).
+    using UsedSet = std::array<std::uint64_t, 7 * 4>;
+
+    Group& FindGroup(GnssTalker talker, int signalId);
+    void Complete(std::size_t group, std::int64_t now);
+    void Expire(std::int64_t now);
+    // Puts the group's latest satellites into the sky, and removes those of
+    // before (sorted) that it no longer reports.
+    void Merge(std::size_t group, const std::vector<Entry>& before);
+    // Where the satellite stands in the sky, or where it would go, looking
+    // on from index from (the satellites come sorted).
+    std::size_t Find(const SatelliteId& id, std::size_t from) const;
+    void SetBand(std::size_t index, std::size_t group, const Entry& entry);
+    bool RemoveBand(std::size_t index, std::size_t group);
+    void EndGsaRun();
+    static void Add(UsedSet& set, const SatelliteId& id);
+    bool IsUsed(const SatelliteId& id) const;
+    void ApplyUsed();
+    std::int64_t Now() const { return m_clock(); }
+
+    Clock m_clock;
+    std::vector<Group> m_groups;
+    std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire before
+    std::int64_t m_nLastNow = INT64_MIN;
+    UsedSet m_used = {};
+    UsedSet m_pendingUsed = {};
+    int m_nPendingFixMode = 0;
+    bool m_bGsaRun = false;
+    GnssSky m_sky;
+    std::vector<std::vector<BandSource>> m_sources;  // beside m_sky.satellites
+    bool m_bChanged = false;
+};

@@ -1,0 +1,179 @@
+#include "nmea/CSkyTracker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nmea/SentenceDecoders.h"
+#include "tests/nmea/RecordingSink.h"
+
+namespace {
+
+using S = GnssSystem;
+
+class SkyTrackerTest : public ::testing::Test {
+protected:
+    CSkyTracker tracker;
+    std::int64_t now = 1000;
+
+    SkyTrackerTest() {
+        tracker.SetClock([this] { return now; });
+    }
+
+    // Feeds one sentence as the pipeline does: its talker from the line.
+    void Feed(const std::string& line) {
+        const std::u16string text = U16(line);
+        const GnssTalker talker = *TalkerOf(text[1], text[2]);
+        if (line.substr(3, 3) == "GSA") {
+            GsaInfo gsa;
+            GnssGsaInfo gnss;
+            ASSERT_TRUE(DecodeGsa(text, gsa, gnss, nullptr)) << line;
+            tracker.OnGsa(talker, gnss);
+            return;
+        }
+        tracker.OnOtherLine();
+        GsvInfo gsv;
+        GnssGsvInfo gnss;
+        ASSERT_TRUE(DecodeGsv(text, &gsv, gnss, nullptr)) << line;
+        tracker.OnGsv(talker, gnss);
+    }
+
+    // "G5 L1:23 L5:30 used" per satellite, in the sky's order.
+    std::vector<std::string> Sky() const {
+        static const char kLetters[] = "GSRECJI";
+        std::vector<std::string> out;
+        for (const SkySatellite& s : tracker.Sky().satellites) {
+            std::string t = kLetters[static_cast<int>(s.system)] + std::to_string(s.prn);
+            t += " " + std::to_string(s.elevation) + "/" + std::to_string(s.azimuth);
+            for (const BandSnr& b : s.snr) {
+                t += " " + b.band + ":" + std::to_string(b.snr);
+            }
+            if (s.used) {
+                t += " used";
+            }
+            out.push_back(t);
+        }
+        return out;
+    }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(SkyTrackerTest, EachTalkersGroupHasItsOwnNumbering) {
+    // The GLONASS group starts while the GPS group is still open.
+    Feed("$GPGSV,2,1,05,01,05,060,18,02,17,259,43,04,56,287,28,07,11,050,*00");
+    Feed("$GLGSV,1,1,02,65,10,100,30,88,20,200,*00");
+    EXPECT_EQ(Sky(), (Strings{"R1 10/100 L1:30", "R24 20/200 L1:-1"}));
+    EXPECT_TRUE(tracker.TakeChanged());
+    EXPECT_FALSE(tracker.TakeChanged());
+    Feed("$GPGSV,2,2,05,09,20,300,40*00");
+    EXPECT_EQ(Sky(), (Strings{"G1 5/60 L1:18", "G2 17/259 L1:43", "G4 56/287 L1:28",
+                              "G7 11/50 L1:-1", "G9 20/300 L1:40", "R1 10/100 L1:30",
+                              "R24 20/200 L1:-1"}));
+    EXPECT_TRUE(tracker.TakeChanged());
+}
+
+TEST_F(SkyTrackerTest, AGroupCountsOnlyWholeAndInOrder) {
+    Feed("$GPGSV,2,2,05,09,20,300,40*00");  // its first message was missed
+    EXPECT_TRUE(Sky().empty());
+    Feed("$GPGSV,3,1,09,01,05,060,18*00");
+    Feed("$GPGSV,3,3,09,03,05,060,18*00");  // message 2 lost
+    EXPECT_TRUE(Sky().empty());
+    Feed("$GPGSV,1,1,01,05,10,010,11*00");
+    EXPECT_EQ(Sky(), (Strings{"G5 10/10 L1:11"}));
+    // The next complete group replaces it: satellite 5 has set.
+    Feed("$GPGSV,1,1,01,06,10,010,12*00");
+    EXPECT_EQ(Sky(), (Strings{"G6 10/10 L1:12"}));
+    // A group that says nothing is in view empties its part of the sky.
+    Feed("$GPGSV,1,1,00*00");
+    EXPECT_TRUE(Sky().empty());
+}
+
+TEST_F(SkyTrackerTest, TwoBandsKeepBothSnrs) {
+    Feed("$GPGSV,1,1,02,05,06,110,19,10,24,284,34,1*00");
+    Feed("$GPGSV,1,1,02,05,06,110,25,27,15,218,29,8*00");
+    Feed("$GAGSV,1,1,01,36,76,149,45,7*00");
+    Feed("$GAGSV,1,1,01,36,76,149,41,1*00");
+    EXPECT_EQ(Sky(), (Strings{"G5 6/110 L1:19 L5:25", "G10 24/284 L1:34", "G27 15/218 L5:29",
+                              "E36 76/149 E5a:41 E1:45"}));
+    // The L5 group loses satellite 5: its L1 SNR stays.
+    Feed("$GPGSV,1,1,01,27,15,218,30,8*00");
+    EXPECT_EQ(Sky(), (Strings{"G5 6/110 L1:19", "G10 24/284 L1:34", "G27 15/218 L5:30",
+                              "E36 76/149 E5a:41 E1:45"}));
+    // A second band the receiver leaves unnamed is a band of its own.
+    Feed("$GBGSV,1,1,01,08,49,229,27,1*00");
+    Feed("$GBGSV,1,1,01,08,49,229,,*00");
+    EXPECT_EQ(Sky().back(), "C8 49/229 B1I:27 ?:-1");
+}
+
+TEST_F(SkyTrackerTest, AGroupNotRepeatedForFiveSecondsLeaves) {
+    Feed("$GPGSV,1,1,01,05,10,010,11*00");
+    Feed("$GLGSV,1,1,01,70,10,010,22*00");
+    tracker.TakeChanged();
+    now += 3000;
+    Feed("$GPGSV,1,1,01,05,10,010,12*00");  // GPS again, GLONASS not
+    now += 1999;
+    tracker.Expire();
+    EXPECT_EQ(Sky(), (Strings{"G5 10/10 L1:12", "R6 10/10 L1:22"}));
+    tracker.TakeChanged();
+    now += 1;  // 5000 ms after the GLONASS group
+    tracker.Expire();
+    EXPECT_EQ(Sky(), (Strings{"G5 10/10 L1:12"}));
+    EXPECT_TRUE(tracker.TakeChanged());
+    now += 3000;
+    tracker.Expire();
+    EXPECT_TRUE(Sky().empty());
+}
+
+TEST_F(SkyTrackerTest, UsedIsTheUnionOfTheEpochsGsaRunWithAllTwelveEntries) {
+    Feed("$GPGSV,3,1,12,04,10,010,30,05,10,020,30,09,10,030,30,12,10,040,30*00");
+    Feed("$GPGSV,3,2,12,24,10,050,30,01,10,060,30,02,10,070,30,03,10,080,30*00");
+    Feed("$GPGSV,3,3,12,06,10,090,30,07,10,100,30,08,10,110,30,10,10,120,30*00");
+    Feed("$GLGSV,1,1,02,65,10,010,30,66,10,020,30*00");
+    tracker.TakeChanged();
+    // An empty entry does not end the list: 9, 12 and 24 are used too.
+    Feed("$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39");
+    Feed("$GNGSA,A,3,65,,,,,,,,,,,,2.5,1.3,2.1,2*00");
+    EXPECT_FALSE(tracker.TakeChanged());  // not before the run has ended
+    tracker.OnOtherLine();
+    EXPECT_TRUE(tracker.TakeChanged());
+    std::vector<std::string> used;
+    for (const SkySatellite& s : tracker.Sky().satellites) {
+        if (s.used) {
+            used.push_back(std::string(GnssSystemName(s.system)) + std::to_string(s.prn));
+        }
+    }
+    EXPECT_EQ(used, (Strings{"GPS4", "GPS5", "GPS9", "GPS12", "GPS24", "GLONASS1"}));
+    EXPECT_EQ(tracker.Sky().fixMode, 3);
+    // The next epoch's run replaces the set.
+    Feed("$GNGSA,A,2,66,,,,,,,,,,,,2.5,1.3,2.1*00");
+    tracker.OnOtherLine();
+    used.clear();
+    for (const SkySatellite& s : tracker.Sky().satellites) {
+        if (s.used) {
+            used.push_back(std::string(GnssSystemName(s.system)) + std::to_string(s.prn));
+        }
+    }
+    EXPECT_EQ(used, (Strings{"GLONASS2"}));
+    EXPECT_EQ(tracker.Sky().fixMode, 2);
+}
+
+TEST_F(SkyTrackerTest, TimeAndClear) {
+    tracker.OnTime("161229.48");
+    tracker.OnTime("");
+    EXPECT_EQ(tracker.Sky().time, "161229.48");
+    EXPECT_FALSE(tracker.TakeChanged());  // the time alone is no change of the sky
+    Feed("$GPGSV,1,1,01,05,10,010,11*00");
+    tracker.TakeChanged();
+    tracker.Clear();
+    EXPECT_TRUE(tracker.TakeChanged());
+    EXPECT_EQ(tracker.Sky(), GnssSky{});
+    // A group begun before the clear does not finish after it.
+    Feed("$GPGSV,2,1,05,01,05,060,18*00");
+    tracker.Clear();
+    Feed("$GPGSV,2,2,05,09,20,300,40*00");
+    EXPECT_TRUE(Sky().empty());
+}
+
+}  // namespace
