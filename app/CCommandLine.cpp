@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/CPosixSerialLayer.h"
+
 namespace {
 
 // "--name VALUE" or "--name=VALUE": true when arg is option `name`; the value
@@ -55,6 +57,31 @@ bool CCommandLine::Parse(int argc, char** argv) {
                 return false;
             }
             m_nTestUntilFixSeconds = seconds;
+        } else if (TakeValue(arg, "--receiver", i, argc, argv, value, missing)) {
+            m_receiver = FamilyFromWord(value);
+            if (missing || (!m_receiver && value != "auto")) {
+                m_strError = "--receiver needs auto, sirf, mtk or ublox";
+                return false;
+            }
+            m_bReceiverGiven = true;
+        } else if (TakeValue(arg, "--baud", i, argc, argv, value, missing)) {
+            int baud = 0;
+            unsigned speed = 0;
+            const char* end = value.data() + value.size();
+            const auto [ptr, ec] = std::from_chars(value.data(), end, baud);
+            const bool number = !missing && ec == std::errc() && ptr == end &&
+                                CPosixSerialLayer::BaudToSpeed(baud, speed);
+            if (!number && (missing || value != "auto")) {
+                m_strError = "--baud needs auto or a serial speed such as 9600, 38400 or 115200";
+                return false;
+            }
+            m_nBaud = number ? baud : 0;
+        } else if (TakeValue(arg, "--sim-option", i, argc, argv, value, missing)) {
+            if (missing || value.empty()) {
+                m_strError = "--sim-option needs an argument for quenvar-sim";
+                return false;
+            }
+            m_simOptions.push_back(value);
         } else if (arg == "--simulate") {
             m_bSimulate = true;
         } else if (arg == "--list-ports") {
@@ -77,6 +104,10 @@ bool CCommandLine::Parse(int argc, char** argv) {
         }
     }
     m_rest.push_back(nullptr);
+    if (!m_simOptions.empty() && !m_bSimulate) {
+        m_strError = "--sim-option needs --simulate";
+        return false;
+    }
     return true;
 }
 
@@ -88,7 +119,10 @@ std::string CCommandLine::Usage() {
            "The port list offers COM1 to COM99: the ports given with --port, then the\n"
            "serial devices present (/dev/ttyUSB*, ttyACM*, rfcomm*, real ttyS*) on the\n"
            "free numbers from COM1 up. A port that cannot be opened is left out, with\n"
-           "the reason on standard error.\n"
+           "the reason on standard error. The list follows the devices plugged in and\n"
+           "out; a device keeps its number while the program runs (a USB device by its\n"
+           "/dev/serial/by-id name), and the open port is opened again when its device\n"
+           "comes back.\n"
            "\n"
            "  --port COMn=PATH    list the serial device PATH as COMn (n from 1 to 99);\n"
            "                      may be given more than once; the first of them that\n"
@@ -96,10 +130,20 @@ std::string CCommandLine::Usage() {
            "  --simulate          start the receiver simulator (quenvar-sim) on a\n"
            "                      pseudo-terminal, list it on the lowest free COM\n"
            "                      number and select it; it ends with the program\n"
-           "  --list-ports        print the port table (name, device, what the system\n"
-           "                      knows of it, and its state: free, in use and by which\n"
-           "                      process, no permission and how to get it, not a\n"
-           "                      serial device) and exit\n"
+           "  --receiver FAMILY   the receiver family to send commands for: auto (the\n"
+           "                      detected one, SiRF until one is detected; the\n"
+           "                      default), sirf, mtk (MediaTek) or ublox\n"
+           "  --baud N            the serial speed: 9600 (the default), any speed a\n"
+           "                      tty offers, or auto (tried in turn until valid\n"
+           "                      sentences arrive)\n"
+           "                      Both are remembered for the port they were used on.\n"
+           "  --sim-option ARG    pass ARG on to the simulator, once for each of its\n"
+           "                      arguments (see quenvar-sim --help), for example\n"
+           "                      quenvar --simulate --sim-option=--gnss=gps,glonass\n"
+           "  --list-ports        print the port table (name, device, its by-id name,\n"
+           "                      what the system knows of it, and its state: free,\n"
+           "                      in use and by which process, no permission and how\n"
+           "                      to get it, not a serial device) and exit\n"
            "  --help              print this help and exit\n"
            "  --version           print the version and exit\n"
            "\n"

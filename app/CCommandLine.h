@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "receivers/ReceiverFamily.h"
 
 // The launcher's own options, read before the application runs and never seen
 // by it. Arguments that are not ours (the toolkit's, such as -platform) are
@@ -20,9 +23,15 @@ public:
 
     std::vector<std::string> m_ports;  // "COMn=PATH" of each --port, in order
     bool m_bSimulate = false;
+    std::vector<std::string> m_simOptions;  // each --sim-option, in order, for quenvar-sim
     bool m_bListPorts = false;
     bool m_bHelp = false;
     bool m_bVersion = false;
+    // --receiver: true when given; the family, nullopt for "auto".
+    bool m_bReceiverGiven = false;
+    std::optional<ReceiverFamily> m_receiver;
+    // --baud: the speed in baud, 0 for "auto"; -1 when not given.
+    int m_nBaud = -1;
     // --test-until-fix: seconds to wait for the first fix; 0 when not given.
     int m_nTestUntilFixSeconds = 0;
 

@@ -4,6 +4,12 @@
 
 bool CMonitorApp::InitInstance() {
     CMonitorDlg dlg;
+    if (m_bReceiverGiven) {
+        dlg.SetCommandLineFamily(m_receiver);
+    }
+    if (m_nBaud >= 0) {
+        dlg.SetCommandLineBaud(m_nBaud);
+    }
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK and Cancel both end the program
     m_pMainWnd = nullptr;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "receivers/ReceiverFamily.h"
+
 class CMonitorDlg;
 
 // The application: runs the main dialog modally, and the program ends when the
@@ -15,6 +19,11 @@ public:
     // Runs the main dialog until it closes. Always false: there is no loop of
     // the application's own to enter afterwards.
     bool InitInstance();
+
+    // The command line's receiver choices, handed to the dialog.
+    bool m_bReceiverGiven = false;
+    std::optional<ReceiverFamily> m_receiver;
+    int m_nBaud = -1;  // -1: not given; 0: auto
 
     // The main dialog while it runs, nullptr otherwise.
     CMonitorDlg* m_pMainWnd = nullptr;

@@ -1,17 +1,23 @@
 #include "app/CMonitorDlg.h"
 
+#include <span>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QTabBar>
+#include <QTime>
 
 #include <sys/stat.h>
 
 #include <chrono>
 
+#include "app/CReceiverSettings.h"
+#include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "ttff/TtffJson.h"
@@ -20,23 +26,39 @@
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
 #include "res/DialogTemplate.h"
+#include "receivers/CReceiverCommands.h"
 #include "res/resource.h"
 #include "serial/CGpsPort.h"
 
 namespace {
 
-constexpr int kBaudRate = 9600;
+// The reset list's items, in order.
+constexpr ResetKind kResetList[4] = {ResetKind::Hot, ResetKind::Warm, ResetKind::Cold,
+                                     ResetKind::Factory};
 
-// SiRF message 104 (navigation initialisation) with latitude, longitude and
-// altitude 0, clock offset 96000, 12 channels; the last field is the reset:
-// 1 hot, 2 warm, 4 cold, 8 clear memory. Indexed by the reset list's items.
-constexpr char kResetCommands[4][35] = {
-    "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,2*1C\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n",
-    "$PSRF104,0,0,0,96000,0,0,12,8*16\r\n",
+// The receive ring as the pipeline takes from it, with every byte it takes
+// also shown to the identifier (for the UBX frames, which the framing sees as
+// junk between lines).
+class CIdentifyingRing {
+public:
+    CIdentifyingRing(CByteRing& ring, CReceiverIdentifier& identifier)
+        : m_ring(ring), m_identifier(identifier) {}
+    int GetCount() const { return m_ring.GetCount(); }
+    int Peek(const std::uint8_t*& data, int max) {
+        const int n = m_ring.Peek(data, max);
+        m_pPeeked = data;
+        return n;
+    }
+    void Consume(int n) {
+        m_identifier.OnBytes(std::span(m_pPeeked, static_cast<std::size_t>(n)));
+        m_ring.Consume(n);
+    }
+
+private:
+    CByteRing& m_ring;
+    CReceiverIdentifier& m_identifier;
+    const std::uint8_t* m_pPeeked = nullptr;
 };
-constexpr int kResetCommandLength = 34;
 
 QIcon LoadIcon(int id) {
     if (id == IDR_MAINFRAME) {
@@ -66,18 +88,31 @@ std::int64_t WallMs() {
 
 }  // namespace
 
-CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr) {}
+CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr, nullptr) {}
 
 CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer)
+    : CMonitorDlg(pParent, pLayer, nullptr) {}
+
+CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher* pWatcher)
     : QDialog(pParent),
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
       m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
+      m_pWatcher(pWatcher),
       m_ttffCampaign(*this, Monotonic, WallMs) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
     connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
     m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
     m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
+    m_speedTimer.setSingleShot(true);
+    connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
+    if (!pLayer && !pWatcher) {
+        m_ownWatcher = std::make_unique<CDeviceWatcher>(CPortTable::Global());
+        m_pWatcher = m_ownWatcher.get();
+    }
+    m_rescanTimer.setSingleShot(true);
+    connect(&m_rescanTimer, &QTimer::timeout, this, [this] { FollowDevices(true); });
+    connect(&m_devicePollTimer, &QTimer::timeout, this, [this] { FollowDevices(false); });
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -139,6 +174,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_portCombo->setCurrentIndex(0);
 
     m_pPort = new CGpsPort(&m_portOwner, CGpsPort::WM_GPS_DATA, m_pLayer);
+    StartWatching();
 
     {
         // Adding tabs is not a selection change by the user.
@@ -146,6 +182,8 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("RawData"));
         m_pageTab->addTab(QStringLiteral("Signal"));
         m_pageTab->addTab(QStringLiteral("Satellite"));
+        m_pageTab->addTab(QStringLiteral("Table"));
+        m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
         m_pageTab->setCurrentIndex(0);
     }
@@ -155,6 +193,8 @@ bool CMonitorDlg::OnInitDialog() {
     m_rawDataPage.Create(this);
     m_signalPage.Create(this);
     m_satellitePage.Create(this);
+    m_tablePage.Create(this);
+    m_receiverPage.Create(this);
     m_ttffPage.setParent(this);
     m_ttffPage.hide();
     m_statusLine.setParent(this);
@@ -164,9 +204,18 @@ bool CMonitorDlg::OnInitDialog() {
     connect(&m_ttffPage, &CTtffPage::ExportRequested, this, &CMonitorDlg::OnTtffExport);
     m_bPagesCreated = true;
 
-    m_pageShowFlags[0] = SWP_SHOWWINDOW;
-    m_pageShowFlags[1] = SWP_HIDEWINDOW;
-    m_pageShowFlags[2] = SWP_HIDEWINDOW;
+    for (int i = 0; i < kPageCount; ++i) {
+        m_pageShowFlags[i] = i == 0 ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
+    }
+    connect(&m_receiverPage, &CReceiverPage::IdentifyClicked, this, &CMonitorDlg::OnIdentify);
+    connect(&m_receiverPage, &CReceiverPage::CommandEntered, this, &CMonitorDlg::OnTypedCommand);
+    connect(&m_receiverPage, &CReceiverPage::FamilyChoiceChanged, this,
+            &CMonitorDlg::SaveReceiverChoice);
+    connect(&m_receiverPage, &CReceiverPage::SpeedChoiceChanged, this,
+            &CMonitorDlg::OnSpeedChoiceChanged);
+    connect(m_portCombo, &QComboBox::currentIndexChanged, this, &CMonitorDlg::OnPortSelected);
+    OnPortSelected();
+    ShowReceiver();
 
     m_pipeline.ClearLine();
     ResetTtff();
@@ -193,24 +242,146 @@ void CMonitorDlg::FillPortList(QComboBox& portCombo) {
     }
 }
 
+void CMonitorDlg::StartWatching() {
+    if (!m_pWatcher) {
+        return;
+    }
+    if (m_pWatcher->Start()) {
+        m_pDeviceNotifier = new QSocketNotifier(m_pWatcher->Fd(), QSocketNotifier::Read, this);
+        connect(m_pDeviceNotifier, &QSocketNotifier::activated, this,
+                &CMonitorDlg::OnDeviceEvents);
+    } else {
+        m_devicePollTimer.start(kDevicePollMs);
+    }
+}
+
+void CMonitorDlg::OnDeviceEvents() {
+    // Not restarted by later events: a steady stream of them must not keep
+    // the list from being made again.
+    if (m_pWatcher->TakeEvents() && !m_rescanTimer.isActive()) {
+        m_rescanTimer.start(kRescanDelayMs);
+    }
+}
+
+void CMonitorDlg::RescanPorts() {
+    FollowDevices(true);
+}
+
+bool CMonitorDlg::IsPortOpenInWindow() const {
+    return !m_strOpenPort.isEmpty() && m_openButton->text() == QLatin1String("CLOSE");
+}
+
+// probeAlways: probe the ports again even when no device came or went (after
+// device events, which include a device's mode being set after it appeared).
+void CMonitorDlg::FollowDevices(bool probeAlways) {
+    if (!m_pWatcher || m_bDestroyed) {
+        return;
+    }
+    const CPortTable::Changes changes = m_pWatcher->Rescan();
+    if (IsPortOpenInWindow()) {
+        const int number = CPortTable::ParsePortName(m_strOpenPort.toStdU16String());
+        if (changes.Added(number)) {
+            // Back, or replaced between two looks: the port held is dead.
+            m_bDeviceGone = true;
+            TryReopen();
+        } else if (changes.Removed(number)) {
+            m_bDeviceGone = true;
+            ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
+            emit PortDeviceGone(m_strOpenPort);
+        } else if (m_bDeviceGone) {
+            TryReopen();  // back before, but could not be opened then
+        }
+    }
+    if (probeAlways || changes.Any()) {
+        RefreshPortList();
+    }
+}
+
+void CMonitorDlg::TryReopen() {
+    const std::u16string name = m_strOpenPort.toStdU16String();
+    const std::optional<std::string> path = m_pWatcher->Table().Lookup(name);
+    // Not back yet, or back but not usable yet (the system is still setting
+    // its owner and mode): a later device event tries again.
+    if (!path || !m_pLayer->Probe(name)) {
+        return;
+    }
+    OnGpsData();  // what arrived before it went away
+    if (!m_pPort->Reopen()) {
+        return;
+    }
+    m_bDeviceGone = false;
+    m_ttffCampaign.PortBack();  // a campaign that found the port gone goes on
+    const QString where = QString::fromStdString(*path);
+    const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
+                               .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
+                                    m_strOpenPort, where);
+    AppendText(marker.toStdU16String());
+    ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
+    emit PortReopened(m_strOpenPort, where);
+}
+
+void CMonitorDlg::ShowPortDevice(const QString& text) {
+    m_strPortDevice = text;
+    m_statusLine.SetField(QStringLiteral("device"), text);
+    OnStatusTimer();
+}
+
+// The ports that can be opened now, the open one without probing it; the
+// selection stays on the port it was on while that is listed.
+void CMonitorDlg::RefreshPortList() {
+    if (!m_portCombo->currentText().isEmpty()) {
+        m_strWantedPort = m_portCombo->currentText();
+    }
+    const bool open = IsPortOpenInWindow();
+    QStringList names;
+    for (int n = CPortTable::kFirstNumber; n <= CPortTable::kLastNumber; ++n) {
+        const QString name = QStringLiteral("COM%1").arg(n);
+        if ((open && name == m_strOpenPort) || m_pLayer->Probe(name.toStdU16String())) {
+            names << name;
+        }
+    }
+    for (int i = m_portCombo->count() - 1; i >= 0; --i) {
+        if (!names.contains(m_portCombo->itemText(i))) {
+            m_portCombo->removeItem(i);
+        }
+    }
+    for (const QString& name : names) {
+        if (m_portCombo->findText(name) < 0) {
+            CDialogBuilder::AddString(m_portCombo, name);
+        }
+    }
+    if (open) {
+        m_portCombo->setCurrentIndex(m_portCombo->findText(m_strOpenPort));
+    } else if (const int wanted = m_portCombo->findText(m_strWantedPort); wanted >= 0) {
+        m_portCombo->setCurrentIndex(wanted);
+    } else {
+        // The port selected went away: nothing is selected until it comes
+        // back or the user picks another; with none selected before, the
+        // first item is, as at start-up.
+        m_portCombo->setCurrentIndex(m_strWantedPort.isEmpty() && m_portCombo->count() > 0 ? 0
+                                                                                            : -1);
+    }
+}
+
+std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
+    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage,
+            &m_tablePage,   &m_receiverPage, &m_ttffPage};
+}
+
 void CMonitorDlg::PlacePages(int cx, int cy) {
     // The status line takes the bottom of the window; the pages keep their
     // places in what is above it.
     const int pagesCy = cy - CStatusLine::kHeight;
-    QWidget* const pages[3] = {&m_rawDataPage, &m_signalPage, &m_satellitePage};
-    for (int i = 0; i < 3; ++i) {
+    const auto pages = Pages();
+    for (int i = 0; i < kPageCount; ++i) {
         pages[i]->setGeometry(3, 55, cx - 6, pagesCy - 58);
         pages[i]->raise();
         pages[i]->setVisible(m_pageShowFlags[i] == SWP_SHOWWINDOW);
     }
-    PlaceExtras(cx, cy);
+    PlaceStatusLine(cx, cy);
 }
 
-void CMonitorDlg::PlaceExtras(int cx, int cy) {
-    const int pagesCy = cy - CStatusLine::kHeight;
-    m_ttffPage.setGeometry(3, 55, cx - 6, pagesCy - 58);
-    m_ttffPage.raise();
-    m_ttffPage.setVisible(m_pageTab && m_pageTab->currentIndex() == kTtffTab);
+void CMonitorDlg::PlaceStatusLine(int cx, int cy) {
     m_statusLine.setGeometry(0, cy - CStatusLine::kHeight, cx, CStatusLine::kHeight);
     m_statusLine.raise();
 }
@@ -221,7 +392,7 @@ void CMonitorDlg::OnSelchangePageTab() {
     }
     const QRect client = rect();
     const int sel = m_pageTab->currentIndex();
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPageCount; ++i) {
         m_pageShowFlags[i] = (i == sel) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     }
     PlacePages(client.width(), client.height());
@@ -256,8 +427,13 @@ void CMonitorDlg::OnDestroy() {
     }
     m_bDestroyed = true;
     m_ttffTimer.stop();
+    m_rescanTimer.stop();
+    m_devicePollTimer.stop();
+    delete m_pDeviceNotifier;  // before its watcher goes
+    m_pDeviceNotifier = nullptr;
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
+    m_speedTimer.stop();
     // Closes the port if it is open and ends the reader thread.
     delete m_pPort;
     m_pPort = nullptr;
@@ -282,8 +458,34 @@ void CMonitorDlg::customEvent(QEvent* event) {
 void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
-        m_pipeline.OnGpsData(m_pPort->m_ring);
+        CIdentifyingRing ring(m_pPort->m_ring, m_identifier);
+        m_pipeline.OnGpsData(ring);
+        ShowReceiver();
     }
+}
+
+void CMonitorDlg::AppendText(const std::u16string& line) {
+    m_identifier.OnLine(line);
+    // The speed search ends at the first sentence whose checksum holds.
+    if (m_speedSearch.Searching() && m_pipeline.LastChecksumOk() && !line.empty() &&
+        line[0] == u'$') {
+        m_speedSearch.OnValidSentence();
+        m_speedTimer.stop();
+        ShowReceiver();
+    }
+    m_rawDataPage.AppendText(line);
+    if (!m_pipeline.LastChecksumOk()) {
+        ++m_nChecksumFailures;
+    }
+    m_lastLineAt = Monotonic();
+    ++m_nRateLines;
+    m_ttffCampaign.OnLine(line);
+}
+
+void CMonitorDlg::UpdateSky(const GnssSky& sky) {
+    m_signalPage.UpdateSky(sky);
+    m_satellitePage.UpdateSky(sky);
+    m_tablePage.UpdateSky(sky);
 }
 
 void CMonitorDlg::ShowMessage(const std::u16string& text) {
@@ -297,29 +499,52 @@ void CMonitorDlg::OnOpenClose() {
             AfxMessageBox(QStringLiteral("Error : no port selected!!"));
             return;
         }
-        if (!m_pPort->Open(port.toStdU16String(), kBaudRate)) {
+        const int baud = m_receiverPage.SpeedChoice();
+        const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
+        if (!m_pPort->Open(port.toStdU16String(), first)) {
             AfxMessageBox(QStringLiteral("Error : port open failed!!"));
             return;
         }
+        m_nBaud = first;
+        if (baud == 0) {
+            m_speedSearch.Start();
+            m_speedTimer.start(CSpeedSearch::kTryMs);
+        }
+        m_identifier.Clear();
+        SaveReceiverChoice();
+        ShowReceiver();
         m_openButton->setText(QStringLiteral("CLOSE"));
         m_sendButton->setEnabled(true);
         m_portCombo->setEnabled(false);
+        m_strOpenPort = port;
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
         m_strOpenPort = port;
         m_lastLineAt = -1.0;
         m_ttffCampaign.PortBack();
         OnStatusTimer();
         return;
     }
-    // Closing, whatever the caption says.
-    if (m_pPort->m_bRunning && m_pPort->Close()) {
+    // Closing, whatever the caption says. A port whose device went away and
+    // could not be opened again when it came back holds nothing any more:
+    // closing it in the window is all that is left to do.
+    const bool nothingHeld = m_bDeviceGone && !m_pPort->IsHeld();
+    if (nothingHeld || (m_pPort->m_bRunning && m_pPort->Close())) {
         m_pPort->m_ring.Reset();
+        m_speedTimer.stop();
+        m_speedSearch.OnValidSentence();  // nothing more to search
+        ShowReceiver();
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
         m_ttffCampaign.PortGone("the port was closed");
+        if (m_bDeviceGone) {
+            m_bDeviceGone = false;
+            ShowPortDevice(QString());
+            FollowDevices(true);  // the port gone leaves the list
+        }
         OnStatusTimer();
         return;
     }
@@ -337,13 +562,15 @@ void CMonitorDlg::OnSendReset() {
     }
     const int index = m_resetCombo->currentIndex();
     if (index >= 0 && index < 4) {
-        // A command that does not reach the port is not reported.
-        const int written = m_pPort->Write(
-            reinterpret_cast<const std::uint8_t*>(kResetCommands[index]), kResetCommandLength);
-        // Measured in seconds as well, from the command's last byte written.
-        if (written == kResetCommandLength) {
-            m_ttffCampaign.ResetSent(static_cast<ResetKind>(index), m_ttffPage.Timeout());
+        // A command cut short (a receiver holding XOFF past the write
+        // timeout) is no reset: the TTFF must not restart for it.
+        const ResetKind kind = kResetList[index];
+        if (!WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind))) {
+            AfxMessageBox(QStringLiteral("Error : reset command not sent!!"));
+            return;
         }
+        // Measured in seconds as well, from the command's last byte written.
+        m_ttffCampaign.ResetSent(kind, m_ttffPage.Timeout());
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.
@@ -356,6 +583,7 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
+        m_tablePage.Clear();
     }
 }
 
@@ -375,26 +603,149 @@ void CMonitorDlg::SetTtffTitle() {
     setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_nTtffCount));
 }
 
-void CMonitorDlg::AppendText(const std::u16string& line) {
-    m_rawDataPage.AppendText(line);
-    if (!m_pipeline.LastChecksumOk()) {
-        ++m_nChecksumFailures;
+bool CMonitorDlg::WriteCommand(const SentCommand& command) {
+    const int size = static_cast<int>(command.bytes.size());
+    const bool all = m_pPort->Write(command.bytes.data(), size) == size;
+    if (all) {
+        AppendMarker(command);
     }
-    m_lastLineAt = Monotonic();
-    ++m_nRateLines;
-    m_ttffCampaign.OnLine(line);
+    return all;
+}
+
+void CMonitorDlg::AppendMarker(const SentCommand& command) {
+    const QTime now = QTime::currentTime();
+    const std::string line = CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(),
+                                                           now.msec(), command);
+    // Straight to the raw view: the line is no sentence of the receiver's.
+    m_rawDataPage.AppendText(std::u16string(line.begin(), line.end()));
+}
+
+ReceiverFamily CMonitorDlg::EffectiveFamily() const {
+    if (const auto chosen = m_receiverPage.FamilyChoice()) {
+        return *chosen;
+    }
+    return m_identifier.Detected().value_or(ReceiverFamily::Sirf);
+}
+
+void CMonitorDlg::OnIdentify() {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    if (const auto query = CReceiverCommands::Identify(EffectiveFamily())) {
+        WriteCommand(*query);
+        return;
+    }
+    // A family without a query of its own (SiRF, also the guess while
+    // nothing is detected): ask in every family's way.
+    for (ReceiverFamily family : kAllFamilies) {
+        if (const auto query = CReceiverCommands::Identify(family)) {
+            WriteCommand(*query);
+        }
+    }
+}
+
+void CMonitorDlg::OnTypedCommand(const QString& text) {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        AfxMessageBox(QStringLiteral("Port open first!!"));
+        return;
+    }
+    const auto command = CReceiverCommands::Typed(text.toStdString());
+    if (!command) {
+        AfxMessageBox(QStringLiteral("Error : type NMEA text starting with $ or hex bytes!!"));
+        return;
+    }
+    WriteCommand(*command);
+}
+
+void CMonitorDlg::SetCommandLineFamily(std::optional<ReceiverFamily> family) {
+    m_commandLineFamily = family;
+    m_receiverPage.SetFamilyChoice(family);
+}
+
+void CMonitorDlg::SetCommandLineBaud(int baud) {
+    m_commandLineBaud = baud;
+    m_receiverPage.SetSpeedChoice(baud);
+}
+
+void CMonitorDlg::OnPortSelected() {
+    // What was chosen for this port last time, unless the command line says.
+    const std::optional<CReceiverSettings::Choice> saved =
+        CReceiverSettings::Load(m_portCombo->currentText());
+    m_bLoadingChoice = true;
+    if (m_commandLineFamily) {
+        m_receiverPage.SetFamilyChoice(*m_commandLineFamily);
+    } else if (saved) {
+        m_receiverPage.SetFamilyChoice(saved->family);
+    }
+    if (m_commandLineBaud) {
+        m_receiverPage.SetSpeedChoice(*m_commandLineBaud);
+    } else if (saved) {
+        m_receiverPage.SetSpeedChoice(saved->baud);
+    }
+    m_bLoadingChoice = false;
+}
+
+void CMonitorDlg::SaveReceiverChoice() {
+    const QString port = m_portCombo ? m_portCombo->currentText() : QString();
+    if (m_bLoadingChoice || port.isEmpty()) {
+        return;
+    }
+    CReceiverSettings::Save(port, {m_receiverPage.FamilyChoice(), m_receiverPage.SpeedChoice()});
+}
+
+void CMonitorDlg::OnSpeedChoiceChanged() {
+    SaveReceiverChoice();
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        return;
+    }
+    // The open port follows the choice at once.
+    const int baud = m_receiverPage.SpeedChoice();
+    if (baud == 0) {
+        m_nBaud = m_speedSearch.Start();
+        m_speedTimer.start(CSpeedSearch::kTryMs);
+    } else {
+        m_speedSearch.OnValidSentence();
+        m_speedTimer.stop();
+        m_nBaud = baud;
+    }
+    m_pPort->SetBaudRate(m_nBaud);
+    ShowReceiver();
+}
+
+void CMonitorDlg::OnSpeedTimer() {
+    if (!m_speedSearch.Searching() || !m_pPort || !m_pPort->m_bRunning) {
+        return;
+    }
+    m_nBaud = m_speedSearch.Next();
+    m_pPort->SetBaudRate(m_nBaud);
+    m_speedTimer.start(CSpeedSearch::kTryMs);
+    ShowReceiver();
+}
+
+void CMonitorDlg::ShowReceiver() {
+    if (m_identifier.Generation() != m_nShownGeneration) {
+        m_nShownGeneration = m_identifier.Generation();
+        m_receiverPage.ShowDetected(m_identifier.Detected(), m_identifier.Versions());
+    }
+    if (m_pPort && m_pPort->m_bRunning) {
+        m_receiverPage.ShowSpeed(m_nBaud, m_speedSearch.Searching());
+    } else {
+        m_receiverPage.ShowClosed();
+    }
 }
 
 bool CMonitorDlg::SendReset(ResetKind kind) {
     if (!m_pPort || !m_pPort->m_bRunning) {
         return false;
     }
-    const int index = static_cast<int>(kind);
-    return m_pPort->Write(reinterpret_cast<const std::uint8_t*>(kResetCommands[index]),
-                          kResetCommandLength) == kResetCommandLength;
+    return WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind));
 }
 
 bool CMonitorDlg::DeviceGone() const {
+    if (m_pWatcher) {
+        return m_bDeviceGone;
+    }
     // Only a device known by its path can be seen going away.
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
     if (!posix || m_strOpenPort.isEmpty()) {
@@ -409,12 +760,14 @@ void CMonitorDlg::OnStatusTimer() {
     const double now = Monotonic();
     const bool open = m_pPort && m_pPort->m_bRunning;
     const bool gone = open && DeviceGone();
-    if (gone && m_ttffCampaign.Meter().Running()) {
+    // A device followed by the watcher is opened again when it comes back:
+    // the run goes on and counts the time it was away.
+    if (gone && !m_pWatcher && m_ttffCampaign.Meter().Running()) {
         m_ttffCampaign.PortGone("device gone");
     }
     m_ttffCampaign.Tick();
 
-    m_statusLine.SetPort(m_strOpenPort, open, kBaudRate);
+    m_statusLine.SetPort(m_strOpenPort, open, m_nBaud);
     m_statusLine.SetDataAge(open && m_lastLineAt >= 0.0 ? now - m_lastLineAt : -1.0, gone);
     if (now - m_rateSince >= 1.0) {
         m_rate = static_cast<double>(m_nRateLines) / (now - m_rateSince);

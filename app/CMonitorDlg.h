@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <QDialog>
@@ -10,25 +13,37 @@
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "pages/CRawDataPage.h"
+#include "pages/CReceiverPage.h"
 #include "pages/CSatellitePage.h"
+#include "pages/CSatelliteTablePage.h"
 #include "pages/CSignalPage.h"
 #include "pages/CStatusLine.h"
 #include "pages/CTtffPage.h"
 #include "platform/qt/CPortEventPoster.h"
 #include "ttff/CTtffCampaign.h"
 #include "ttff/CTtffCsvFile.h"
+#include "receivers/CReceiverIdentifier.h"
+#include "receivers/CSpeedSearch.h"
+#include "receivers/SentCommand.h"
 
+class CDeviceWatcher;
 class CGpsPort;
 class ISerialLayer;
 class QComboBox;
 class QPushButton;
+class QSocketNotifier;
 class QTabBar;
 
 // The main dialog (template 102): the port list with "OPEN"/"CLOSE", the reset
 // list with "SEND", and the tab control over the "RawData", "Signal" and
-// "Satellite" pages. It owns the port, receives the reader's notifications,
+// "Satellite" pages, and after them the "Receiver" page. It owns the port, receives the reader's notifications,
 // runs the received bytes through the sentence pipeline (whose consumers are
 // its pages and its TTFF count) and shows the TTFF in its title.
+//
+// With a device watcher the port list follows the devices plugged in and out
+// (the port open is never probed), and when the open port's device goes away
+// and comes back under its stable name the port is opened again at the same
+// settings, with a marker line in RawData; the TTFF goes on counting.
 //
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
@@ -40,13 +55,27 @@ public:
     static constexpr std::uint32_t SWP_HIDEWINDOW = 0x0080;
     static constexpr int kTtffTimerId = 1;
     static constexpr int kTtffTimerPeriodMs = 500;
+    // Device events come in bursts (the node, its mode, its by-id name): the
+    // list is made again this long after the first of them.
+    static constexpr int kRescanDelayMs = 200;
+    // Without inotify the devices are looked at this often.
+    static constexpr int kDevicePollMs = 1000;
     static constexpr int kStatusPeriodMs = 250;
-    static constexpr int kTtffTab = 3;  // after the three specified pages
+    // The pages after the three specified ones: Table, Receiver, then TTFF.
+    static constexpr int kTableTab = 3;
+    static constexpr int kReceiverTab = 4;
+    static constexpr int kTtffTab = 5;
+    static constexpr int kPageCount = 6;
+    static constexpr int kDefaultBaud = 9600;
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
     // pLayer: the serial layer for the port and the probe; nullptr means the
     // POSIX layer on the process's port table. Tests give their own.
     CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer);
+    // pWatcher: follows the devices of the layer's port table; nullptr means
+    // none, unless the layer is the default one too, which then watches /dev
+    // for the process's table. Both must outlive the dialog.
+    CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher* pWatcher);
     ~CMonitorDlg() override;
 
     // Makes the window and its controls from the template and initialises it
@@ -62,6 +91,21 @@ public:
     void OnOpenClose();
     void OnSendReset();
     void OnTimer(unsigned nIDEvent);
+    void OnIdentify();
+    void OnTypedCommand(const QString& text);
+
+    // The choices given on the command line: they win over the ones
+    // remembered for the port. family nullopt: Auto; baud 0: Auto.
+    void SetCommandLineFamily(std::optional<ReceiverFamily> family);
+    void SetCommandLineBaud(int baud);
+
+    // The family whose commands are sent: the chosen one, or with "Auto"
+    // the detected one, SiRF until one is detected.
+    ReceiverFamily EffectiveFamily() const;
+    std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
+    // The speed the open port runs at; whether it is still searched.
+    int BaudInUse() const { return m_nBaud; }
+    bool IsSearchingSpeed() const { return m_speedSearch.Searching(); }
 
     void ResetTtff();
     void AdvanceTtff() override;
@@ -73,8 +117,20 @@ public:
 
     int TtffCount() const { return m_nTtffCount; }
     bool IsFixed() const { return m_pipeline.IsFixed(); }
+    const RmcInfo& LastRmc() const { return m_pipeline.Rmc(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
     CGpsPort* Port() const { return m_pPort; }
+    bool IsTtffTimerActive() const { return m_ttffTimer.isActive(); }
+
+    // Looks at the devices again and brings the port list up to date; the
+    // open port follows its device. Runs after device events; public for tests.
+    void RescanPorts();
+    // The open port's device went away and is not open again yet.
+    bool IsPortDeviceGone() const { return m_bDeviceGone; }
+    // What happened to the open port's device, for the status line: "" when
+    // nothing, "COM3: device gone, waiting for it" or "COM3 reopened
+    // (/dev/ttyUSB1)".
+    const QString& PortDeviceText() const { return m_strPortDevice; }
 
     // ISentenceSink: the pipeline's consumers are the pages.
     void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
@@ -82,6 +138,7 @@ public:
     void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
     void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
     void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
+    void UpdateSky(const GnssSky& sky) override;
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
 
@@ -98,6 +155,12 @@ public:
 public slots:
     void done(int r) override;
 
+signals:
+    // The open port's device went away (the reader waits, CLOSE works).
+    void PortDeviceGone(const QString& name);
+    // It came back and the port is open again on `path`.
+    void PortReopened(const QString& name, const QString& path);
+
 protected:
     void customEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -109,13 +172,32 @@ private:
     void OnDestroy();
     void PlacePages(int cx, int cy);
     void SetTtffTitle();
-    void PlaceExtras(int cx, int cy);
+    void StartWatching();
+    void OnDeviceEvents();
+    void FollowDevices(bool probeAlways);
+    void RefreshPortList();
+    bool IsPortOpenInWindow() const;
+    void TryReopen();
+    void ShowPortDevice(const QString& text);
+    void PlaceStatusLine(int cx, int cy);
     void OnTtffStart(const CampaignSettings& settings);
     void OnTtffStop();
     void OnTtffExport();
     void OnTtffRun(const TtffRun& run);
     void OnTtffEnded();
     bool DeviceGone() const;
+    // Writes one command to the receiver; when all of it was written, puts
+    // its marker line in the raw view (and so the log). The one place that
+    // writes commands: SEND, Identify, the typed commands and the TTFF
+    // campaigns come here.
+    bool WriteCommand(const SentCommand& command);
+    void AppendMarker(const SentCommand& command);
+    void ShowReceiver();
+    void OnSpeedTimer();
+    void OnSpeedChoiceChanged();
+    void OnPortSelected();
+    void SaveReceiverChoice();
+    std::array<QWidget*, kPageCount> Pages();
 
     QComboBox* m_resetCombo = nullptr;
     QPushButton* m_sendButton = nullptr;
@@ -127,11 +209,22 @@ private:
     CRawDataPage m_rawDataPage;
     CSignalPage m_signalPage;
     CSatellitePage m_satellitePage;
+    CSatelliteTablePage m_tablePage;
+    CReceiverPage m_receiverPage;
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
-    std::uint32_t m_pageShowFlags[3] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
+    std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
+                                                 SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
+    std::unique_ptr<CDeviceWatcher> m_ownWatcher;
+    CDeviceWatcher* m_pWatcher = nullptr;
+    QSocketNotifier* m_pDeviceNotifier = nullptr;
+    QTimer m_rescanTimer;     // single shot after device events
+    QTimer m_devicePollTimer; // without inotify
+    QString m_strWantedPort;  // the port the list had selected last
+    QString m_strPortDevice;  // PortDeviceText
+    bool m_bDeviceGone = false;
     CPortEventPoster m_portOwner{this};
     QTimer m_ttffTimer;  // timer 1
 
@@ -146,6 +239,14 @@ private:
     long m_nRateLines = 0;
     double m_rate = 0.0;
     long m_nChecksumFailures = 0;
+    CReceiverIdentifier m_identifier;
+    unsigned m_nShownGeneration = ~0u;
+    CSpeedSearch m_speedSearch;
+    QTimer m_speedTimer;  // a speed's time during the search
+    int m_nBaud = kDefaultBaud;
+    std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
+    std::optional<int> m_commandLineBaud;
+    bool m_bLoadingChoice = false;
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
     bool m_bDestroyed = false;

@@ -41,7 +41,8 @@ bool CSimulatorProcess::Fail(const std::string& why) {
     return false;
 }
 
-bool CSimulatorProcess::Start(const std::string& program, int timeoutMs) {
+bool CSimulatorProcess::Start(const std::string& program, int timeoutMs,
+                              const std::vector<std::string>& args) {
     Stop();
     m_strError.clear();
     m_strSlavePath.clear();
@@ -51,6 +52,12 @@ bool CSimulatorProcess::Start(const std::string& program, int timeoutMs) {
         m_strError = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
+    // Made before the fork: the child may only make async-signal-safe calls.
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -68,8 +75,7 @@ bool CSimulatorProcess::Start(const std::string& program, int timeoutMs) {
         if (dup2(fds[1], STDOUT_FILENO) < 0) {
             _exit(126);
         }
-        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        execv(program.c_str(), argv);
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     m_pid = pid;

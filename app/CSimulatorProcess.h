@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -15,10 +16,11 @@ public:
     CSimulatorProcess(const CSimulatorProcess&) = delete;
     CSimulatorProcess& operator=(const CSimulatorProcess&) = delete;
 
-    // Starts `program` without arguments and waits up to `timeoutMs` for its
-    // first line, which must name a character device. False, with the child
-    // ended and Error() telling why, otherwise. Call before other threads run.
-    bool Start(const std::string& program, int timeoutMs = 5000);
+    // Starts `program` with `args` and waits up to `timeoutMs` for its first
+    // line, which must name a character device. False, with the child ended
+    // and Error() telling why, otherwise. Call before other threads run.
+    bool Start(const std::string& program, int timeoutMs = 5000,
+               const std::vector<std::string>& args = {});
 
     // Ends the child (SIGTERM, SIGKILL if it has not ended within a second)
     // and waits for it. Does nothing when none runs.

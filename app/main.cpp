@@ -19,6 +19,7 @@
 #include "app/CCommandLine.h"
 #include "app/CMonitorApp.h"
 #include "app/CMonitorDlg.h"
+#include "app/CQuitSignals.h"
 #include "app/CSelfTestDriver.h"
 #include "app/CSimulatorProcess.h"
 #include "platform/CPortState.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
         if (program.empty()) {
             return Fail("the receiver simulator quenvar-sim was not found", 1);
         }
-        if (!simulator.Start(program)) {
+        if (!simulator.Start(program, 5000, commandLine.m_simOptions)) {
             return Fail(simulator.Error(), 1);
         }
         const int number = table.AddAtLowestFree(simulator.SlavePath());
@@ -163,6 +164,10 @@ int main(int argc, char** argv) {
         driver->Start();
     }
 
+    theApp.m_bReceiverGiven = commandLine.m_bReceiverGiven;
+    theApp.m_receiver = commandLine.m_receiver;
+    theApp.m_nBaud = commandLine.m_nBaud;
+    const CQuitSignals quitSignals(theApp);
     theApp.InitInstance();
     return driver ? driver->GetResult() : 0;
 }

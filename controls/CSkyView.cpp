@@ -7,10 +7,12 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPolygon>
 #include <QString>
 
 #include "controls/SatelliteColour.h"
 #include "controls/SatelliteSlots.h"
+#include "controls/SkyDisplay.h"
 #include "controls/SkyViewArithmetic.h"
 
 namespace {
@@ -65,7 +67,19 @@ void CSkyView::UpdateGsv(const GsvInfo& gsv) {
     }
 }
 
+void CSkyView::UpdateSky(const GnssSky& sky) {
+    const bool skyMode = NeedsSkyDisplay(sky);
+    if (!skyMode && !m_bSkyMode) {
+        return;  // the twelve GPS entries show it
+    }
+    m_bSkyMode = skyMode;
+    m_sky = sky;
+    update();
+}
+
 void CSkyView::Clear() {
+    m_bSkyMode = false;
+    m_sky = GnssSky{};
     std::fill(std::begin(m_entries), std::end(m_entries), SkyViewEntry{});
     std::fill(std::begin(m_usedPrns), std::end(m_usedPrns), std::uint8_t{0});
     m_fixMode = 0;
@@ -95,6 +109,10 @@ void CSkyView::OnPaint() {
         painter.drawLine(line.from.x, line.from.y, line.to.x, line.to.y);
     }
 
+    if (m_bSkyMode) {
+        PaintSky(painter, w, h);
+        return;
+    }
     painter.setFont(PrnFont(font()));
     for (const SkyViewEntry& entry : m_entries) {
         if (entry.prn == 0) {
@@ -109,5 +127,73 @@ void CSkyView::OnPaint() {
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
                          QString::asprintf("%02d", entry.prn));
         painter.setClipping(false);
+    }
+}
+
+namespace {
+// The outline of a mark of the given shape around centre, r pixels out.
+QPolygon MarkPolygon(MarkShape shape, QPoint c, int r) {
+    switch (shape) {
+        case MarkShape::kSquare:
+            return QPolygon(QRect(c.x() - r + 1, c.y() - r + 1, 2 * r - 2, 2 * r - 2));
+        case MarkShape::kDiamond:
+            return QPolygon({c + QPoint(0, -r - 2), c + QPoint(r + 2, 0), c + QPoint(0, r + 2),
+                             c + QPoint(-r - 2, 0)});
+        case MarkShape::kTriangleUp:
+            return QPolygon({c + QPoint(0, -r - 3), c + QPoint(r + 3, r), c + QPoint(-r - 3, r)});
+        case MarkShape::kTriangleDown:
+            return QPolygon({c + QPoint(-r - 3, -r), c + QPoint(r + 3, -r), c + QPoint(0, r + 3)});
+        case MarkShape::kHexagon: {
+            const int q = r / 2;
+            return QPolygon({c + QPoint(-q, -r), c + QPoint(q, -r), c + QPoint(r, 0),
+                             c + QPoint(q, r), c + QPoint(-q, r), c + QPoint(-r, 0)});
+        }
+        case MarkShape::kCircle:
+            break;
+    }
+    return {};
+}
+
+void PaintMark(QPainter& painter, MarkShape shape, QPoint centre, int r) {
+    if (shape == MarkShape::kCircle) {
+        painter.drawEllipse(centre, r, r);
+    } else {
+        painter.drawPolygon(MarkPolygon(shape, centre, r));
+    }
+}
+}  // namespace
+
+void CSkyView::PaintSky(QPainter& painter, int w, int h) {
+    const bool letters = ShowsSystemLetters(m_sky);
+    QFont font = PrnFont(this->font());
+    font.setPixelSize(std::min(font.pixelSize(), 10));
+    painter.setFont(font);
+    for (const SkySatellite& sat : m_sky.satellites) {
+        if (sat.elevation < 0 || sat.azimuth < 0) {
+            continue;  // the receiver did not say where it stands
+        }
+        const PaintPoint p = SatellitePoint(w, h, static_cast<std::uint16_t>(sat.elevation),
+                                            static_cast<std::uint16_t>(sat.azimuth));
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(ToQColor(SatelliteColour(sat.used, m_fixMode)));
+        PaintMark(painter, letters ? SystemShape(sat.system) : MarkShape::kCircle, QPoint(p.x, p.y),
+                  11);
+        const QRect box(p.x - 14, p.y - 7, 28, 14);
+        painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+                         QString::fromStdString(SatelliteLabel(sat, letters)));
+    }
+    if (!letters) {
+        return;
+    }
+    // The legend, top left: each constellation's mark and name.
+    int y = 4;
+    for (GnssSystem system : SystemsInSky(m_sky)) {
+        painter.setPen(QPen(Qt::white, 1));
+        painter.setBrush(ToQColor(SystemColour(system)));
+        PaintMark(painter, SystemShape(system), QPoint(10, y + 6), 5);
+        painter.drawText(QRect(20, y, 90, 13), Qt::AlignLeft | Qt::AlignVCenter,
+                         QStringLiteral("%1 %2").arg(QChar(SystemLetter(system)),
+                                                     QString::fromLatin1(SystemName(system))));
+        y += 14;
     }
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "controls/PaintTypes.h"
+#include "nmea/GnssSky.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
 
@@ -23,6 +24,8 @@ struct SkyViewEntry {
 // diameters, and a disc with its PRN for every satellite in view, placed by
 // azimuth and elevation and coloured by its use in the fix. It keeps its own
 // copy of what it draws, so it can repaint at any time.
+class QPainter;
+
 class CSkyView : public QWidget {
     Q_OBJECT
 public:
@@ -34,6 +37,12 @@ public:
     // Stores the message's satellites in their slots (message 1 empties the
     // table first) and repaints after the last message of a group.
     void UpdateGsv(const GsvInfo& gsv);
+
+    // The sky of all constellations. While it holds more than GPS or more
+    // than twelve satellites the plot shows it, each constellation with a
+    // mark of its own and a legend, in place of the twelve GPS entries.
+    void UpdateSky(const GnssSky& sky);
+    bool ShowsSky() const { return m_bSkyMode; }
 
     // Empties the table, the used list and the fix mode, and repaints.
     void Clear();
@@ -47,8 +56,11 @@ protected:
 
 private:
     void OnPaint();
+    void PaintSky(QPainter& painter, int w, int h);
 
     SkyViewEntry m_entries[12] = {};
     std::uint8_t m_fixMode = 0;
     std::uint8_t m_usedPrns[12] = {};
+    GnssSky m_sky;
+    bool m_bSkyMode = false;
 };

@@ -1,15 +1,13 @@
 #include "controls/SatelliteColour.h"
 
+#include <algorithm>
+#include <iterator>
+
 bool IsPrnInUsedList(const std::uint8_t (&usedPrns)[12], std::uint8_t prn) {
-    for (std::uint8_t used : usedPrns) {
-        if (used == prn) {
-            return true;
-        }
-        if (used == 0) {
-            return false;
-        }
+    if (prn == 0) {
+        return false;
     }
-    return false;
+    return std::find(std::begin(usedPrns), std::end(usedPrns), prn) != std::end(usedPrns);
 }
 
 Colour SatelliteColour(bool used, std::uint8_t fixMode) {

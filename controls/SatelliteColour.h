@@ -12,8 +12,9 @@ inline constexpr Colour kUsedIn2dFix = MakeRgb(0, 0, 230);
 inline constexpr Colour kUsedWithoutFix = MakeRgb(255, 0, 0);
 inline constexpr Colour kNotUsed = MakeRgb(140, 140, 140);
 
-// Whether prn stands in the used list of a $GPGSA record. The list is read in
-// order and ends at its first 0, so a number behind a 0 counts as not used.
+// Whether prn stands in the used list of a $GPGSA record. All twelve entries
+// count: receivers leave empty fields between used satellites
+// ("04,05,,09,12,,,24"), and a satellite behind an empty one is still used.
 bool IsPrnInUsedList(const std::uint8_t (&usedPrns)[12], std::uint8_t prn);
 
 // The colour a satellite gets when it is stored: green with a 3D fix, blue

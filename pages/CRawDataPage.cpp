@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include <QDir>
@@ -43,6 +45,17 @@ std::string ToBytes(const std::u16string& text) {
         }
     }
     return bytes;
+}
+
+// Why a log did not open, or stopped, for a user who started the program
+// from a terminal; the message boxes keep their short texts.
+void Report(const QString& text) {
+    std::fprintf(stderr, "quenvar: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+QString Reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 }  // namespace
 
@@ -101,11 +114,29 @@ void CRawDataPage::AppendText(const std::u16string& text) {
         m_totalChars += static_cast<int>(text.size());
     }
     if (m_logFile != nullptr) {
-        // Written through at once, so that what the user saw survives a crash.
+        // Written through at once (the stream is unbuffered), so that what
+        // the user saw survives a crash.
         const std::string bytes = ToBytes(text);
-        std::fwrite(bytes.data(), 1, bytes.size(), m_logFile);
-        std::fflush(m_logFile);
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_logFile) != bytes.size()) {
+            OnLogWriteFailed(errno);
+        }
     }
+}
+
+void CRawDataPage::OnLogWriteFailed(int error) {
+    // A log with a hole in it would pass for a whole one: logging stops at
+    // the first write that fails (a full disk), and the file keeps what it
+    // holds. Stopped first, so that lines arriving while the box is open are
+    // not written either.
+    const QString path = m_logFileEdit->text();
+    const QString reason = error != 0 ? Reason(error) : QStringLiteral("write failed");
+    CloseLogFile();
+    m_logFileEdit->setText(QString());
+    m_logButton->setText(kStart);
+    Report(QStringLiteral("log %1 stopped: %2").arg(path, reason));
+    AfxMessageBox(QStringLiteral("Error : log write failed, logging stopped!!\n%1\n%2")
+                      .arg(path, reason));
 }
 
 void CRawDataPage::resizeEvent(QResizeEvent* event) {
@@ -148,6 +179,12 @@ void CRawDataPage::OnLogButton() {
 
 bool CRawDataPage::OpenLogFile(const QString& folder, const QString& baseName) {
     if (folder.isEmpty()) {
+        Report(QStringLiteral("cannot open a log: no documents folder is known"));
+        return false;
+    }
+    QString reason;
+    if (!MakeDocumentsFolder(folder, reason)) {
+        Report(QStringLiteral("cannot make the documents folder %1: %2").arg(folder, reason));
         return false;
     }
     for (int n = 1; n <= kMaxNameSuffix; ++n) {
@@ -157,13 +194,20 @@ bool CRawDataPage::OpenLogFile(const QString& folder, const QString& baseName) {
         // "x": create the file, never open one that exists.
         m_logFile = std::fopen(QFile::encodeName(path).constData(), "wxe");
         if (m_logFile != nullptr) {
+            std::setvbuf(m_logFile, nullptr, _IONBF, 0);
             m_logFileEdit->setText(QDir::toNativeSeparators(path));
             return true;
         }
-        if (errno != EEXIST) {
+        const int error = errno;
+        if (error != EEXIST) {
+            Report(QStringLiteral("cannot open the log %1: %2").arg(path, Reason(error)));
             return false;
         }
     }
+    Report(QStringLiteral("cannot open a log in %1: %2.txt and its numbered names up to _%3 "
+                          "are all taken")
+               .arg(folder, baseName)
+               .arg(kMaxNameSuffix));
     return false;
 }
 

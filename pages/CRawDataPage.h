@@ -41,6 +41,7 @@ private slots:
 private:
     void OnSize(int cx, int cy);
     void CloseLogFile();
+    void OnLogWriteFailed(int error);
     bool OpenLogFile(const QString& folder, const QString& baseName);
 
     QPushButton* m_logButton = nullptr;

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 
 #include "controls/CSkyView.h"
+#include "controls/SkyDisplay.h"
 #include "pages/FitFont.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/DialogTemplate.h"
@@ -81,6 +82,11 @@ bool CSatellitePage::Create(QWidget* pParent) {
     for (QLabel* l : all) {
         l->setFont(rows);
     }
+    m_countsLabel = new QLabel(this);
+    m_countsLabel->setTextFormat(Qt::PlainText);
+    m_countsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_countsLabel->setFont(rows);
+    m_countsLabel->hide();
     m_skyView = skyView;
     OnSize(width(), height());
     return true;
@@ -112,11 +118,33 @@ void CSatellitePage::UpdateRmc(const RmcInfo& rmc) {
     m_longitude->setText(Format("%c %.8f", rmc.longitudeHemisphere, rmc.longitude));
 }
 
+void CSatellitePage::UpdateSky(const GnssSky& sky) {
+    if (m_skyView == nullptr) {
+        return;
+    }
+    m_skyView->UpdateSky(sky);
+    if (!NeedsSkyDisplay(sky)) {
+        m_countsLabel->hide();
+        return;
+    }
+    QString text = QStringLiteral("In view / used");
+    for (const SystemCount& c : CountBySystem(sky)) {
+        text += QStringLiteral("\n%1 :  %2 / %3")
+                    .arg(QString::fromLatin1(SystemName(c.system)))
+                    .arg(c.inView)
+                    .arg(c.used);
+    }
+    m_countsLabel->setText(text);
+    m_countsLabel->raise();
+    m_countsLabel->show();
+}
+
 void CSatellitePage::Clear() {
     if (m_skyView == nullptr) {
         return;
     }
     m_skyView->Clear();
+    m_countsLabel->hide();
     ClearTexts();
 }
 
@@ -161,4 +189,9 @@ void CSatellitePage::OnSize(int cx, int cy) {
     place(m_fixStatus, a + 75, 91, 100, 14);
     place(m_hdopLabel, a + 5, 110, 70, 14);
     place(m_hdop, a + 75, 110, 100, 14);
+    if (!m_countsLabel->isHidden()) {
+        place(m_countsLabel, a + 5, 134, 170, 19 * 8);
+    } else {
+        m_countsLabel->setGeometry(a + 5, 134, 170, 19 * 8);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "nmea/GnssSky.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
 #include "nmea/RmcInfo.h"
@@ -26,6 +27,10 @@ public:
     void UpdateGsv(const GsvInfo& gsv);
     // UTC date and time, latitude and longitude, whatever the fix status.
     void UpdateRmc(const RmcInfo& rmc);
+    // Goes on to the sky plot; while the sky holds more than GPS or more than
+    // twelve satellites, the counts in view and used per constellation show
+    // below the six rows.
+    void UpdateSky(const GnssSky& sky);
     // Empties the sky plot and the value texts.
     void Clear();
     // Empties the six value texts; the labels stay.
@@ -50,4 +55,5 @@ private:
     QLabel* m_hdopLabel = nullptr;
     QLabel* m_utcDate = nullptr;
     QLabel* m_utcDateLabel = nullptr;
+    QLabel* m_countsLabel = nullptr;  // "In view / used" and a row per constellation
 };

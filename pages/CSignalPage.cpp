@@ -10,8 +10,10 @@
 #include <QResizeEvent>
 
 #include "controls/CSignalBar.h"
+#include "controls/CSkySignalView.h"
 #include "controls/SatelliteColour.h"
 #include "controls/SatelliteSlots.h"
+#include "controls/SkyDisplay.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/DialogTemplate.h"
 #include "res/resource.h"
@@ -58,8 +60,33 @@ bool CSignalPage::Create(QWidget* pParent) {
                          palette.color(QPalette::Active, QPalette::Text));
         m_pEditPrn[i]->setPalette(palette);
     }
+    m_pSkyView = new CSkySignalView(this);
+    m_pSkyView->hide();
     OnSize(width(), height());
     return true;
+}
+
+void CSignalPage::UpdateSky(const GnssSky& sky) {
+    if (m_pSkyView == nullptr) {
+        return;
+    }
+    if (!NeedsSkyDisplay(sky)) {
+        if (!m_pSkyView->isHidden()) {
+            m_pSkyView->SetSky(GnssSky{}, 0);
+            m_pSkyView->hide();
+        }
+        return;
+    }
+    m_pSkyView->SetSky(sky, m_fixMode);
+    if (m_pSkyView->isHidden()) {
+        m_pSkyView->setGeometry(rect());
+        m_pSkyView->raise();
+        m_pSkyView->show();
+    }
+}
+
+bool CSignalPage::ShowsSky() const {
+    return m_pSkyView != nullptr && !m_pSkyView->isHidden();
 }
 
 void CSignalPage::UpdateGsa(const GsaInfo& gsa) {
@@ -103,6 +130,8 @@ void CSignalPage::Clear() {
     if (m_pBar[0] == nullptr) {
         return;
     }
+    m_pSkyView->SetSky(GnssSky{}, 0);
+    m_pSkyView->hide();
     for (int i = 0; i < 12; ++i) {
         m_pEditPrn[i]->setText(QString());
         m_pBar[i]->SetPos(0);
@@ -143,5 +172,9 @@ void CSignalPage::OnSize(int cx, int cy) {
         m_pEditPrn[i]->setGeometry(x, cy - 20, width, 17);
         m_pEditPrn[i]->raise();
         m_pEditPrn[i]->show();
+    }
+    if (!m_pSkyView->isHidden()) {
+        m_pSkyView->setGeometry(0, 0, cx, cy);
+        m_pSkyView->raise();
     }
 }

@@ -4,10 +4,12 @@
 
 #include <QWidget>
 
+#include "nmea/GnssSky.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
 
 class CSignalBar;
+class CSkySignalView;
 class QLineEdit;
 
 // The "Signal" page: twelve signal bars with the satellite numbers under them.
@@ -28,6 +30,12 @@ public:
     // first) and refreshes all columns on the last message of a group.
     void UpdateGsv(const GsvInfo& gsv);
 
+    // The sky of all constellations: while it holds more than GPS or more
+    // than twelve satellites, a bar for each of them covers the twelve
+    // columns; otherwise the twelve columns show as they are.
+    void UpdateSky(const GnssSky& sky);
+    bool ShowsSky() const;
+
     // Empties every column.
     void Clear();
 
@@ -46,4 +54,5 @@ private:
     std::uint8_t m_fixMode = 0;
     std::uint8_t m_slotPrn[12] = {};
     std::uint16_t m_slotSnr[12] = {};
+    CSkySignalView* m_pSkyView = nullptr;
 };

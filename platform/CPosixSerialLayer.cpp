@@ -295,6 +295,14 @@ bool CPosixSerialLayer::BaudToSpeed(int baudRate, unsigned& speed) {
     return false;
 }
 
+std::vector<int> CPosixSerialLayer::Bauds() {
+    std::vector<int> bauds;
+    for (const SpeedEntry& entry : kSpeeds) {
+        bauds.push_back(entry.baud);
+    }
+    return bauds;
+}
+
 int CPosixSerialLayer::SpeedToBaud(unsigned speed) {
     for (const SpeedEntry& entry : kSpeeds) {
         if (entry.speed == speed) {

@@ -3,6 +3,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/CPortState.h"
 #include "serial/ISerialLayer.h"
@@ -60,6 +61,8 @@ public:
     static bool BaudToSpeed(int baudRate, unsigned& speed);
     // The baud rate of a termios speed constant, 0 when unknown.
     static int SpeedToBaud(unsigned speed);
+    // Every speed a tty can be set to, in baud, slowest first.
+    static std::vector<int> Bauds();
 
 private:
     const CPortTable& m_table;

@@ -16,10 +16,16 @@ bool IsGsa(const std::string& line) {
     return line.size() > 7 && line.compare(3, 4, "GSA,") == 0;
 }
 
+// A GSV that starts its group: message number 1 ("$xxGSV,n,1,").
+bool StartsGsvGroup(const std::string& line) {
+    const std::size_t second = line.find(',', 7);
+    return second != std::string::npos && line.compare(second, 3, ",1,") == 0;
+}
+
 }  // namespace
 
-CFaultInjector::CFaultInjector(const FaultRates& rates, std::uint64_t seed)
-    : m_rates(rates), m_random(seed ^ 0x5DEECE66Dull) {}
+CFaultInjector::CFaultInjector(const FaultRates& rates, std::uint64_t seed, int fewestCommas)
+    : m_rates(rates), m_random(seed ^ 0x5DEECE66Dull), m_nFewestCommas(fewestCommas) {}
 
 int CFaultInjector::Unplug() {
     return m_random.Chance(m_rates.unplug) ? m_random.Range(3, 6) : 0;
@@ -63,10 +69,12 @@ std::vector<std::string> CFaultInjector::Apply(std::vector<std::string> lines) {
     return writes;
 }
 
+// Each GSV group (of each talker and band) loses its last message by chance.
 void CFaultInjector::DropLastGsv(std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < lines.size();) {
         std::size_t end = i;
-        while (end < lines.size() && IsGsv(lines[end])) {
+        while (end < lines.size() && IsGsv(lines[end]) &&
+               (end == i || !StartsGsvGroup(lines[end]))) {
             ++end;
         }
         if (end - i >= 2 && m_random.Chance(m_rates.gsvDrop)) {
@@ -87,7 +95,7 @@ void CFaultInjector::AddCommas(std::vector<std::string>& lines) {
         return;
     }
     const int commas = static_cast<int>(std::count(body.begin(), body.end(), ','));
-    const int wanted = m_random.Range(20, 24);
+    const int wanted = m_random.Range(m_nFewestCommas, m_nFewestCommas + 4);
     std::string longer(body);
     longer.append(static_cast<std::size_t>(std::max(0, wanted - commas)), ',');
     *it = MakeSentence(longer);

@@ -12,7 +12,9 @@
 // the same sentences whether faults are on or not.
 class CFaultInjector {
 public:
-    CFaultInjector(const FaultRates& rates, std::uint64_t seed);
+    // fewestCommas: the fewest commas of a GSA with too many fields (a valid
+    // GSV of NMEA 4.10 has 20, so there it takes 21).
+    CFaultInjector(const FaultRates& rates, std::uint64_t seed, int fewestCommas = 20);
 
     // One second's lines, in order, become the writes to make, in order; with
     // all rates 0 each line is one write, unchanged.
@@ -31,4 +33,5 @@ private:
 
     FaultRates m_rates;
     CSimRandom m_random;
+    int m_nFewestCommas;
 };

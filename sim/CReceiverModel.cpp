@@ -9,8 +9,8 @@ namespace {
 constexpr double kDeg = std::numbers::pi / 180.0;
 constexpr double kMetresPerDegree = 111320.0;
 constexpr double kKnotsPerMetrePerSecond = 1.943844;
-constexpr int kMaxInView = 16;  // four GSV messages of four satellites
-constexpr int kMaxUsed = 12;    // the GSA sentence has twelve PRN fields
+constexpr int kMaxInView = 16;  // per system: four GSV messages of four satellites
+constexpr int kMaxUsed = 12;    // per system: the GSA sentence has twelve PRN fields
 constexpr int kMinUsableSnr = 20;
 
 // Solves the dilution of precision for unit line-of-sight rows [e n u 1]
@@ -67,6 +67,27 @@ bool DopDiagonal(const std::vector<SatelliteLook>& used, bool threeD, double dia
     return true;
 }
 
+// Whether a satellite sends on the second band: GPS blocks IIF and III (L5),
+// every Galileo (E5a) and every third-generation BeiDou (B2a); GLONASS sends
+// no such signal.
+bool HasSecondBand(SimSystem system, int prn) {
+    switch (system) {
+        case SimSystem::Gps:
+            for (int p : {1, 3, 4, 6, 8, 9, 10, 11, 14, 18, 23, 24, 25, 26, 27, 30, 32}) {
+                if (p == prn) {
+                    return true;
+                }
+            }
+            return false;
+        case SimSystem::Glonass:
+            return false;
+        case SimSystem::Galileo:
+        case SimSystem::BeiDou:
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CReceiverModel::TtffRange CReceiverModel::Ttff(ResetType type) {
@@ -83,8 +104,13 @@ CReceiverModel::TtffRange CReceiverModel::Ttff(ResetType type) {
     return {2, 4};
 }
 
-CReceiverModel::CReceiverModel(const Setup& setup)
-    : m_setup(setup), m_random(setup.seed), m_tracks(CConstellation::kSatellites) {
+CReceiverModel::CReceiverModel(const Setup& setup) : m_setup(setup), m_random(setup.seed) {
+    std::size_t satellites = 0;
+    for (SimSystem system : setup.systems) {
+        m_constellations.emplace_back(system);
+        satellites += static_cast<std::size_t>(m_constellations.back().Size());
+    }
+    m_tracks.resize(satellites);
     for (Track& track : m_tracks) {
         track.bias = m_random.Uniform(-3.0, 3.0);
     }
@@ -99,8 +125,7 @@ void CReceiverModel::Reset(ResetType type) {
     m_bSkyUnknown = type == ResetType::Cold || type == ResetType::Factory;
     m_bHadFix = false;
 
-    const std::vector<SatelliteLook> looks = m_constellation.Look(
-        m_setup.startTime + r, m_setup.latitude, m_setup.longitude, m_setup.altitude);
+    const std::vector<SatelliteLook> looks = Look(m_setup.startTime + r);
     for (std::size_t i = 0; i < m_tracks.size(); ++i) {
         Track& track = m_tracks[i];
         track.aboveMask = looks[i].elevation >= m_setup.mask;
@@ -116,7 +141,7 @@ void CReceiverModel::Reset(ResetType type) {
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return looks[a].elevation > looks[b].elevation;
     });
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(4, order.size()); ++i) {
         m_tracks[order[i]].acquireAt = std::min(m_tracks[order[i]].acquireAt, m_fixFrom);
     }
     for (Track& track : m_tracks) {
@@ -124,6 +149,22 @@ void CReceiverModel::Reset(ResetType type) {
         // searches for it, a few seconds before it has its signal.
         track.listFrom = m_bSkyUnknown ? std::max(r, track.acquireAt - m_random.Range(3, 8)) : r;
     }
+}
+
+std::vector<SatelliteLook> CReceiverModel::Look(std::int64_t unixTime) const {
+    std::vector<SatelliteLook> looks;
+    for (const CConstellation& c : m_constellations) {
+        const std::vector<SatelliteLook> some =
+            c.Look(unixTime, m_setup.latitude, m_setup.longitude, m_setup.altitude);
+        looks.insert(looks.end(), some.begin(), some.end());
+    }
+    return looks;
+}
+
+// The second band comes in a few dB below the first.
+int CReceiverModel::SecondBandSnr(int snr) {
+    const double value = snr - 3.0 + 1.0 * m_random.Normal();
+    return std::clamp(static_cast<int>(std::lround(value)), 10, 55);
 }
 
 int CReceiverModel::Snr(const Track& track, double elevation, std::int64_t second) {
@@ -139,11 +180,12 @@ SimEpoch CReceiverModel::Step() {
     SimEpoch epoch;
     epoch.time = m_setup.startTime + k;
 
-    const std::vector<SatelliteLook> looks =
-        m_constellation.Look(epoch.time, m_setup.latitude, m_setup.longitude, m_setup.altitude);
+    const std::vector<SatelliteLook> looks = Look(epoch.time);
     struct InView {
         SatelliteLook look;
         int snr;
+        bool secondBand;
+        int snr2;
     };
     std::vector<InView> inView;
     for (std::size_t i = 0; i < looks.size(); ++i) {
@@ -155,33 +197,53 @@ SimEpoch CReceiverModel::Step() {
             track.acquireAt = std::max(track.acquireAt, k + m_random.Range(2, 6));
         }
         track.aboveMask = above;
-        if (el <= 0.0 || (m_bSkyUnknown && k < track.listFrom)) {
+        // GPS lists every satellite above the horizon; the other systems,
+        // as multi-constellation receivers do, only those above the mask.
+        const double lowest = looks[i].system == SimSystem::Gps ? 0.0 : m_setup.mask;
+        if (el <= lowest || (m_bSkyUnknown && k < track.listFrom)) {
             continue;
         }
         const int snr = above && k >= track.acquireAt ? Snr(track, el, k) : -1;
-        inView.push_back({looks[i], snr});
+        const bool second = m_setup.dualBand && HasSecondBand(looks[i].system, looks[i].prn);
+        const int snr2 = second && snr >= 0 ? SecondBandSnr(snr) : -1;
+        inView.push_back({looks[i], snr, second, snr2});
     }
-    // Tracked satellites first, each part from the highest down.
+    // System by system; tracked satellites first, each part from the highest down.
     std::sort(inView.begin(), inView.end(), [](const InView& a, const InView& b) {
+        if (a.look.system != b.look.system) {
+            return a.look.system < b.look.system;
+        }
         if ((a.snr >= 0) != (b.snr >= 0)) {
             return a.snr >= 0;
         }
         return a.look.elevation > b.look.elevation;
     });
-    if (inView.size() > kMaxInView) {
-        inView.resize(kMaxInView);
-    }
 
     std::vector<SatelliteLook> used;
-    for (const InView& s : inView) {
+    int listed = 0;
+    int usedOfSystem = 0;
+    for (std::size_t i = 0; i < inView.size(); ++i) {
+        const InView& s = inView[i];
+        if (i > 0 && s.look.system != inView[i - 1].look.system) {
+            listed = 0;
+            usedOfSystem = 0;
+        }
+        if (listed == kMaxInView) {
+            continue;
+        }
+        ++listed;
         SimEpoch::Satellite sat;
+        sat.system = s.look.system;
         sat.prn = s.look.prn;
         sat.elevation = std::clamp(static_cast<int>(std::lround(s.look.elevation)), 0, 90);
         sat.azimuth = static_cast<int>(std::lround(s.look.azimuth)) % 360;
         sat.snr = s.snr;
+        sat.secondBand = s.secondBand;
+        sat.snr2 = s.snr2;
         epoch.satellites.push_back(sat);
-        if (s.snr >= kMinUsableSnr && used.size() < kMaxUsed) {
+        if (s.snr >= kMinUsableSnr && usedOfSystem < kMaxUsed) {
             used.push_back(s.look);
+            ++usedOfSystem;
         }
     }
 
@@ -193,7 +255,7 @@ SimEpoch CReceiverModel::Step() {
     }
     m_bSkyUnknown = false;
     for (const SatelliteLook& s : used) {
-        epoch.used.push_back(s.prn);
+        epoch.used.push_back(SimEpoch::Key(s.system, s.prn));
     }
     ComputeDop(used, epoch);
     MoveFix(epoch);

@@ -20,7 +20,9 @@ public:
         double mask = 5.0;           // elevation mask, degrees: lower satellites are not tracked
         std::int64_t startTime = 0;  // UTC of the first second, seconds since 1970
         std::uint64_t seed = 1;
-        ResetType start = ResetType::Hot;  // how the receiver powers up
+        ResetType start = ResetType::Hot;                   // how the receiver powers up
+        std::vector<SimSystem> systems = {SimSystem::Gps};  // tracked, in kSimSystems order
+        bool dualBand = false;  // also tracks the second band (L5, E5a, B2a)
     };
 
     // Seconds from a reset to the first fix, both ends included.
@@ -46,14 +48,16 @@ private:
         double bias = 0.0;  // the satellite's own signal offset, dB
     };
 
+    std::vector<SatelliteLook> Look(std::int64_t unixTime) const;
     int Snr(const Track& track, double elevation, std::int64_t second);
+    int SecondBandSnr(int snr);
     void ComputeDop(const std::vector<SatelliteLook>& used, SimEpoch& epoch) const;
     void MoveFix(SimEpoch& epoch);
 
     Setup m_setup;
-    CConstellation m_constellation;
+    std::vector<CConstellation> m_constellations;
     CSimRandom m_random;
-    std::vector<Track> m_tracks;  // in the constellation's order
+    std::vector<Track> m_tracks;  // in the constellations' order
     std::int64_t m_second = 0;    // index of the next Step, from 0
     std::int64_t m_fixFrom = 0;   // first second that may have a fix
     bool m_bSkyUnknown = false;   // after a cold start, until the first fix

@@ -7,6 +7,9 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 // The time of day, in seconds, of a sentence that carries one.
@@ -61,7 +64,25 @@ std::optional<double> TimeOfDay(std::string_view line) {
 
 }  // namespace
 
+bool CReplaySource::IsPlayable(const std::string& path, std::string& error) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ||
+        S_ISFIFO(st.st_mode)) {
+        return true;
+    }
+    error = path + (S_ISDIR(st.st_mode) ? " is a folder" : " is no file") +
+            ", not a recorded log (a file, a device or a pipe)";
+    return false;
+}
+
 bool CReplaySource::Load(const std::string& path, double rate, std::string& error) {
+    if (!IsPlayable(path, error)) {
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = "cannot open " + path + ": " + std::strerror(errno);

@@ -23,6 +23,11 @@ public:
     static constexpr double kDefaultRate = 10.0;
     static constexpr double kMaxDelay = 10.0;
 
+    // False (with the reason in error) when `path` names something that is
+    // not a log to play: a folder, a socket. A regular file, a device or a
+    // pipe passes; so does a path that does not exist (Load says why).
+    static bool IsPlayable(const std::string& path, std::string& error);
+
     // False (with the reason in error) when the file cannot be read.
     bool Load(const std::string& path, double rate, std::string& error);
     void LoadText(std::string_view text, double rate);

@@ -146,3 +146,50 @@ std::string CSimPort::ReadAvailable() {
     }
     return {};
 }
+
+namespace {
+
+struct SpeedEntry {
+    speed_t speed;
+    int baud;
+};
+
+constexpr SpeedEntry kSpeeds[] = {
+        {B50, 50},         {B75, 75},         {B110, 110},         {B134, 134},
+        {B150, 150},       {B200, 200},       {B300, 300},         {B600, 600},
+        {B1200, 1200},     {B1800, 1800},     {B2400, 2400},       {B4800, 4800},
+        {B9600, 9600},     {B19200, 19200},   {B38400, 38400},     {B57600, 57600},
+        {B115200, 115200}, {B230400, 230400}, {B460800, 460800},   {B500000, 500000},
+        {B576000, 576000}, {B921600, 921600}, {B1000000, 1000000}, {B1152000, 1152000},
+        {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000},
+        {B3500000, 3500000}, {B4000000, 4000000},
+};
+
+}  // namespace
+
+speed_t CSimPort::SpeedOf(int baud) {
+    for (const SpeedEntry& e : kSpeeds) {
+        if (e.baud == baud) {
+            return e.speed;
+        }
+    }
+    return B0;
+}
+
+int CSimPort::BaudOf(speed_t speed) {
+    for (const SpeedEntry& e : kSpeeds) {
+        if (e.speed == speed) {
+            return e.baud;
+        }
+    }
+    return 0;
+}
+
+int CSimPort::TerminalBaud() const {
+    const int fd = m_slave >= 0 ? m_slave : m_out;
+    struct termios tty {};
+    if (fd < 0 || !isatty(fd) || tcgetattr(fd, &tty) != 0) {
+        return 0;
+    }
+    return BaudOf(cfgetospeed(&tty));
+}

@@ -46,6 +46,15 @@ public:
     // What has arrived, read without waiting; empty when nothing has.
     std::string ReadAvailable();
 
+    // The speed in baud the terminal is set to (for a pseudo-terminal: what
+    // the monitor set on its side); 0 when it is no terminal or the speed is
+    // unknown.
+    int TerminalBaud() const;
+    // The speed as a number of baud for a termios speed; 0 for none.
+    static int BaudOf(speed_t speed);
+    // The termios speed for a number of baud; B0 for none.
+    static speed_t SpeedOf(int baud);
+
 private:
     int m_out = -1;
     int m_in = -1;

@@ -39,7 +39,9 @@ std::vector<std::string> Lines(const std::string& bytes) {
 }  // namespace
 
 CSimulator::CSimulator(const SimOptions& options)
-    : m_options(options), m_faults(options.faults, options.seed) {
+    : m_options(options),
+      m_family(options.family, options.baud),
+      m_faults(options.faults, options.seed, HasSignalIds(options.nmea) ? 21 : 20) {
     if (!m_options.replayPath.empty()) {
         m_replay.emplace();
         return;
@@ -52,11 +54,16 @@ CSimulator::CSimulator(const SimOptions& options)
     setup.startTime = options.startTime;
     setup.seed = options.seed;
     setup.start = options.start;
+    setup.systems = options.systems;
+    setup.dualBand = options.dualBand;
     m_model.emplace(setup);
     CSentenceFormatter::Setup format;
     format.gll = options.gll;
     format.zda = options.zda;
     format.gsvEvery = options.gsvEvery;
+    format.nmea = options.nmea;
+    format.systems = options.systems;
+    format.dualBand = options.dualBand;
     m_formatter.emplace(format);
 }
 
@@ -152,6 +159,11 @@ int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask)
         }
         if (m_model) {
             lines = m_formatter->Format(m_model->Step());
+            if (m_bStartTexts) {
+                m_bStartTexts = false;
+                std::vector<std::string> texts = m_family.StartupTexts();
+                lines.insert(lines.begin(), texts.begin(), texts.end());
+            }
         }
         ++m_nSteps;
 
@@ -216,7 +228,8 @@ bool CSimulator::WriteAll(const std::vector<std::string>& writes, const std::ato
                     return true;
                 }
             }
-            if (!m_port.Write(std::string_view(w).substr(pos, PIPE_BUF))) {
+            const std::string_view part = std::string_view(w).substr(pos, PIPE_BUF);
+            if (!m_port.Write(WrongSpeed() ? std::string_view(Garbled(part)) : part)) {
                 return false;
             }
         }
@@ -260,14 +273,39 @@ bool CSimulator::WaitUntil(Clock::time_point target, const std::atomic<bool>& st
     }
 }
 
+bool CSimulator::WrongSpeed() const {
+    return m_options.baud > 0 && !m_port.SlavePath().empty() &&
+           m_port.TerminalBaud() != m_options.baud;
+}
+
+std::string CSimulator::Garbled(std::string_view bytes) {
+    std::string out(bytes);
+    for (char& c : out) {
+        if (c != '\n') {
+            c = static_cast<char>(0x80 | ((static_cast<unsigned char>(c) * 7 + 3) & 0x7F));
+        }
+    }
+    return out;
+}
+
 void CSimulator::OnCommandBytes(const std::string& bytes) {
-    m_commands.Feed(bytes, [this](ResetType type) {
-        if (m_model) {
-            m_model->Reset(type);
-        }
-        if (m_options.verbose) {
-            std::fprintf(stderr, "quenvar-sim: %s reset%s\n", ResetName(type),
-                         m_model ? "" : " (ignored while replaying)");
-        }
-    });
+    if (WrongSpeed()) {
+        return;
+    }
+    const CSimFamily::Outcome outcome = m_family.Feed(bytes);
+    for (const std::string& reply : outcome.replies) {
+        m_port.Write(reply);
+    }
+    if (!outcome.reset) {
+        return;
+    }
+    const ResetType type = *outcome.reset;
+    if (m_model) {
+        m_model->Reset(type);
+        m_bStartTexts = true;  // the receiver restarts: its texts come again
+    }
+    if (m_options.verbose) {
+        std::fprintf(stderr, "quenvar-sim: %s reset%s\n", ResetName(type),
+                     m_model ? "" : " (ignored while replaying)");
+    }
 }

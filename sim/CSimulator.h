@@ -14,6 +14,7 @@
 #include "sim/CReceiverModel.h"
 #include "sim/CReplaySource.h"
 #include "sim/CSentenceFormatter.h"
+#include "sim/CSimFamily.h"
 #include "sim/CSimPort.h"
 #include "sim/SimOptions.h"
 
@@ -43,10 +44,17 @@ private:
     bool WriteAll(const std::vector<std::string>& writes, const std::atomic<bool>& stop,
                   const sigset_t* waitMask);
     void Note(const char* text) const;
+    // --baud on a pseudo-terminal: the monitor has not set the speed yet, so
+    // what it would read is line noise and what it sends is not understood.
+    bool WrongSpeed() const;
+    // The bytes as a receiver at another speed than the reader's look: never
+    // a "$", never a valid sentence; line feeds stay where they were.
+    static std::string Garbled(std::string_view bytes);
 
     SimOptions m_options;
     CSimPort m_port;
-    CCommandParser m_commands;
+    CSimFamily m_family;
+    bool m_bStartTexts = true;  // the family's start-up texts go out with the next second
     CFaultInjector m_faults;
     std::optional<CReceiverModel> m_model;
     std::optional<CSentenceFormatter> m_formatter;

@@ -6,7 +6,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "sim/CSimPort.h"
+#include "sim/CReplaySource.h"
 #include "sim/UtcTime.h"
+
+#include <termios.h>
 
 namespace {
 
@@ -39,6 +43,74 @@ bool ToUnsigned(const std::string& text, unsigned long long hi, unsigned long lo
     }
     out = v;
     return true;
+}
+
+// Splits "a,b,c" at its commas.
+std::vector<std::string> CommaList(const std::string& text) {
+    std::vector<std::string> items;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', pos);
+        items.push_back(text.substr(pos, comma == text.npos ? comma : comma - pos));
+        if (comma == text.npos) {
+            return items;
+        }
+        pos = comma + 1;
+    }
+}
+
+// --gnss gps,glonass,galileo,beidou: any of them, each once, kept in the
+// order the receiver reports them.
+bool ParseSystems(const std::string& value, std::vector<SimSystem>& out, std::string& error) {
+    static constexpr const char* kNames[] = {"gps", "glonass", "galileo", "beidou"};
+    bool chosen[4] = {};
+    for (const std::string& item : CommaList(value)) {
+        int found = -1;
+        for (int i = 0; i < 4; ++i) {
+            found = item == kNames[i] ? i : found;
+        }
+        if (found < 0 || chosen[found]) {
+            error = "--gnss needs a list of gps, glonass, galileo and beidou, each once, not \"" +
+                    value + "\"";
+            return false;
+        }
+        chosen[found] = true;
+    }
+    out.clear();
+    for (int i = 0; i < 4; ++i) {
+        if (chosen[i]) {
+            out.push_back(kSimSystems[i]);
+        }
+    }
+    return true;
+}
+
+bool ParseNmeaVersion(const std::string& value, NmeaVersion& out, std::string& error) {
+    struct Name {
+        const char* text;
+        NmeaVersion version;
+    };
+    static constexpr Name kVersions[] = {{"2.3", NmeaVersion::V2_3},
+                                         {"4.0", NmeaVersion::V4_0},
+                                         {"4.10", NmeaVersion::V4_10},
+                                         {"4.11", NmeaVersion::V4_11}};
+    for (const Name& n : kVersions) {
+        if (value == n.text) {
+            out = n.version;
+            return true;
+        }
+    }
+    error = "--nmea needs 2.3, 4.0, 4.10 or 4.11, not \"" + value + "\"";
+    return false;
+}
+
+bool ParseBands(const std::string& value, bool& dualBand, std::string& error) {
+    if (value == "L1" || value == "L1,L5") {
+        dualBand = value != "L1";
+        return true;
+    }
+    error = "--bands needs L1 or L1,L5, not \"" + value + "\"";
+    return false;
 }
 
 }  // namespace
@@ -151,9 +223,19 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
                 error = "--gsv-every needs a whole number of seconds";
                 ok = false;
             }
+        } else if (name == "--gnss") {
+            ok = take() && ParseSystems(value, o.systems, error);
+        } else if (name == "--nmea") {
+            ok = take() && ParseNmeaVersion(value, o.nmea, error);
+        } else if (name == "--bands") {
+            ok = take() && ParseBands(value, o.dualBand, error);
         } else if (name == "--replay") {
             ok = take();
             o.replayPath = value;
+            if (ok && value.empty()) {
+                error = "--replay needs the path of a recorded log";
+                ok = false;
+            }
         } else if (name == "--loop") {
             ok = flag(o.loop);
         } else if (name == "--rate") {
@@ -210,6 +292,22 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
                 error = "--link needs a path";
                 ok = false;
             }
+        } else if (name == "--family") {
+            ok = take();
+            if (ok) {
+                o.family = FamilyFromWord(value);
+                if (!o.family) {
+                    error = "--family needs sirf, mtk or ublox, not \"" + value + "\"";
+                    ok = false;
+                }
+            }
+        } else if (name == "--baud") {
+            unsigned long long v = 0;
+            ok = take() && ToUnsigned(value, 4000000ull, v) && CSimPort::SpeedOf(static_cast<int>(v)) != B0;
+            if (hasValue && !ok) {
+                error = "--baud needs a serial speed such as 9600 or 38400, not \"" + value + "\"";
+            }
+            o.baud = static_cast<int>(v);
         } else if (name == "--verbose" || name == "-v") {
             ok = flag(o.verbose);
         } else {
@@ -228,6 +326,14 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         error = "--loop and --rate need --replay";
         return false;
     }
+    if (!o.replayPath.empty() && !CReplaySource::IsPlayable(o.replayPath, error)) {
+        error = "--replay " + error;
+        return false;
+    }
+    if (o.dualBand && !HasSignalIds(o.nmea)) {
+        error = "--bands L1,L5 needs --nmea 4.10 or 4.11: older GSV sentences carry no band";
+        return false;
+    }
     if (timeNow || (!hasTime && !o.hasSeed)) {
         o.startTime = static_cast<std::int64_t>(std::time(nullptr));
     } else if (!hasTime) {
@@ -244,8 +350,9 @@ const char* SimOptions::HelpText() {
     return R"(Usage: quenvar-sim [OPTIONS]
 
 A SiRF-style GPS receiver for testing Quenvar without one. It writes NMEA 0183
-at 1 Hz (GGA, GSA, GSV, RMC, VTG; GLL and ZDA on request) from a simulated GPS
-constellation over a fixed observer, and acts on the $PSRF104 reset commands
+at 1 Hz (GGA, GSA, GSV, RMC, VTG; GLL and ZDA on request) from simulated GPS
+(and on request GLONASS, Galileo and BeiDou) constellations over a fixed
+observer, and acts on the $PSRF104 reset commands
 it is sent (hot, warm, cold, factory): the fix is lost and comes back after
 2-4 s (hot), 28-32 s (warm), 38-42 s (cold) or 43-47 s (factory).
 
@@ -279,10 +386,32 @@ Receiver:
                      (default hot)
   --gll, --zda       also send GLL, ZDA
   --gsv-every N      send the GSV group every N seconds (default 1)
+  --family F         act as a receiver of family sirf, mtk (MediaTek) or ublox:
+                     its start-up texts (again after each reset), its answers to
+                     $PMTK605 and UBX-MON-VER, its own resets obeyed ($PSRF104,
+                     $PMTK101-104, UBX-CFG-RST after CFG-CFG for factory) and
+                     every other family's commands ignored (default: the SiRF
+                     receiver without start-up texts)
+  --baud N           on a pseudo-terminal: send nothing valid (line noise) and
+                     ignore commands until the monitor sets the terminal to N
+                     baud; N is shown in the version texts
+  --gnss LIST        the constellations tracked, any of gps, glonass, galileo
+                     and beidou, comma-separated (default gps); with more than
+                     GPS the fix comes as $GNGGA, $GNRMC, ... with one $GNGSA
+                     per constellation and GSV groups from $GPGSV, $GLGSV,
+                     $GAGSV and $BDGSV ($GBGSV from NMEA 4.10 on)
+  --nmea VERSION     2.3, 4.0, 4.10 or 4.11 (default 2.3; 4.0 writes what 2.3
+                     does). 4.10 and 4.11 add the GSA system ID, the GSV
+                     signal ID and the RMC navigational status, and number
+                     Galileo 1-36 and BeiDou 1-63 (before: 301-336, 201-263)
+  --bands LIST       L1 (default) or L1,L5: also track the second band (GPS
+                     L5, Galileo E5a, BeiDou B2a) in GSV groups of their own;
+                     needs --nmea 4.10 or 4.11
 
 Replay:
-  --replay FILE      play a recorded log instead, at its own pace (by its
-                     time stamps); lines beginning with # are left out
+  --replay FILE      play a recorded log (a file, a device or a pipe) instead,
+                     at its own pace (by its time stamps); lines beginning
+                     with # are left out
   --rate N           play N lines per second instead
   --loop             start over at the end
 

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "receivers/ReceiverFamily.h"
 
 #include "sim/FaultRates.h"
+#include "sim/NmeaVersion.h"
 #include "sim/ResetType.h"
+#include "sim/SimSystem.h"
 
 // The command line of quenvar-sim.
 struct SimOptions {
@@ -20,6 +26,9 @@ struct SimOptions {
     bool gll = false;
     bool zda = false;
     int gsvEvery = 1;
+    std::vector<SimSystem> systems = {SimSystem::Gps};  // --gnss, in kSimSystems order
+    NmeaVersion nmea = NmeaVersion::V2_3;
+    bool dualBand = false;  // --bands L1,L5
     std::string replayPath;
     bool loop = false;
     double rate = 0.0;       // replay lines per second; 0: by the log's time stamps
@@ -30,6 +39,9 @@ struct SimOptions {
     long unplugAt = 0;        // the device goes away at this second of output; 0: never
     int unplugFor = 5;        // for this many seconds
     std::string linkPath;     // a symbolic link kept pointing at the pseudo-terminal
+    // The receiver family; none: the SiRF receiver of old, byte for byte.
+    std::optional<ReceiverFamily> family;
+    int baud = 0;  // 0: any speed; else valid output only while the terminal is at it
     bool verbose = false;
     bool help = false;
     bool version = false;

@@ -1,7 +1,9 @@
 #include "tools/CDecodeWriter.h"
 
 #include <charconv>
+#include <cmath>
 #include <optional>
+#include <type_traits>
 
 #include "nmea/CSentencePipeline.h"
 #include "nmea/GnssNumbering.h"
@@ -34,8 +36,16 @@ void AppendChar(std::string& out, char c) {
                          : std::u16string());
 }
 
+// A real that overflowed (1e999, or 3.5e38 as a float) has no JSON form: it is
+// written as null.
 template <class T>
 void AppendNumber(std::string& out, T value) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value)) {
+            out += "null";
+            return;
+        }
+    }
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);

@@ -44,5 +44,4 @@ private:
     std::string m_line;
     CTtffMeter m_meter;
     std::vector<Reset> m_resets;
-    bool m_bOpen = false;
 };

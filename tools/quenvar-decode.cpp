@@ -28,6 +28,8 @@ void Usage(std::FILE* out) {
         "pipeline and writes one JSON object per line for each call that reaches the\n"
         "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
         "SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "A real field whose value is not finite (a number too large for its type, such\n"
+        "as 1e999) is written as null.\n"
         "\n"
         "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
         "  --raw       also each line as received, with its checksum result (AppendText),\n"

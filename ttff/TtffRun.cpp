@@ -22,10 +22,6 @@ bool SameLetters(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-const char* ResetKindName(ResetKind kind) {
-    return kResetNames[static_cast<std::size_t>(kind)];
-}
-
 bool ParseResetKind(std::string_view text, ResetKind& kind) {
     for (std::size_t i = 0; i < kResetNames.size(); ++i) {
         if (SameLetters(text, kResetNames[i])) {

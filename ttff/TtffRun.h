@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-// What a reset clears, from least to most, in the order of the reset list.
-enum class ResetKind { Hot, Warm, Cold, Factory };
+#include "receivers/ReceiverFamily.h"  // ResetKind, ResetKindName
 
 // How a run ended.
 enum class RunResult {
@@ -17,8 +16,6 @@ enum class RunResult {
     Stopped,  // the user or a signal ended the campaign during the run
 };
 
-// "Hot", "Warm", "Cold", "Factory".
-const char* ResetKindName(ResetKind kind);
 // The name in any case ("cold", "Cold"); false for anything else.
 bool ParseResetKind(std::string_view text, ResetKind& kind);
 // "fixed", "timeout", "failed", "stopped".

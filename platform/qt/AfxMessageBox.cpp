@@ -9,7 +9,13 @@ std::function<void(const QString&)>& Hook() {
     static std::function<void(const QString&)> hook;
     return hook;
 }
+
+int g_nOpenBoxes = 0;
 }  // namespace
+
+bool IsMessageBoxOpen() {
+    return g_nOpenBoxes > 0;
+}
 
 void SetMessageBoxHook(std::function<void(const QString&)> hook) { Hook() = std::move(hook); }
 
@@ -22,7 +28,9 @@ void AfxMessageBox(const QString& text) {
     QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    ++g_nOpenBoxes;
     box.exec();
+    --g_nOpenBoxes;
 }
 
 void AfxMessageBox(const std::u16string& text) {

@@ -114,11 +114,94 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LoneDash", {"-"}, false}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return info.param.name; });
 
+TEST(CommandLineReceiver, FamilyAndSpeed) {
+    struct Case {
+        std::vector<std::string> args;
+        bool ok;
+        bool receiverGiven;
+        std::optional<ReceiverFamily> receiver;
+        int baud;
+    };
+    const Case cases[] = {
+        {{}, true, false, std::nullopt, -1},
+        {{"--receiver", "mtk"}, true, true, ReceiverFamily::MediaTek, -1},
+        {{"--receiver=ublox", "--baud=38400"}, true, true, ReceiverFamily::Ublox, 38400},
+        {{"--receiver", "auto"}, true, true, std::nullopt, -1},
+        {{"--receiver", "sirf", "--baud", "auto"}, true, true, ReceiverFamily::Sirf, 0},
+        {{"--baud", "921600"}, true, false, std::nullopt, 921600},
+        {{"--receiver", "garmin"}, false, false, std::nullopt, -1},
+        {{"--receiver"}, false, false, std::nullopt, -1},
+        {{"--baud", "12345"}, false, false, std::nullopt, -1},
+        {{"--baud", "9600x"}, false, false, std::nullopt, -1},
+        {{"--baud"}, false, false, std::nullopt, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = {"quenvar"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : storage) {
+            argv.push_back(a.data());
+        }
+        CCommandLine cl;
+        const std::string legend = ::testing::PrintToString(c.args);
+        ASSERT_EQ(cl.Parse(static_cast<int>(argv.size()), argv.data()), c.ok) << legend;
+        if (c.ok) {
+            EXPECT_EQ(cl.m_bReceiverGiven, c.receiverGiven) << legend;
+            EXPECT_EQ(cl.m_receiver, c.receiver) << legend;
+            EXPECT_EQ(cl.m_nBaud, c.baud) << legend;
+        } else {
+            EXPECT_FALSE(cl.Error().empty());
+        }
+    }
+}
+
 TEST(CommandLineUsage, NamesEveryOption) {
     const std::string usage = CCommandLine::Usage();
-    for (const char* option : {"--port COMn=PATH", "--simulate", "--list-ports", "--help",
-                               "--version", "--test-until-fix SECONDS"}) {
+    for (const char* option : {"--port COMn=PATH", "--simulate", "--sim-option ARG", "--list-ports",
+                               "--help", "--version", "--test-until-fix SECONDS", "--receiver FAMILY",
+                               "--baud N"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --sim-option: each one argument for the simulator, in order, in both forms.
+TEST(CommandLineSimOptions, PassedOnInOrder) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool ok;
+        std::vector<std::string> simOptions;
+    };
+    const Case cases[] = {
+        {"both forms, in order",
+         {"--simulate", "--sim-option=--gnss=gps,glonass", "--sim-option", "--nmea", "--sim-option",
+          "4.11"},
+         true,
+         {"--gnss=gps,glonass", "--nmea", "4.11"}},
+        {"none", {"--simulate"}, true, {}},
+        {"without --simulate", {"--sim-option=--gnss=gps"}, false, {}},
+        {"without a value", {"--simulate", "--sim-option"}, false, {}},
+        {"empty", {"--simulate", "--sim-option="}, false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = {"quenvar"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& s : storage) {
+            argv.push_back(s.data());
+        }
+        CCommandLine cl;
+        EXPECT_EQ(cl.Parse(static_cast<int>(argv.size()), argv.data()), c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(cl.m_simOptions, c.simOptions) << c.name;
+            EXPECT_EQ(cl.m_rest.size(), 2u) << c.name << ": nothing left for the toolkit";
+        } else {
+            EXPECT_NE(cl.Error().find("--sim-option"), std::string::npos) << c.name;
+        }
     }
 }
 

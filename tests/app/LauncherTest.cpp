@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -33,6 +34,9 @@ struct RunResult {
 QProcessEnvironment Environment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The program remembers choices per port: never in the user's folder.
+    static QTemporaryDir config;
+    env.insert("XDG_CONFIG_HOME", config.path());
     return env;
 }
 
@@ -198,8 +202,7 @@ TEST(LauncherPorts, ListPortsTellsEachPortsState) {
     const QString com3 = LineStarting(r.out, "COM3 ");
     EXPECT_TRUE(com3.startsWith("COM3    " + path(locked) + "  pseudo-terminal: in use by process"))
         << com3.toStdString();
-    EXPECT_TRUE(com3.contains(QString::number(holderPid) + " (sleep)"))
-        << com3.toStdString();
+    EXPECT_TRUE(com3.contains(QString::number(holderPid) + " (sleep)")) << com3.toStdString();
     const QString com4 = LineStarting(r.out, "COM4 ");
     EXPECT_TRUE(
         com4.startsWith("COM4    " + path(exclusive) + "  pseudo-terminal: in use by process"))
@@ -253,6 +256,27 @@ TEST(LauncherEndToEnd, SimulateUntilTheTitleShowsAFixedTtff) {
     const qint64 pid = SimulatorPid(r.out);
     ASSERT_GT(pid, 0) << r.out.toStdString();
     EXPECT_TRUE(Ended(pid));
+}
+
+// A receiver of today through --sim-option: four constellations in NMEA 4.11
+// on two bands, from a cold start (ten times as fast). No message box, and the
+// title counts the combined $GNRMC up to the fix.
+TEST(LauncherEndToEnd, EveryConstellationFromAColdStart) {
+    const RunResult r = RunQuenvar(
+        {"--simulate", "--sim-option=--gnss=gps,glonass,galileo,beidou", "--sim-option=--nmea=4.11",
+         "--sim-option", "--bands=L1,L5", "--sim-option=--start=cold", "--sim-option=--speed=10",
+         "--test-until-fix", "60"},
+        90000);
+    ASSERT_EQ(r.exitCode, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains("message:")) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << r.out.toStdString();
+    const QRegularExpression title(QStringLiteral("^Quenvar   TTFF : (\\d+)$"));
+    const QRegularExpressionMatch last = title.match(lines.back());
+    ASSERT_TRUE(last.hasMatch()) << lines.back().toStdString();
+    // A cold start takes 38 to 42 s; the first seconds may pass before OPEN.
+    EXPECT_GE(last.captured(1).toInt(), 30);
+    EXPECT_LE(last.captured(1).toInt(), 42);
 }
 
 // Killed outright, the program still takes the simulator with it.

@@ -103,11 +103,12 @@ TEST_F(MonitorDlgTest, StartsClosedWithHotSelectedAndRawDataShown) {
     EXPECT_EQ(c->resetCombo->itemText(3), "Factory");
     EXPECT_EQ(c->resetCombo->currentText(), "Hot");
 
-    // The three specified pages first; tabs of their own follow them.
+    // The three specified pages first; the pages added later come after them.
     ASSERT_GE(c->pageTab->count(), 3);
     EXPECT_EQ(c->pageTab->tabText(0), "RawData");
     EXPECT_EQ(c->pageTab->tabText(1), "Signal");
     EXPECT_EQ(c->pageTab->tabText(2), "Satellite");
+    EXPECT_EQ(c->pageTab->tabText(CMonitorDlg::kTableTab), "Table");
     EXPECT_EQ(c->pageTab->currentIndex(), 0);
 
     // The placement at the end of initialisation shows "RawData" at once.
@@ -347,14 +348,43 @@ TEST_F(MonitorDlgTest, SendWritesTheSelectedResetCommand) {
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
-TEST_F(MonitorDlgTest, ShortWriteRaisesNoMessageAndStillRestartsTtff) {
+// A command that did not reach the port whole is reported and restarts
+// nothing; the next one that does goes out and starts the timer.
+TEST_F(MonitorDlgTest, ResetCommandNotWrittenWholeIsReportedAndStartsNoTimer) {
+    struct Case {
+        const char* legend;
+        int writeLimit;   // bytes a write transfers, -1 for all
+        bool writeFails;  // the layer reports a failed write
+    };
+    const Case cases[] = {
+        {"the write fails", -1, true},
+        {"nothing is written", 0, false},
+        {"all but the line feed", 33, false},
+    };
     Make({u"COM1:"});
     OpenOk();
-    layer.Fail(Step::Write);
-    dlg->AdvanceTtff();
+    for (const Case& fc : cases) {
+        SCOPED_TRACE(fc.legend);
+        messages.Clear();
+        layer.SetWriteLimit(fc.writeLimit);
+        if (fc.writeFails) {
+            layer.Fail(Step::Write);
+        }
+        dlg->AdvanceTtff();
+        const QString title = dlg->windowTitle();
+        ASSERT_NE(title, "Quenvar   TTFF : 0");
+        c->sendButton->click();
+        EXPECT_EQ(messages.Texts().join('|').toStdString(), "Error : reset command not sent!!");
+        EXPECT_FALSE(dlg->IsTtffTimerActive());
+        EXPECT_EQ(dlg->windowTitle(), title);
+        EXPECT_EQ(c->openButton->text(), "CLOSE");
+    }
+    messages.Clear();
+    layer.SetWriteLimit(-1);
     c->sendButton->click();
     EXPECT_TRUE(messages.Texts().isEmpty());
-    EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }, 1500));
+    EXPECT_TRUE(dlg->IsTtffTimerActive());
+    EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }, 3000));
 }
 
 // Two SENDs 300 ms apart give one restart, 500 ms after the second; the

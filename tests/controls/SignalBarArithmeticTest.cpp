@@ -106,12 +106,18 @@ TEST(GradientBands, NoBandsForEqualColoursOrAnEmptyBar) {
         GradientBands(BarRect(20, 100, 0), kUsedIn3dFix, LightenColor(kUsedIn3dFix)).empty());
 }
 
-TEST(SatelliteColour, UsedListEndsAtItsFirstZero) {
+TEST(SatelliteColour, EveryEntryOfTheUsedListCounts) {
     const std::uint8_t used[12] = {5, 12, 0, 17};
     EXPECT_TRUE(IsPrnInUsedList(used, 5));
     EXPECT_TRUE(IsPrnInUsedList(used, 12));
-    EXPECT_FALSE(IsPrnInUsedList(used, 17));
+    EXPECT_TRUE(IsPrnInUsedList(used, 17)) << "17 stands behind an empty field";
     EXPECT_FALSE(IsPrnInUsedList(used, 9));
+    EXPECT_FALSE(IsPrnInUsedList(used, 0)) << "an empty field is no satellite";
+    // $GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39
+    const std::uint8_t gaps[12] = {4, 5, 0, 9, 12, 0, 0, 24};
+    for (std::uint8_t prn : {4, 5, 9, 12, 24}) {
+        EXPECT_TRUE(IsPrnInUsedList(gaps, prn)) << int(prn);
+    }
     const std::uint8_t full[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 200};
     EXPECT_TRUE(IsPrnInUsedList(full, 200));
     EXPECT_FALSE(IsPrnInUsedList(full, 13));

@@ -89,7 +89,7 @@ TEST(SkyView, DiscsTakeTheColourFixedWhenStored) {
     const Expect expected[] = {
         {{180, 120}, kUsedIn3dFix},  // 7
         {{120, 239}, kUsedIn3dFix},  // 12
-        {{148, 92}, kNotUsed},       // 22 stands behind the 0
+        {{148, 92}, kUsedIn3dFix},   // 22 stands behind an empty field, still used
         {{41, 120}, kUsedIn2dFix},   // 9
         {{45, 45}, kUsedIn2dFix},    // 22 again, now used
     };

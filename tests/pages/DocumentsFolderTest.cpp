@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace {
@@ -29,7 +33,7 @@ private:
     QByteArray m_old;
 };
 
-TEST(DocumentsFolder, IsTheXdgDocumentsDirectoryAndIsNeverCreated) {
+TEST(DocumentsFolder, IsTheXdgDocumentsDirectoryAndAskingDoesNotMakeIt) {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
     ScopedEnv setHome("HOME", QFile::encodeName(home.path()));
@@ -52,6 +56,36 @@ TEST(DocumentsFolder, AnExplicitFolderTakesPrecedenceUntilCleared) {
     EXPECT_EQ(DocumentsFolder(), "/tmp/quenvar-test-logs");
     SetDocumentsFolder(QString());
     EXPECT_EQ(DocumentsFolder(), own);
+}
+
+TEST(DocumentsFolder, MakingItMakesWhatIsMissingAndStopsAtWhatIsNoFolder) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    {
+        QFile file(root.filePath("file"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* legend;
+        QString path;
+        bool made;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that exists", root.path(), true, ""},
+        {"three levels at once", root.filePath("a/b/c"), true, ""},
+        {"a trailing slash", root.filePath("d/e/"), true, ""},
+        {"a doubled slash", root.filePath("f//g"), true, ""},
+        {"a file in the way", root.filePath("file/Documents"), false, std::strerror(ENOTDIR)},
+        {"the file itself", root.filePath("file"), false, std::strerror(ENOTDIR)},
+        {"no path at all", QString(), false, std::strerror(ENOENT)},
+    };
+    for (const Case& c : cases) {
+        QString reason;
+        EXPECT_EQ(MakeDocumentsFolder(c.path, reason), c.made) << c.legend;
+        EXPECT_EQ(reason.toStdString(), c.reason) << c.legend;
+        EXPECT_EQ(QFileInfo(c.path).isDir(), c.made) << c.legend;
+    }
 }
 
 }  // namespace

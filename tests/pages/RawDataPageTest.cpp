@@ -3,6 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -38,6 +47,76 @@ QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// Standard error goes into a pipe while the object lives (a pipe, not a file:
+// a file would fall under a file size limit that a test sets).
+class CapturedStderr {
+public:
+    CapturedStderr() {
+        std::fflush(stderr);
+        m_saved = dup(STDERR_FILENO);
+        if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+            dup2(m_pipe[1], STDERR_FILENO);
+        }
+    }
+    ~CapturedStderr() {
+        Text();
+        close(m_pipe[0]);
+    }
+    // What was written so far; standard error is its own again from here on.
+    std::string Text() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            dup2(m_saved, STDERR_FILENO);
+            close(m_saved);
+            close(m_pipe[1]);
+            m_saved = -1;
+            char buffer[4096];
+            ssize_t n;
+            while ((n = read(m_pipe[0], buffer, sizeof buffer)) > 0) {
+                m_text.append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        return m_text;
+    }
+
+private:
+    int m_saved = -1;
+    int m_pipe[2] = {-1, -1};
+    std::string m_text;
+};
+
+// Files this process writes cannot grow past `bytes` while the object lives:
+// a write beyond fails as on a full disk (EFBIG instead of ENOSPC).
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        m_ok = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+    bool m_ok = false;
+};
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_old(umask(mask)) {}
+    ~ScopedUmask() { umask(m_old); }
+
+private:
+    mode_t m_old;
+};
 
 // A page made as the main dialog makes it, logging into a folder of its own,
 // with the log clock fixed at 09:05:07 and message boxes collected.
@@ -210,17 +289,129 @@ TEST_F(RawDataPageTest, NameTakesTheLocalTimeWithTwoDigitFields) {
     EXPECT_TRUE(QFile::exists(InFolder("GPSLogFile_230059.txt")));
 }
 
-TEST_F(RawDataPageTest, MissingFolderSaysFileOpenFailEveryTime) {
-    SetDocumentsFolder(InFolder("no such folder"));
+// A folder that cannot be made (a file stands where a folder must be): the
+// box every time, the caption never changes, and the reason on stderr.
+TEST_F(RawDataPageTest, FolderThatCannotBeMadeSaysFileOpenFailEveryTime) {
+    {
+        QFile blocker(InFolder("file"));
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    const QString folder = InFolder("file/Documents");
+    SetDocumentsFolder(folder);
+    CapturedStderr err;
     for (int i = 0; i < 2; ++i) {
         m_button->click();
         EXPECT_EQ(m_button->text(), "Start");
         EXPECT_TRUE(m_fileEdit->text().isEmpty());
     }
     EXPECT_THAT(m_messages, ElementsAre("File open fail !!!", "File open fail !!!"));
-    EXPECT_FALSE(QDir(InFolder("no such folder")).exists()) << "the folder is never created";
+    const std::string expected = "quenvar: cannot make the documents folder " +
+                                 folder.toStdString() + ": " + std::strerror(ENOTDIR) + "\n";
+    EXPECT_EQ(err.Text(), expected + expected);
     m_page.AppendText(u"$GPRMC*00\r\n");
     EXPECT_EQ(m_rawEdit->toPlainText(), "$GPRMC*00\n");
+}
+
+// A log that cannot be created in a folder that exists: the reason on stderr.
+TEST_F(RawDataPageTest, LogThatCannotBeCreatedSaysWhyOnStderr) {
+    // A dangling link in the way of every name: "x" never follows it.
+    for (int n = 1; n <= 999; ++n) {
+        const QString name = n == 1 ? QString("GPSLogFile_090507.txt")
+                                    : QString("GPSLogFile_090507_%1.txt").arg(n);
+        ASSERT_TRUE(QFile::link(InFolder("nowhere"), InFolder(name.toLatin1().constData())));
+    }
+    CapturedStderr err;
+    m_button->click();
+    EXPECT_EQ(m_button->text(), "Start");
+    EXPECT_THAT(m_messages, ElementsAre("File open fail !!!"));
+    EXPECT_EQ(err.Text(), "quenvar: cannot open a log in " + m_folder.path().toStdString() +
+                              ": GPSLogFile_090507.txt and its numbered names up to _999 are "
+                              "all taken\n");
+    EXPECT_FALSE(QFile::exists(InFolder("nowhere")));
+}
+
+// The system refuses the file (here: no descriptor left): its reason on stderr.
+TEST_F(RawDataPageTest, LogTheSystemRefusesSaysItsReasonOnStderr) {
+    CapturedStderr err;
+    // A sanitizer's first check of a member call may need a descriptor of its
+    // own: make the same call once before descriptors run out.
+    ASSERT_FALSE(m_button->isDown());
+    {
+        const int next = dup(STDIN_FILENO);  // the lowest free descriptor
+        ASSERT_GE(next, 0);
+        close(next);
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &old), 0);
+        rlimit none = old;
+        none.rlim_cur = static_cast<rlim_t>(next);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+        m_button->click();
+        setrlimit(RLIMIT_NOFILE, &old);
+    }
+    EXPECT_EQ(m_button->text(), "Start");
+    EXPECT_THAT(m_messages, ElementsAre("File open fail !!!"));
+    EXPECT_EQ(err.Text(), "quenvar: cannot open the log " +
+                              InFolder("GPSLogFile_090507.txt").toStdString() + ": " +
+                              std::strerror(EMFILE) + "\n");
+}
+
+// A missing documents folder is made, with the folders above it, mode 0755,
+// as the desktop's user-dirs tools would; the log then opens in it.
+TEST_F(RawDataPageTest, MissingDocumentsFolderIsMadeWithMode0755) {
+    const ScopedUmask noMask(0);
+    const QString folder = InFolder("home/user/Documents");
+    SetDocumentsFolder(folder);
+    m_button->click();
+    ASSERT_EQ(m_button->text(), "Stop");
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_fileEdit->text(), QDir(folder).filePath("GPSLogFile_090507.txt"));
+    for (const char* made : {"home", "home/user", "home/user/Documents"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(QFile::encodeName(InFolder(made)).constData(), &st), 0) << made;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << made;
+    }
+    m_page.AppendText(u"$GPRMC*00\r\n");
+    EXPECT_EQ(ReadFile(QDir(folder).filePath("GPSLogFile_090507.txt")), "$GPRMC*00\r\n");
+}
+
+// The disk fills while logging: the first write that fails stops the log (the
+// caption back to "Start", the file closed with what it holds) and says so
+// with the file's path and the system's reason. Lines that come later, when
+// there is room again, are not glued onto the cut one.
+TEST_F(RawDataPageTest, AFailedWriteStopsTheLogAndSaysWhy) {
+    m_button->click();
+    ASSERT_EQ(m_button->text(), "Stop");
+    const QString path = InFolder("GPSLogFile_090507.txt");
+    const std::string line = "$GPRMC,161229.487,A,3723.2475,N*00\r\n";
+    std::string err;
+    {
+        // Room for three lines and ten bytes of the fourth.
+        ScopedFileSizeLimit full(3 * line.size() + 10);
+        ASSERT_TRUE(full.Ok());
+        CapturedStderr captured;
+        for (int i = 0; i < 6; ++i) {
+            m_page.AppendText(U16(line));
+        }
+        err = captured.Text();
+    }
+    const QString reason = QString::fromLocal8Bit(std::strerror(EFBIG));
+    EXPECT_EQ(m_button->text(), "Start");
+    EXPECT_TRUE(m_fileEdit->text().isEmpty());
+    EXPECT_THAT(m_messages, ElementsAre("Error : log write failed, logging stopped!!\n" +
+                                        QDir::toNativeSeparators(path) + "\n" + reason));
+    EXPECT_EQ(err, "quenvar: log " + path.toStdString() + " stopped: " + reason.toStdString() +
+                       "\n");
+
+    m_page.AppendText(U16("$GPGGA,after*00\r\n"));
+    EXPECT_EQ(ReadFile(path).toStdString(), line + line + line + line.substr(0, 10));
+    EXPECT_EQ(m_rawEdit->toPlainText().count("$GP"), 7) << "the view shows every line";
+    EXPECT_EQ(m_messages.size(), 1u);
+
+    // Logging can start again, into a new file.
+    m_button->click();
+    EXPECT_EQ(m_button->text(), "Stop");
+    EXPECT_TRUE(m_fileEdit->text().endsWith("GPSLogFile_090507_2.txt"));
 }
 
 TEST_F(RawDataPageTest, ClosingTheProgramWhileLoggingKeepsTheLog) {

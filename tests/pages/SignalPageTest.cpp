@@ -138,7 +138,7 @@ TEST_F(SignalPageTest, ColoursFollowTheLastGsaWhenTheSatelliteArrives) {
         m_page.UpdateGsv(Gsv(1, 1, {{5, 0, 0, 40}, {12, 0, 0, 40}, {17, 0, 0, 40}, {8, 0, 0, 40}}));
         EXPECT_EQ(m_bar[0]->m_crBar, c.used) << int(c.fixMode);
         EXPECT_EQ(m_bar[1]->m_crBar, c.used) << int(c.fixMode);
-        EXPECT_EQ(m_bar[2]->m_crBar, kNotUsed) << "17 stands behind a 0";
+        EXPECT_EQ(m_bar[2]->m_crBar, c.used) << "17 stands behind an empty field, still used";
         EXPECT_EQ(m_bar[3]->m_crBar, kNotUsed);
     }
     // A GSA alone changes no colour: the next GSV does.

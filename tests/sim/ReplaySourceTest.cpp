@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "SimTestSupport.h"
@@ -123,6 +131,51 @@ TEST(ReplaySource, LoopsAndReportsAMissingFile) {
     std::string error;
     EXPECT_FALSE(once.Load("/nonexistent/quenvar.log", 0.0, error));
     EXPECT_NE(error.find("/nonexistent/quenvar.log"), std::string::npos);
+}
+
+// What can be played: anything that reads as a byte stream. A folder or a
+// socket is refused with the reason, before anything is read.
+TEST(ReplaySource, PlaysFilesDevicesAndPipesButNotFoldersOrSockets) {
+    char folderName[] = "/tmp/quenvar-replay-XXXXXX";
+    ASSERT_NE(mkdtemp(folderName), nullptr);
+    const std::string folder = folderName;
+    const std::string fifo = folder + "/pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = folder + "/socket";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    struct Case {
+        std::string path;
+        bool playable;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {LogPath("bu353s4.log"), true, ""},
+        {"/dev/null", true, ""},
+        {fifo, true, ""},
+        {folder + "/missing.log", false, ": No such file or directory"},
+        {folder, false, " is a folder, not a recorded log"},
+        {socketPath, false, " is no file, not a recorded log"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(CReplaySource::IsPlayable(c.path, error), c.playable) << c.path;
+        EXPECT_EQ(error.empty() ? "" : error.substr(0, c.path.size()), c.playable ? "" : c.path);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+        if (!c.playable) {
+            CReplaySource replay;
+            std::string loadError;
+            EXPECT_FALSE(replay.Load(c.path, 0.0, loadError)) << c.path;
+            EXPECT_EQ(loadError, error);
+        }
+    }
+    close(sock);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The quenvar-sim program itself: its command line, its bytes, and the
 // receiver it runs on a pseudo-terminal.
 
+#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -40,7 +41,7 @@ TEST(SimProgram, HelpAndCommandLineErrors) {
          {"--speed",        "--seed",       "--replay", "--loop", "--rate",    "--output",
           "--count",        "--duration",   "--lat",    "--lon",  "--gll",     "--zda",
           "--bad-checksum", "--lost-bytes", "--split",  "--nul",  "--garbage", "--long-line",
-          "--many-commas",  "--gsv-drop",   "--unplug"}) {
+          "--many-commas",  "--gsv-drop",   "--unplug", "--family", "--baud"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     struct Case {
@@ -59,7 +60,12 @@ TEST(SimProgram, HelpAndCommandLineErrors) {
         {"--start lukewarm", 2, "--start needs hot, warm, cold or factory"},
         {"--loop", 2, "--loop and --rate need --replay"},
         {"--gll=yes", 2, "--gll takes no value"},
-        {"--replay /nonexistent/x.log --output -", 1, "cannot open /nonexistent/x.log"},
+        {"--family garmin", 2, "--family needs sirf, mtk or ublox"},
+        {"--baud 12345", 2, "--baud needs a serial speed"},
+        {"--baud fast", 2, "--baud needs a serial speed"},
+        {"--replay /nonexistent/x.log --output -", 2, "--replay /nonexistent/x.log: No such file"},
+        {"--replay / --output - --count 1", 2, "--replay / is a folder, not a recorded log"},
+        {"--replay= --output - --count 1", 2, "--replay needs the path of a recorded log"},
         {"--output /nonexistent/dir/out.nmea", 1, "cannot open /nonexistent/dir/out.nmea"},
     };
     for (const Case& c : cases) {
@@ -329,6 +335,53 @@ public:
         return write(m_fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
 
+    // Sets the terminal's speed, as the monitor does at OPEN.
+    bool SetSpeed(speed_t speed) {
+        struct termios tty {};
+        return tcgetattr(m_fd, &tty) == 0 && cfsetispeed(&tty, speed) == 0 &&
+               cfsetospeed(&tty, speed) == 0 && tcsetattr(m_fd, TCSANOW, &tty) == 0;
+    }
+
+    // Everything that arrives within `time`, lines read before included.
+    std::string Raw(std::chrono::milliseconds time) {
+        const auto end = std::chrono::steady_clock::now() + time;
+        std::string bytes;
+        bytes.swap(m_buffer);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now());
+            struct pollfd p {
+                m_fd, POLLIN, 0
+            };
+            if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) {
+                return bytes;
+            }
+            char buffer[1024];
+            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                return bytes;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads lines until one starts with `start`; empty when none comes in time.
+    std::string LineStarting(const std::string& start, std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < end) {
+            const auto line = Line(std::chrono::duration_cast<std::chrono::milliseconds>(
+                end - std::chrono::steady_clock::now()));
+            if (!line) {
+                return {};
+            }
+            const std::size_t at = line->find(start);
+            if (at != std::string::npos) {
+                return line->substr(at);
+            }
+        }
+        return {};
+    }
+
 private:
     int m_fd = -1;
     std::string m_buffer;
@@ -473,6 +526,97 @@ TEST(SimProgram, StopsWhileItsPipeIsFull) {
     CSimProcess sim({"--output", "-", "--speed", "0", "--seed", "7"});
     ASSERT_TRUE(sim.WaitForFullPipe(10s));
     EXPECT_EQ(sim.Stop(SIGTERM, 2s), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A receiver of each family: its start-up texts, its cold reset obeyed (the
+// fix lost and regained), another family's cold reset ignored.
+struct FamilyCase {
+    const char* family;
+    const char* startText;
+    std::string cold;
+    std::string otherCold;
+};
+
+TEST(SimProgram, EachFamilyObeysItsOwnColdResetOnly) {
+    const std::string sirfCold = "$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n";
+    const std::string mtkCold = "$PMTK103*30\r\n";
+    const std::string ubxCold("\xB5\x62\x06\x04\x04\x00\xFF\xFF\x02\x00\x0E\x61", 12);
+    const FamilyCase cases[] = {
+        {"sirf", "$PSRFTXT,Version:", sirfCold, mtkCold},
+        {"mtk", "$PMTK011,MTKGPS*08", mtkCold, sirfCold},
+        {"ublox", "$GPTXT,01,01,02,u-blox ag", ubxCold, mtkCold},
+    };
+    for (const FamilyCase& c : cases) {
+        SCOPED_TRACE(c.family);
+        CSimProcess sim({"--speed", "40", "--seed", "8", "--family", c.family});
+        const std::string path = StartAndGetPath(sim);
+        ASSERT_FALSE(path.empty());
+        CPortSide port(path);
+        ASSERT_TRUE(port.IsOpen());
+        EXPECT_EQ(RmcCountAfter(port, c.otherCold), -1) << "another family's reset obeyed";
+        // The receiver restarts: its start-up texts come again (those of the
+        // first second may have gone before the port was opened), the fix
+        // is lost and comes back.
+        ASSERT_TRUE(port.Send(c.cold));
+        EXPECT_FALSE(port.LineStarting(c.startText, 3s).empty());
+        EXPECT_EQ(port.NextRmcStatus(), 'V');
+        EXPECT_TRUE(WaitForFix(port));
+    }
+}
+
+TEST(SimProgram, IdentifyAnswersOverThePseudoTerminal) {
+    {
+        CSimProcess sim({"--speed", "20", "--seed", "9", "--family", "mtk", "--baud", "9600"});
+        const std::string path = StartAndGetPath(sim);
+        ASSERT_FALSE(path.empty());
+        CPortSide port(path);
+        ASSERT_TRUE(port.SetSpeed(B9600));
+        ASSERT_TRUE(port.Send("$PMTK605*31\r\n"));
+        const std::string answer = port.LineStarting("$PMTK705,", 3s);
+        EXPECT_NE(answer.find("9600 baud"), std::string::npos) << answer;
+    }
+    {
+        CSimProcess sim({"--speed", "20", "--seed", "9", "--family", "ublox"});
+        const std::string path = StartAndGetPath(sim);
+        ASSERT_FALSE(path.empty());
+        CPortSide port(path);
+        ASSERT_TRUE(port.Send(std::string("\xB5\x62\x0A\x04\x00\x00\x0E\x34", 8)));
+        const std::string bytes = port.Raw(1500ms);
+        EXPECT_NE(bytes.find("\xB5\x62\x0A\x04"), std::string::npos);
+        EXPECT_NE(bytes.find("MOD=quenvar-sim any speed"), std::string::npos);
+    }
+}
+
+TEST(SimProgram, SendsNothingValidUntilTheTerminalIsAtItsSpeed) {
+    CSimProcess sim({"--speed", "20", "--seed", "10", "--family", "sirf", "--baud", "38400"});
+    const std::string path = StartAndGetPath(sim);
+    ASSERT_FALSE(path.empty());
+    CPortSide port(path);
+    ASSERT_TRUE(port.SetSpeed(B9600));
+    // What the simulator wrote before the terminal left its first speed
+    // (a pseudo-terminal starts at 38400) may still be valid: let it go by.
+    port.Raw(200ms);
+    const std::string noise = port.Raw(600ms);
+    EXPECT_FALSE(noise.empty());
+    EXPECT_EQ(noise.find('$'), std::string::npos);
+    // Commands at the wrong speed are not understood either. The simulator
+    // reads what it was sent before it writes its next second: two seconds of
+    // noise after the command mean it has read it.
+    ASSERT_TRUE(port.Send("$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n"));
+    int lineFeeds = 0;
+    for (int i = 0; i < 100 && lineFeeds < 20; ++i) {
+        const std::string more = port.Raw(50ms);
+        EXPECT_EQ(more.find('$'), std::string::npos);
+        lineFeeds += static_cast<int>(std::count(more.begin(), more.end(), '\n'));
+    }
+    ASSERT_GE(lineFeeds, 20);
+    ASSERT_TRUE(port.SetSpeed(B38400));
+    EXPECT_FALSE(port.LineStarting("$GPRMC,", 3s).empty());
+    EXPECT_EQ(port.NextRmcStatus(), 'A');  // the reset sent at 9600 did nothing
 }
 
 }  // namespace

@@ -1,0 +1,171 @@
+#include "pages/CReceiverPage.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "platform/CPosixSerialLayer.h"
+
+namespace {
+
+constexpr int kDefaultBaud = 9600;
+constexpr int kHistorySize = 50;
+
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);  // receiver text is never markup
+    return label;
+}
+
+}  // namespace
+
+CReceiverPage::CReceiverPage(QWidget* pParent) : QWidget(pParent) {
+    setObjectName(QStringLiteral("ReceiverPage"));
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(6, 6, 6, 6);
+
+    m_familyCombo = new QComboBox(this);
+    m_familyCombo->setObjectName(QStringLiteral("familyCombo"));
+    m_familyCombo->addItem(QStringLiteral("Auto"));
+    for (ReceiverFamily family : kAllFamilies) {
+        m_familyCombo->addItem(QString::fromLatin1(FamilyName(family).data(),
+                                                   static_cast<int>(FamilyName(family).size())),
+                               static_cast<int>(family));
+    }
+    m_detectedLabel = PlainLabel(QString(), this);
+    m_detectedLabel->setObjectName(QStringLiteral("detectedLabel"));
+    m_identifyButton = new QPushButton(QStringLiteral("Identify"), this);
+    m_identifyButton->setObjectName(QStringLiteral("identifyButton"));
+    m_identifyButton->setAutoDefault(false);
+
+    m_speedCombo = new QComboBox(this);
+    m_speedCombo->setObjectName(QStringLiteral("speedCombo"));
+    m_speedCombo->addItem(QStringLiteral("Auto"), 0);
+    for (int baud : CPosixSerialLayer::Bauds()) {
+        m_speedCombo->addItem(QString::number(baud), baud);
+    }
+    m_speedLabel = PlainLabel(QString(), this);
+    m_speedLabel->setObjectName(QStringLiteral("speedLabel"));
+
+    m_versionsEdit = new QPlainTextEdit(this);
+    m_versionsEdit->setObjectName(QStringLiteral("versionsEdit"));
+    m_versionsEdit->setReadOnly(true);
+    m_versionsEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+
+    m_commandCombo = new QComboBox(this);
+    m_commandCombo->setObjectName(QStringLiteral("commandCombo"));
+    m_commandCombo->setEditable(true);
+    m_commandCombo->setInsertPolicy(QComboBox::NoInsert);  // the history is ours
+    m_commandCombo->setMaxCount(kHistorySize);
+    m_commandCombo->lineEdit()->setPlaceholderText(
+        QStringLiteral("$PMTK605 or B5 62 0A 04 00 00 0E 34"));
+    m_commandButton = new QPushButton(QStringLiteral("Send"), this);
+    m_commandButton->setObjectName(QStringLiteral("commandButton"));
+    m_commandButton->setAutoDefault(false);
+
+    grid->addWidget(PlainLabel(QStringLiteral("Family :"), this), 0, 0);
+    grid->addWidget(m_familyCombo, 0, 1);
+    grid->addWidget(m_detectedLabel, 0, 2);
+    grid->addWidget(m_identifyButton, 0, 3);
+    grid->addWidget(PlainLabel(QStringLiteral("Speed :"), this), 1, 0);
+    grid->addWidget(m_speedCombo, 1, 1);
+    grid->addWidget(m_speedLabel, 1, 2, 1, 2);
+    grid->addWidget(PlainLabel(QStringLiteral("Version :"), this), 2, 0, Qt::AlignTop);
+    grid->addWidget(m_versionsEdit, 2, 1, 1, 3);
+    grid->addWidget(PlainLabel(QStringLiteral("Command :"), this), 3, 0);
+    grid->addWidget(m_commandCombo, 3, 1, 1, 2);
+    grid->addWidget(m_commandButton, 3, 3);
+    grid->setColumnStretch(2, 1);
+    grid->setRowStretch(2, 1);
+
+    SetSpeedChoice(kDefaultBaud);
+    ShowDetected(std::nullopt, {});
+    ShowClosed();
+
+    connect(m_familyCombo, &QComboBox::currentIndexChanged, this,
+            &CReceiverPage::FamilyChoiceChanged);
+    connect(m_speedCombo, &QComboBox::currentIndexChanged, this,
+            &CReceiverPage::SpeedChoiceChanged);
+    connect(m_identifyButton, &QPushButton::clicked, this, &CReceiverPage::IdentifyClicked);
+    connect(m_commandButton, &QPushButton::clicked, this, &CReceiverPage::OnCommandSend);
+    connect(m_commandCombo->lineEdit(), &QLineEdit::returnPressed, this,
+            &CReceiverPage::OnCommandSend);
+}
+
+void CReceiverPage::Create(QWidget* pParent) {
+    setParent(pParent);
+    hide();
+}
+
+std::optional<ReceiverFamily> CReceiverPage::FamilyChoice() const {
+    const QVariant data = m_familyCombo->currentData();
+    if (!data.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<ReceiverFamily>(data.toInt());
+}
+
+void CReceiverPage::SetFamilyChoice(std::optional<ReceiverFamily> family) {
+    m_familyCombo->setCurrentIndex(family ? m_familyCombo->findData(static_cast<int>(*family)) : 0);
+}
+
+int CReceiverPage::SpeedChoice() const {
+    return m_speedCombo->currentData().toInt();
+}
+
+bool CReceiverPage::SetSpeedChoice(int baud) {
+    const int index = m_speedCombo->findData(baud);
+    if (index < 0) {
+        return false;
+    }
+    m_speedCombo->setCurrentIndex(index);
+    return true;
+}
+
+void CReceiverPage::ShowDetected(std::optional<ReceiverFamily> family,
+                                 const std::vector<std::string>& versions) {
+    m_detectedLabel->setText(
+        family ? QStringLiteral("Detected : ") + QString::fromStdString(std::string(FamilyName(*family)))
+               : QStringLiteral("Detected : none yet (SiRF assumed)"));
+    QStringList lines;
+    for (const std::string& v : versions) {
+        lines << QString::fromLatin1(v.data(), static_cast<int>(v.size()));
+    }
+    m_versionsEdit->setPlainText(lines.join(QLatin1Char('\n')));
+}
+
+void CReceiverPage::ShowSpeed(int baud, bool searching) {
+    m_speedLabel->setText(searching ? QStringLiteral("searching: trying %1 baud").arg(baud)
+                                    : QStringLiteral("in use: %1 baud").arg(baud));
+}
+
+void CReceiverPage::ShowClosed() {
+    m_speedLabel->setText(QStringLiteral("port closed"));
+}
+
+QStringList CReceiverPage::History() const {
+    QStringList items;
+    for (int i = 0; i < m_commandCombo->count(); ++i) {
+        items << m_commandCombo->itemText(i);
+    }
+    return items;
+}
+
+void CReceiverPage::OnCommandSend() {
+    const QString text = m_commandCombo->currentText().trimmed();
+    if (text.isEmpty()) {
+        return;
+    }
+    // Latest first, each command once.
+    const int old = m_commandCombo->findText(text);
+    if (old >= 0) {
+        m_commandCombo->removeItem(old);
+    }
+    m_commandCombo->insertItem(0, text);
+    m_commandCombo->setCurrentIndex(-1);
+    m_commandCombo->clearEditText();
+    emit CommandEntered(text);
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "receivers/ReceiverFamily.h"
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The "Receiver" page: the receiver family to send commands for (Auto: the
+// detected one), what was detected and the receiver's own version texts, the
+// "Identify" button, the serial speed (Auto: searched at OPEN), and a line for
+// typing any command, with its history. The page only shows and asks: the
+// main dialog sends.
+class CReceiverPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit CReceiverPage(QWidget* pParent = nullptr);
+
+    // Made as a child of the dialog, hidden until placed.
+    void Create(QWidget* pParent);
+
+    // nullopt: "Auto".
+    std::optional<ReceiverFamily> FamilyChoice() const;
+    void SetFamilyChoice(std::optional<ReceiverFamily> family);
+    // 0: "Auto"; otherwise the speed in baud.
+    int SpeedChoice() const;
+    // False (and nothing changed) for a speed the list does not offer.
+    bool SetSpeedChoice(int baud);
+
+    void ShowDetected(std::optional<ReceiverFamily> family, const std::vector<std::string>& versions);
+    // The speed in use, and whether it is still being searched.
+    void ShowSpeed(int baud, bool searching);
+    void ShowClosed();
+
+    // The typed commands, latest first.
+    QStringList History() const;
+
+signals:
+    void FamilyChoiceChanged();
+    void SpeedChoiceChanged();
+    void IdentifyClicked();
+    // The text typed, when the user presses Enter or "Send".
+    void CommandEntered(const QString& text);
+
+private:
+    void OnCommandSend();
+
+    QComboBox* m_familyCombo = nullptr;
+    QLabel* m_detectedLabel = nullptr;
+    QPlainTextEdit* m_versionsEdit = nullptr;
+    QPushButton* m_identifyButton = nullptr;
+    QComboBox* m_speedCombo = nullptr;
+    QLabel* m_speedLabel = nullptr;
+    QComboBox* m_commandCombo = nullptr;
+    QPushButton* m_commandButton = nullptr;
+};

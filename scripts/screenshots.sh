@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Takes the screenshots docs/screenshots/gnss-<tab>-800x480.png: the four tabs
+# with the simulator tracking GPS, GLONASS, Galileo and BeiDou on two bands.
+#   scripts/screenshots.sh [WIDTHxHEIGHT]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size=${1:-800x480}
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j 6 --target quenvar-screenshots
+QT_QPA_PLATFORM=offscreen build/scripts/screenshots/quenvar-screenshots \
+  build/sim/quenvar-sim docs/screenshots/gnss- "$size" 8 \
+  --seed 5 --gnss gps,glonass,galileo,beidou --nmea 4.11 --bands L1,L5

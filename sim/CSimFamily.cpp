@@ -1,0 +1,143 @@
+#include "sim/CSimFamily.h"
+
+#include "receivers/UbxFrame.h"
+#include "sim/CCommandParser.h"
+#include "sim/NmeaText.h"
+
+namespace {
+
+constexpr std::size_t kMaxLine = 256;
+
+std::string Bytes(const std::vector<std::uint8_t>& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// The little-endian 32-bit value at `at`.
+std::uint32_t U32(const std::vector<std::uint8_t>& p, std::size_t at) {
+    return p[at] | (p[at + 1] << 8) | (p[at + 2] << 16) | (static_cast<std::uint32_t>(p[at + 3]) << 24);
+}
+
+void Text(std::vector<std::uint8_t>& payload, std::size_t size, const std::string& text) {
+    for (std::size_t i = 0; i < size; ++i) {
+        payload.push_back(i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0);
+    }
+}
+
+}  // namespace
+
+CSimFamily::CSimFamily(std::optional<ReceiverFamily> family, int baud)
+    : m_family(family), m_nBaud(baud) {}
+
+std::string CSimFamily::SpeedText() const {
+    return m_nBaud > 0 ? std::to_string(m_nBaud) + " baud" : "any speed";
+}
+
+std::vector<std::string> CSimFamily::StartupTexts() const {
+    if (!m_family) {
+        return {};
+    }
+    switch (*m_family) {
+        case ReceiverFamily::Sirf:
+            return {MakeSentence("PSRFTXT,Version:GSW3.5.0_quenvar-sim"),
+                    MakeSentence("PSRFTXT,Baud rate: " + SpeedText())};
+        case ReceiverFamily::MediaTek:
+            return {MakeSentence("PMTK011,MTKGPS"), MakeSentence("PMTK010,001")};
+        case ReceiverFamily::Ublox:
+            return {MakeSentence("GPTXT,01,01,02,u-blox ag - www.u-blox.com"),
+                    MakeSentence("GPTXT,01,01,02,HW  UBX-G70xx   00070000 (quenvar-sim)"),
+                    MakeSentence("GPTXT,01,01,02,ROM CORE 1.00 (59842) " + SpeedText())};
+    }
+    return {};
+}
+
+CSimFamily::Outcome CSimFamily::Feed(std::string_view bytes) {
+    Outcome out;
+    for (char c : bytes) {
+        if (m_family == ReceiverFamily::Ublox &&
+            m_ubx.OnByte(static_cast<std::uint8_t>(c))) {
+            OnFrame(m_ubx.Last(), out);
+        }
+        if (c == '\x11' || c == '\x13') {
+            continue;  // the tty's flow control
+        }
+        if (c == '$') {
+            m_line.assign(1, c);
+            m_bInLine = true;
+            continue;
+        }
+        if (!m_bInLine) {
+            continue;
+        }
+        m_line += c;
+        if (c == '\n') {
+            m_bInLine = false;
+            OnLine(m_line, out);
+        } else if (m_line.size() >= kMaxLine) {
+            m_bInLine = false;
+        }
+    }
+    return out;
+}
+
+void CSimFamily::OnLine(const std::string& line, Outcome& out) {
+    if (!m_family || m_family == ReceiverFamily::Sirf) {
+        if (auto reset = CCommandParser::ParseReset(line)) {
+            out.reset = reset;
+        }
+        return;
+    }
+    if (m_family != ReceiverFamily::MediaTek) {
+        return;
+    }
+    std::string_view body;
+    if (!ParseSentence(line, body)) {
+        return;
+    }
+    if (body == "PMTK101") {
+        out.reset = ResetType::Hot;
+    } else if (body == "PMTK102") {
+        out.reset = ResetType::Warm;
+    } else if (body == "PMTK103") {
+        out.reset = ResetType::Cold;
+    } else if (body == "PMTK104") {
+        out.reset = ResetType::Factory;
+    } else if (body == "PMTK605") {
+        out.replies.push_back(
+            MakeSentence("PMTK705,AXN_2.10_3339_quenvar-sim,0001,QUENVAR-SIM " + SpeedText() + ",1.0"));
+    } else if (body == "PMTK000") {
+        out.replies.push_back(MakeSentence("PMTK001,0,3"));
+    }
+}
+
+void CSimFamily::OnFrame(const CUbxScanner::Frame& frame, Outcome& out) {
+    const auto& p = frame.payload;
+    auto ack = [&] {
+        const std::uint8_t acked[] = {frame.messageClass, frame.id};
+        out.replies.push_back(Bytes(UbxFrame(0x05, 0x01, acked)));
+    };
+    if (frame.messageClass == 0x06 && frame.id == 0x04 && p.size() == 4) {
+        // CFG-RST: what navBbrMask clears decides; it is not acknowledged.
+        const unsigned mask = p[0] | (p[1] << 8);
+        if (m_bDefaultsLoaded) {
+            out.reset = ResetType::Factory;
+        } else if (mask == 0x0000) {
+            out.reset = ResetType::Hot;
+        } else if (mask == 0x0001) {
+            out.reset = ResetType::Warm;
+        } else {
+            out.reset = ResetType::Cold;
+        }
+        m_bDefaultsLoaded = false;
+    } else if (frame.messageClass == 0x06 && frame.id == 0x09 && (p.size() == 12 || p.size() == 13)) {
+        // CFG-CFG: loading the defaults counts once the receiver restarts.
+        m_bDefaultsLoaded = U32(p, 0) != 0 && U32(p, 8) != 0;
+        ack();
+    } else if (frame.messageClass == 0x0A && frame.id == 0x04 && p.empty()) {
+        std::vector<std::uint8_t> version;
+        Text(version, 30, "ROM CORE 1.00 (59842)");
+        Text(version, 10, "00070000");
+        Text(version, 30, "PROTVER 14.00");
+        Text(version, 30, "MOD=quenvar-sim " + SpeedText());
+        out.replies.push_back(Bytes(UbxFrame(0x0A, 0x04, version)));
+    }
+}

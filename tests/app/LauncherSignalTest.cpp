@@ -1,0 +1,144 @@
+// The real quenvar binary ended by a signal: it closes as the close box
+// closes it, so the port gets back the settings it had and the simulator
+// ends with the program.
+
+#include <csignal>
+#include <ostream>
+#include <cstring>
+#include <string>
+
+#include <termios.h>
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+#include "AppTestSupport.h"
+
+namespace {
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+QProcessEnvironment Environment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+// Settings no program would choose: 4800 baud, 7 data bits, even parity, no
+// flow control, canonical input, a VMIN of 3.
+termios KnownSettings(int fd) {
+    termios tio{};
+    tcgetattr(fd, &tio);
+    tio.c_iflag = ICRNL;
+    tio.c_oflag = OPOST | ONLCR;
+    tio.c_cflag = CS7 | PARENB | CREAD | CLOCAL;
+    tio.c_lflag = ICANON;
+    tio.c_cc[VMIN] = 3;
+    tio.c_cc[VTIME] = 7;
+    cfsetispeed(&tio, B4800);
+    cfsetospeed(&tio, B4800);
+    return tio;
+}
+
+void ExpectSameSettings(const termios& a, const termios& b) {
+    EXPECT_EQ(a.c_iflag, b.c_iflag);
+    EXPECT_EQ(a.c_oflag, b.c_oflag);
+    EXPECT_EQ(a.c_cflag, b.c_cflag);
+    EXPECT_EQ(a.c_lflag, b.c_lflag);
+    EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
+    EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
+    EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc), 0);
+}
+
+class LauncherSignalTest : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(LauncherSignalTest, EndsAsTheCloseBoxDoesAndRestoresThePort) {
+    PtyPair pty;
+    const termios known = KnownSettings(pty.Slave());
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &known), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
+    ASSERT_EQ(cfgetospeed(&before), B4800);
+
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral(QUENVAR_BINARY),
+            {"--port", QString::fromStdString("COM1=" + pty.SlavePath()), "--test-until-fix",
+             "120"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // The port is open once it runs at the program's 9600 baud.
+    const bool opened = WaitUntil(
+        [&] {
+            termios now{};
+            return tcgetattr(pty.Slave(), &now) == 0 && cfgetospeed(&now) == B9600;
+        },
+        20000);
+    if (!opened) {
+        p.kill();
+        p.waitForFinished(5000);
+        FAIL() << "the port was not opened: " << p.readAllStandardError().toStdString();
+    }
+
+    ASSERT_EQ(kill(static_cast<pid_t>(p.processId()), GetParam().signal), 0);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1) << "the self test ends without a fix";
+    EXPECT_FALSE(p.readAllStandardError().contains("message:"));
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
+    ExpectSameSettings(after, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, LauncherSignalTest,
+                         ::testing::Values(SignalCase{"SIGTERM", SIGTERM},
+                                           SignalCase{"SIGINT", SIGINT},
+                                           SignalCase{"SIGHUP", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+#ifdef QUENVAR_SIM_BINARY
+
+// The simulator child is ended by the program on its way out, not left to
+// the kernel's parent-death signal.
+TEST(LauncherSignal, SimulatorEndsWithTheProgram) {
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral(QUENVAR_BINARY), {"--simulate", "--test-until-fix", "120"});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // The self test prints the first title once the dialog runs.
+    QString out;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            p.waitForReadyRead(50);
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            return out.contains("Quenvar   TTFF : 0");
+        },
+        20000))
+        << out.toStdString();
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("process (\\d+)\\)")).match(out);
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    const auto pid = static_cast<pid_t>(m.captured(1).toLongLong());
+    ASSERT_GT(pid, 0);
+
+    ASSERT_EQ(kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(WaitUntil([pid] { return kill(pid, 0) != 0; }, 3000));
+}
+
+#endif
+
+}  // namespace

@@ -1,0 +1,477 @@
+// The "Receiver" tab and the receiver families through the main dialog: each
+// family's commands at the receiver's end of a pseudo-terminal, the marker
+// lines in RawData and the log, typed commands, the choices remembered per
+// port, and against the simulator of each family: detected, its resets
+// obeyed (the fix lost and regained, the TTFF restarted), another family's
+// reset ignored, and the automatic speed finding it.
+
+#include <memory>
+#include <ostream>
+
+#include <gtest/gtest.h>
+
+#include <termios.h>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include "AppTestSupport.h"
+#include "SimulatorChild.h"
+#include "app/CMonitorDlg.h"
+#include "pages/CStatusLine.h"
+#include "pages/CRawDataPage.h"
+#include "pages/CReceiverPage.h"
+#include "platform/CPortTable.h"
+#include "platform/CPosixSerialLayer.h"
+#include "platform/qt/DocumentsFolder.h"
+#include "receivers/CReceiverCommands.h"
+#include "serial/CGpsPort.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) {
+        s.push_back(static_cast<char>(b));
+    }
+    return s;
+}
+
+// The choices each port remembers start empty and are left empty.
+void ForgetChoices() {
+    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
+              QStringLiteral("quenvar"))
+        .clear();
+}
+
+class ReceiverTabTest : public ::testing::Test {
+protected:
+    void SetUp() override { ForgetChoices(); }
+    void TearDown() override {
+        dlg.reset();
+        ForgetChoices();
+    }
+
+    void Make(const std::string& path, int number = 1) {
+        ASSERT_TRUE(table.AddExplicit(number, path));
+        dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
+        dlg->Create();
+        c = std::make_unique<DialogControls>(*dlg);
+        page = dlg->findChild<CReceiverPage*>();
+        ASSERT_NE(page, nullptr);
+    }
+
+    void Open() {
+        c->openButton->click();
+        ASSERT_EQ(c->openButton->text(), "CLOSE") << messages.Texts().join('|').toStdString();
+    }
+
+    void Send(int resetIndex) {
+        c->resetCombo->setCurrentIndex(resetIndex);
+        c->sendButton->click();
+    }
+
+    template <class T>
+    T* Child(const char* name) {
+        return page->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    QString RawText() {
+        auto* raw = dlg->findChild<CRawDataPage*>();
+        auto* edit = qobject_cast<QPlainTextEdit*>(CDialogBuilder::Find(raw, IDC_RAW_EDIT));
+        return edit ? edit->toPlainText() : QString();
+    }
+
+    // Waits until `count` more RMC sentences (told apart by their time) have
+    // arrived; true when they did, and `sawStatus` saw each one's status.
+    bool WaitRmcs(int count, std::string& statuses, int timeoutMs = 20000) {
+        double last = dlg->LastRmc().second + dlg->LastRmc().minute * 60.0;
+        int seen = 0;
+        return WaitUntil(
+            [&] {
+                const RmcInfo& rmc = dlg->LastRmc();
+                const double now = rmc.second + rmc.minute * 60.0;
+                if (now != last) {
+                    last = now;
+                    statuses.push_back(static_cast<char>(rmc.status));
+                    ++seen;
+                }
+                return seen >= count;
+            },
+            timeoutMs);
+    }
+
+    bool WaitForStatus(char status, int timeoutMs = 20000) {
+        return WaitUntil([&] { return dlg->LastRmc().status == status; }, timeoutMs);
+    }
+
+    CPortTable table;
+    CPosixSerialLayer layer{table};
+    MessageCatcher messages;
+    std::unique_ptr<CMonitorDlg> dlg;
+    std::unique_ptr<DialogControls> c;
+    CReceiverPage* page = nullptr;
+};
+
+TEST_F(ReceiverTabTest, TheTabAfterTheSpecifiedPagesWithItsDefaults) {
+    PtyPair pty;
+    Make(pty.SlavePath());
+    const int tab = [&] {
+        for (int i = 0; i < c->pageTab->count(); ++i) {
+            if (c->pageTab->tabText(i) == "Receiver") {
+                return i;
+            }
+        }
+        return -1;
+    }();
+    ASSERT_GT(tab, 2);
+    c->pageTab->setCurrentIndex(tab);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_EQ(page->geometry(), QRect(3, 55, dlg->width() - 6, dlg->height() - CStatusLine::kHeight - 58));
+    EXPECT_FALSE(page->FamilyChoice());  // Auto
+    EXPECT_EQ(page->SpeedChoice(), 9600);
+    EXPECT_EQ(dlg->EffectiveFamily(), ReceiverFamily::Sirf);
+    // Every speed a tty offers is in the list, and Auto.
+    auto* speeds = Child<QComboBox>("speedCombo");
+    ASSERT_NE(speeds, nullptr);
+    EXPECT_EQ(speeds->count(), static_cast<int>(CPosixSerialLayer::Bauds().size()) + 1);
+    for (const char* text : {"Auto", "4800", "38400", "115200", "921600"}) {
+        EXPECT_GE(speeds->findText(text), 0) << text;
+    }
+    c->pageTab->setCurrentIndex(0);
+    EXPECT_FALSE(page->isVisible());
+}
+
+// What SEND writes for every family and reset, byte for byte at the far end.
+TEST_F(ReceiverTabTest, SendWritesTheChosenFamilysResets) {
+    PtyPair pty;
+    Make(pty.SlavePath());
+    Open();
+    struct Case {
+        ReceiverFamily family;
+        int index;
+        std::string bytes;
+    };
+    const std::string ubxCold = Bytes({0xB5, 0x62, 0x06, 0x04, 0x04, 0x00, 0xFF, 0xFF, 0x02, 0x00, 0x0E, 0x61});
+    const Case cases[] = {
+        {ReceiverFamily::Sirf, 0, "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n"},
+        {ReceiverFamily::Sirf, 1, "$PSRF104,0,0,0,96000,0,0,12,2*1C\r\n"},
+        {ReceiverFamily::Sirf, 2, "$PSRF104,0,0,0,96000,0,0,12,4*1A\r\n"},
+        {ReceiverFamily::Sirf, 3, "$PSRF104,0,0,0,96000,0,0,12,8*16\r\n"},
+        {ReceiverFamily::MediaTek, 0, "$PMTK101*32\r\n"},
+        {ReceiverFamily::MediaTek, 1, "$PMTK102*31\r\n"},
+        {ReceiverFamily::MediaTek, 2, "$PMTK103*30\r\n"},
+        {ReceiverFamily::MediaTek, 3, "$PMTK104*37\r\n"},
+        {ReceiverFamily::Ublox, 0, Bytes({0xB5, 0x62, 0x06, 0x04, 0x04, 0x00, 0x00, 0x00, 0x02, 0x00, 0x10, 0x68})},
+        {ReceiverFamily::Ublox, 1, Bytes({0xB5, 0x62, 0x06, 0x04, 0x04, 0x00, 0x01, 0x00, 0x02, 0x00, 0x11, 0x6C})},
+        {ReceiverFamily::Ublox, 2, ubxCold},
+        {ReceiverFamily::Ublox, 3,
+         Bytes({0xB5, 0x62, 0x06, 0x09, 0x0D, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                0xFF, 0xFF, 0x00, 0x00, 0x03, 0x1B, 0x9A}) + ubxCold},
+    };
+    for (const Case& k : cases) {
+        page->SetFamilyChoice(k.family);
+        Send(k.index);
+        SCOPED_TRACE(std::string(FamilyName(k.family)) + " " + std::to_string(k.index));
+        EXPECT_EQ(pty.Receive(k.bytes.size()), k.bytes);
+        EXPECT_EQ(pty.Receive(1, 50), "");  // nothing more
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
+    QTemporaryDir documents;
+    SetDocumentsFolder(documents.path());
+    PtyPair pty;
+    Make(pty.SlavePath());
+    Open();
+    auto* raw = dlg->findChild<CRawDataPage*>();
+    auto* logButton = qobject_cast<QPushButton*>(CDialogBuilder::Find(raw, IDC_LOG_BUTTON));
+    ASSERT_NE(logButton, nullptr);
+    logButton->click();
+    ASSERT_EQ(logButton->text(), "Stop");
+
+    const std::string gga = Sentence("GPGGA,120000.000,,,,,0,00,,,M,,M,,");
+    pty.Send(gga);
+    ASSERT_TRUE(WaitUntil([&] { return RawText().contains("GPGGA"); }));
+    page->SetFamilyChoice(ReceiverFamily::MediaTek);
+    Send(2);
+    EXPECT_EQ(pty.Receive(13), "$PMTK103*30\r\n");
+    Child<QPushButton>("identifyButton")->click();
+    EXPECT_EQ(pty.Receive(13), "$PMTK605*31\r\n");
+    auto* command = Child<QComboBox>("commandCombo");
+    command->setEditText("$PMTK000");
+    Child<QPushButton>("commandButton")->click();
+    EXPECT_EQ(pty.Receive(13), "$PMTK000*32\r\n");
+    page->SetFamilyChoice(ReceiverFamily::Ublox);
+    Send(0);
+    EXPECT_EQ(pty.Receive(12).size(), 12u);
+    // A sentence that arrives in two parts around a command: the marker comes
+    // between whole lines.
+    const std::string rmc = Sentence("GPRMC,120001.000,V,,,,,,,010120,,,N");
+    pty.Send(rmc.substr(0, 10));
+    Pump(50);
+    Send(1);
+    pty.Send(rmc.substr(10));
+    ASSERT_TRUE(WaitUntil([&] { return RawText().contains("GPRMC"); }));
+    logButton->click();
+
+    const QStringList lines = RawText().split('\n', Qt::SkipEmptyParts);
+    const QRegularExpression marker(QStringLiteral(R"(^# \d\d:\d\d:\d\d\.\d\d\d sent (.*)$)"));
+    QStringList sent;
+    for (const QString& line : lines) {
+        const auto m = marker.match(line);
+        if (m.hasMatch()) {
+            sent << m.captured(1);
+        }
+    }
+    EXPECT_EQ(sent, QStringList({"Cold reset (MediaTek): $PMTK103*30",
+                                 "Identify (MediaTek): $PMTK605*31", "Command: $PMTK000*32",
+                                 "Hot reset (u-blox): B5 62 06 04 04 00 00 00 02 00 10 68",
+                                 "Warm reset (u-blox): B5 62 06 04 04 00 01 00 02 00 11 6C"}));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.last().startsWith("$GPRMC,120001.000,V"));
+    EXPECT_TRUE(lines[lines.size() - 2].contains("Warm reset (u-blox)"));
+
+    // The log holds exactly what was shown, markers with their CR LF.
+    const QStringList logs = QDir(documents.path()).entryList({"GPSLogFile_*.txt"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile file(documents.filePath(logs[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    EXPECT_EQ(QString::fromLatin1(log).remove('\r'), RawText());
+    EXPECT_EQ(log.count("\r\n"), lines.size());
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    SetDocumentsFolder(QString());
+}
+
+TEST_F(ReceiverTabTest, TypedCommandsAndTheirHistory) {
+    PtyPair pty;
+    Make(pty.SlavePath());
+    auto* command = Child<QComboBox>("commandCombo");
+    auto* button = Child<QPushButton>("commandButton");
+    command->setEditText("$PMTK000");
+    button->click();
+    EXPECT_EQ(messages.Texts(), QStringList({"Port open first!!"}));
+    messages.Clear();
+    Open();
+    struct Case {
+        const char* typed;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"$PMTK605", "$PMTK605*31\r\n"},
+        {"$PMTK605*31", "$PMTK605*31\r\n"},
+        {"b5 62 0a 04 00 00 0e 34", Bytes({0xB5, 0x62, 0x0A, 0x04, 0x00, 0x00, 0x0E, 0x34})},
+    };
+    for (const Case& k : cases) {
+        command->setEditText(k.typed);
+        button->click();
+        EXPECT_EQ(pty.Receive(k.bytes.size()), k.bytes) << k.typed;
+    }
+    EXPECT_EQ(page->History(),
+              QStringList({"b5 62 0a 04 00 00 0e 34", "$PMTK605*31", "$PMTK605", "$PMTK000"}));
+    EXPECT_TRUE(command->currentText().isEmpty());
+    command->setEditText("hello");
+    button->click();
+    EXPECT_EQ(messages.Texts().size(), 1);
+    EXPECT_EQ(pty.Receive(1, 50), "");
+}
+
+TEST_F(ReceiverTabTest, ChoicesAreRememberedPerPortAndTheCommandLineWins) {
+    PtyPair com1, com2;
+    ASSERT_TRUE(table.AddExplicit(2, com2.SlavePath()));
+    Make(com1.SlavePath());
+    ASSERT_EQ(c->portCombo->currentText(), "COM1");
+    page->SetFamilyChoice(ReceiverFamily::Ublox);
+    ASSERT_TRUE(page->SetSpeedChoice(38400));
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    page->SetFamilyChoice(ReceiverFamily::MediaTek);
+    ASSERT_TRUE(page->SetSpeedChoice(0));
+    Open();
+    termios tio{};
+    ASSERT_EQ(tcgetattr(com2.Slave(), &tio), 0);
+    EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B9600));  // Auto starts at 9600
+    c->openButton->click();
+    dlg.reset();
+
+    // The next run finds them again, port by port.
+    dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
+    dlg->Create();
+    c = std::make_unique<DialogControls>(*dlg);
+    page = dlg->findChild<CReceiverPage*>();
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Ublox);
+    EXPECT_EQ(page->SpeedChoice(), 38400);
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::MediaTek);
+    EXPECT_EQ(page->SpeedChoice(), 0);
+    dlg.reset();
+
+    // Given on the command line, a choice wins for the whole run.
+    dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
+    dlg->SetCommandLineFamily(ReceiverFamily::Sirf);
+    dlg->SetCommandLineBaud(115200);
+    dlg->Create();
+    c = std::make_unique<DialogControls>(*dlg);
+    page = dlg->findChild<CReceiverPage*>();
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Sirf);
+    EXPECT_EQ(page->SpeedChoice(), 115200);
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Sirf);
+    EXPECT_EQ(page->SpeedChoice(), 115200);
+}
+
+// Against the simulator of each family, through the window: the family is
+// detected; its cold reset loses the fix, restarts the TTFF and the fix comes
+// back; each of its resets is obeyed; another family's cold reset is ignored.
+struct FamilyCase {
+    const char* name;
+    ReceiverFamily family;
+    ReceiverFamily other;
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SimulatedFamilyTest : public ReceiverTabTest,
+                            public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(SimulatedFamilyTest, DetectedAndItsResetsObeyed) {
+#ifndef QUENVAR_SIM_BINARY
+    GTEST_SKIP() << "no simulator built";
+#endif
+    const FamilyCase& k = GetParam();
+    SimulatorChild sim({"--speed", "20", "--seed", "21", "--family",
+                        std::string(FamilyWord(k.family))});
+    ASSERT_FALSE(sim.SlavePath().empty());
+    Make(sim.SlavePath());
+    Open();
+    ASSERT_TRUE(WaitForStatus('A'));
+
+    // Ask it; a SiRF receiver has no query and tells its family when it
+    // restarts: a hot reset (SiRF, the guess while nothing is detected).
+    Child<QPushButton>("identifyButton")->click();
+    if (k.family == ReceiverFamily::Sirf) {
+        Send(0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return dlg->DetectedFamily() == k.family; }, 10000));
+    EXPECT_EQ(dlg->EffectiveFamily(), k.family);
+    auto* detected = Child<QLabel>("detectedLabel");
+    EXPECT_TRUE(detected->text().contains(QString::fromLatin1(FamilyName(k.family).data())))
+        << detected->text().toStdString();
+    if (k.family != ReceiverFamily::Sirf) {
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !Child<QPlainTextEdit>("versionsEdit")->toPlainText().isEmpty(); }))
+            << RawText().toStdString();
+    }
+    ASSERT_TRUE(WaitForStatus('A'));
+
+    // Another family's cold reset: the fix stays for the next ten seconds.
+    page->SetFamilyChoice(k.other);
+    Send(2);
+    std::string statuses;
+    ASSERT_TRUE(WaitRmcs(10, statuses));
+    EXPECT_EQ(statuses, std::string(10, 'A'));
+
+    // Its own cold reset, chosen by Auto: lost, the TTFF restarts, regained.
+    page->SetFamilyChoice(std::nullopt);
+    Send(2);
+    ASSERT_TRUE(WaitForStatus('V'));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 0"; }));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsFixed(); }, 20000));
+    // 38 to 42 receiver seconds to the fix, less the 500 ms (ten seconds at
+    // this speed) before the count restarts.
+    EXPECT_GE(dlg->TtffCount(), 20);
+    EXPECT_LE(dlg->TtffCount(), 34);
+
+    // Every reset of its own is obeyed: the fix goes and comes back.
+    for (int index : {0, 1, 3}) {
+        SCOPED_TRACE(index);
+        Send(index);
+        ASSERT_TRUE(WaitForStatus('V'));
+        ASSERT_TRUE(WaitForStatus('A'));
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, SimulatedFamilyTest,
+    ::testing::Values(FamilyCase{"MediaTek", ReceiverFamily::MediaTek, ReceiverFamily::Sirf},
+                      FamilyCase{"Ublox", ReceiverFamily::Ublox, ReceiverFamily::MediaTek},
+                      FamilyCase{"Sirf", ReceiverFamily::Sirf, ReceiverFamily::Ublox}),
+    [](const ::testing::TestParamInfo<FamilyCase>& info) { return info.param.name; });
+
+TEST_F(ReceiverTabTest, AutoSpeedFindsTheReceiversSpeedAndStays) {
+#ifndef QUENVAR_SIM_BINARY
+    GTEST_SKIP() << "no simulator built";
+#endif
+    SimulatorChild sim({"--speed", "10", "--seed", "22", "--family", "mtk", "--baud", "115200"});
+    ASSERT_FALSE(sim.SlavePath().empty());
+    Make(sim.SlavePath());
+    ASSERT_TRUE(page->SetSpeedChoice(0));
+    Open();
+    EXPECT_TRUE(dlg->IsSearchingSpeed());
+    EXPECT_EQ(dlg->BaudInUse(), 9600);
+    // 9600 and 38400 give noise; 115200 is third.
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->IsSearchingSpeed(); }, 20000));
+    EXPECT_EQ(dlg->BaudInUse(), 115200);
+    EXPECT_TRUE(Child<QLabel>("speedLabel")->text().contains("115200"));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsFixed(); }, 20000));
+    // It stays there.
+    std::string statuses;
+    ASSERT_TRUE(WaitRmcs(5, statuses));
+    EXPECT_EQ(dlg->BaudInUse(), 115200);
+    Child<QPushButton>("identifyButton")->click();
+    ASSERT_TRUE(WaitUntil([&] {
+        return Child<QPlainTextEdit>("versionsEdit")->toPlainText().contains("115200 baud");
+    }));
+}
+
+}  // namespace
+
+namespace {
+
+// Not a check: makes docs/screenshots/receiver-800x480.png when
+// QUENVAR_SCREENSHOT_DIR names a folder (skipped otherwise).
+TEST_F(ReceiverTabTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("QUENVAR_SCREENSHOT_DIR");
+#ifndef QUENVAR_SIM_BINARY
+    GTEST_SKIP() << "no simulator built";
+#endif
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << "QUENVAR_SCREENSHOT_DIR not set";
+    }
+    SimulatorChild sim({"--speed", "1", "--seed", "23", "--family", "ublox", "--baud", "38400"});
+    ASSERT_FALSE(sim.SlavePath().empty());
+    Make(sim.SlavePath());
+    dlg->showNormal();
+    dlg->resize(800, 480);
+    ASSERT_TRUE(WaitUntil([&] { return dlg->size() == QSize(800, 480); }));
+    ASSERT_TRUE(page->SetSpeedChoice(0));
+    Open();
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->IsSearchingSpeed(); }, 20000));
+    Child<QPushButton>("identifyButton")->click();
+    ASSERT_TRUE(WaitUntil([&] { return dlg->DetectedFamily() == ReceiverFamily::Ublox; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsFixed(); }, 20000));
+    auto* command = Child<QComboBox>("commandCombo");
+    command->setEditText("B5 62 0A 04 00 00 0E 34");
+    Child<QPushButton>("commandButton")->click();
+    Pump(1500);
+    for (int i = 0; i < c->pageTab->count(); ++i) {
+        if (c->pageTab->tabText(i) == "Receiver") {
+            c->pageTab->setCurrentIndex(i);
+        }
+    }
+    Pump(200);
+    const QImage image = dlg->grab().toImage();
+    EXPECT_EQ(image.size(), QSize(800, 480));
+    EXPECT_TRUE(image.save(QDir(folder).filePath("receiver-800x480.png")));
+}
+
+}  // namespace

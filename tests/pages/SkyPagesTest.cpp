@@ -1,0 +1,191 @@
+// The pages with the sky of every constellation: a GPS sky of twelve at most
+// changes nothing on the specified pages; beyond that every satellite shows.
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QTableWidget>
+
+#include "controls/CSkySignalView.h"
+#include "controls/CSkyView.h"
+#include "controls/SatelliteColour.h"
+#include "controls/SkyDisplay.h"
+#include "pages/CSatellitePage.h"
+#include "pages/CSatelliteTablePage.h"
+#include "pages/CSignalPage.h"
+#include "platform/qt/CDialogBuilder.h"
+#include "res/resource.h"
+#include "tests/RecordBuilders.h"
+#include "tests/SkyBuilders.h"
+
+namespace {
+
+QRgb Rgb(Colour c) {
+    return qRgb(RedOf(c), GreenOf(c), BlueOf(c));
+}
+
+QImage Grab(QWidget& w) {
+    return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Ten GPS satellites through the records, as the specified pages get them.
+template <class Page>
+void FeedGpsRecords(Page& page) {
+    page.UpdateGsa(Gsa(3, {5, 12, 17}));
+    page.UpdateGsv(
+        Gsv(1, 3, {{5, 40, 120, 41}, {12, 7, 300, 22}, {17, 60, 45, 38}, {2, 20, 200, 30}}));
+    page.UpdateGsv(
+        Gsv(2, 3, {{3, 30, 10, 25}, {6, 50, 90, 35}, {7, 70, 180, 44}, {8, 15, 250, 18}}));
+    page.UpdateGsv(Gsv(3, 3, {{9, 25, 330, 27}, {10, 45, 60, 33}}));
+}
+
+class SkyPagesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_dialog.resize(794, 422);
+        ASSERT_TRUE(m_signal.Create(&m_dialog));
+        ASSERT_TRUE(m_satellite.Create(&m_dialog));
+        ASSERT_TRUE(m_table.Create(&m_dialog));
+        for (QWidget* page : {static_cast<QWidget*>(&m_signal), static_cast<QWidget*>(&m_satellite),
+                              static_cast<QWidget*>(&m_table)}) {
+            page->setGeometry(0, 0, 794, 422);
+            page->show();
+        }
+    }
+
+    QWidget m_dialog;
+    CSignalPage m_signal;
+    CSatellitePage m_satellite;
+    CSatelliteTablePage m_table;
+};
+
+TEST_F(SkyPagesTest, AGpsSkyOfTwelveAtMostLeavesTheSpecifiedPagesAsTheyWere) {
+    FeedGpsRecords(m_signal);
+    FeedGpsRecords(m_satellite);
+    const QImage signal = Grab(m_signal);
+    const QImage satellite = Grab(m_satellite);
+    for (int n : {0, 10, 12}) {
+        const GnssSky sky = SpreadSky({GnssSystem::kGps}, n);
+        m_signal.UpdateSky(sky);
+        m_satellite.UpdateSky(sky);
+        EXPECT_FALSE(m_signal.ShowsSky()) << n;
+        EXPECT_TRUE(Grab(m_signal) == signal) << n;
+        EXPECT_TRUE(Grab(m_satellite) == satellite) << n;
+    }
+    // After a wider sky, a GPS sky of twelve brings the specified pages back.
+    m_signal.UpdateSky(SpreadSky({GnssSystem::kGps, GnssSystem::kGlonass}, 8));
+    m_satellite.UpdateSky(SpreadSky({GnssSystem::kGps, GnssSystem::kGlonass}, 8));
+    EXPECT_FALSE(Grab(m_signal) == signal);
+    m_signal.UpdateSky(SpreadSky({GnssSystem::kGps}, 12));
+    m_satellite.UpdateSky(SpreadSky({GnssSystem::kGps}, 12));
+    m_satellite.UpdateGsv(Gsv(3, 3, {{9, 25, 330, 27}, {10, 45, 60, 33}}));  // its repaint
+    EXPECT_TRUE(Grab(m_signal) == signal);
+    EXPECT_TRUE(Grab(m_satellite) == satellite);
+}
+
+// Forty satellites of four constellations: forty labels, each on its
+// constellation's colour, each bar in the colour of its use; and the legend.
+TEST_F(SkyPagesTest, SignalPageShowsEverySatelliteWithItsConstellation) {
+    const GnssSky sky = SpreadSky(
+        {GnssSystem::kGps, GnssSystem::kGlonass, GnssSystem::kGalileo, GnssSystem::kBeiDou}, 10);
+    m_signal.UpdateGsa(Gsa(3, {}));
+    m_signal.UpdateSky(sky);
+    ASSERT_TRUE(m_signal.ShowsSky());
+    const QImage image = Grab(m_signal);
+    const std::vector<SignalCell> cells = SignalGrid(794, 422, 40, true);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const SkySatellite& s = sky.satellites[i];
+        // The label's left edge, inside its border, away from the text.
+        EXPECT_EQ(image.pixel(cells[i].label.left + 2, cells[i].label.top + 3),
+                  Rgb(SystemColour(s.system)))
+            << i;
+        // Inside the bar near its foot: green for a used satellite in a 3D
+        // fix, grey for one only in view (the gradient lightens both).
+        const QColor at(image.pixel(cells[i].bar.left + 3, cells[i].bar.bottom - 3));
+        if (s.used) {
+            EXPECT_GT(at.green() - at.red(), 40) << i;
+        } else {
+            EXPECT_EQ(at.red(), at.green()) << i;
+            EXPECT_EQ(at.green(), at.blue()) << i;
+        }
+    }
+    // The legend's first box: GPS.
+    EXPECT_EQ(image.pixel(8, 422 - kLegendHeight + 5), Rgb(SystemColour(GnssSystem::kGps)));
+
+    m_signal.Clear();
+    EXPECT_FALSE(m_signal.ShowsSky());
+}
+
+TEST_F(SkyPagesTest, TwoBandsShowTwoBars) {
+    GnssSky sky;
+    sky.satellites = {Sat(GnssSystem::kGalileo, 30, 66, 270, true, {{"E1", 48}, {"E5a", 12}})};
+    m_signal.UpdateGsa(Gsa(3, {}));
+    m_signal.UpdateSky(sky);
+    const QImage image = Grab(m_signal);
+    const SignalCell cell = SignalGrid(794, 422, 1, true).front();
+    const std::vector<PaintRect> bars = BandBars(cell.bar, 2);
+    const int height = cell.bar.bottom - cell.bar.top;
+    // Half way up the taller bar: filled on the left, background on the right.
+    const int y = cell.bar.bottom - height / 2;
+    EXPECT_NE(image.pixel(bars[0].left + 2, y), Rgb(kSignalBackground));
+    EXPECT_EQ(image.pixel(bars[1].left + 2, y), Rgb(kSignalBackground));
+    EXPECT_NE(image.pixel(bars[1].left + 2, cell.bar.bottom - 3), Rgb(kSignalBackground));
+}
+
+TEST_F(SkyPagesTest, SkyPlotAndCountsShowEveryConstellation) {
+    GnssSky sky = SpreadSky({GnssSystem::kGps, GnssSystem::kGlonass}, 8);
+    sky.satellites.push_back(Sat(GnssSystem::kGalileo, 30, 90, 0, true, {{"E1", 40}}));
+    m_satellite.UpdateGsa(Gsa(2, {}));
+    m_satellite.UpdateSky(sky);
+    auto* view = qobject_cast<CSkyView*>(CDialogBuilder::Find(&m_satellite, IDC_SKY_VIEW));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->ShowsSky());
+    // The Galileo satellite at the zenith: a diamond in the 2D colour; its
+    // corners reach further out than a disc of the same size.
+    const QImage image = Grab(*view);
+    const int c = view->width() / 2;
+    const int r = view->height() / 2;
+    EXPECT_EQ(image.pixel(c, r - 10), Rgb(kUsedIn2dFix));
+    EXPECT_EQ(image.pixel(c + 11, r), Rgb(kUsedIn2dFix)) << "a diamond's corner";
+    QString counts;
+    for (QLabel* l : m_satellite.findChildren<QLabel*>()) {
+        if (l->text().startsWith(QStringLiteral("In view / used"))) {
+            counts = l->text();
+            EXPECT_FALSE(l->isHidden());
+        }
+    }
+    EXPECT_EQ(counts, QStringLiteral("In view / used\nGPS :  8 / 4\nGLONASS :  8 / 4\n"
+                                     "Galileo :  1 / 1"));
+    m_satellite.Clear();
+    EXPECT_FALSE(view->ShowsSky());
+}
+
+TEST_F(SkyPagesTest, TableListsEverySatelliteSortedByAnyColumn) {
+    const GnssSky sky = SpreadSky({GnssSystem::kGps, GnssSystem::kBeiDou}, 15);
+    m_table.UpdateSky(sky);
+    QTableWidget* t = m_table.Table();
+    ASSERT_EQ(t->rowCount(), 30);
+    ASSERT_EQ(t->columnCount(), 6);
+    EXPECT_EQ(t->horizontalHeaderItem(2)->text(), "Elevation");
+    // Sorted by elevation as a number (so 9 before 10), then by system.
+    for (int column : {2, 0, 1}) {
+        t->sortByColumn(column, Qt::AscendingOrder);
+        for (int r = 1; r < t->rowCount(); ++r) {
+            EXPECT_LE(t->item(r - 1, column)->data(Qt::UserRole).toInt(),
+                      t->item(r, column)->data(Qt::UserRole).toInt())
+                << column << " " << r;
+        }
+    }
+    EXPECT_EQ(t->item(29, 0)->text(), "BeiDou");
+    // Updated as the pages are, keeping the user's order.
+    t->sortByColumn(2, Qt::DescendingOrder);
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 3));
+    ASSERT_EQ(t->rowCount(), 3);
+    EXPECT_GE(t->item(0, 2)->text().toInt(), t->item(2, 2)->text().toInt());
+    m_table.Clear();
+    EXPECT_EQ(t->rowCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+// quenvar-decode's output is JSON that any strict parser reads: every line of
+// it, for the throughput corpus and for the fuzzer's seeds.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "JsonCheck.h"
+#include "tests/RecordedLogs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kDecode = QUENVAR_DECODE;
+const fs::path kSeeds = QUENVAR_FUZZ_SEEDS;
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+Output RunDecode(const std::string& arguments) {
+    Output r;
+    const std::string command = kDecode + " " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        return r;
+    }
+    char buffer[65536];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        r.text.append(buffer, n);
+    }
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+Output Decode(const std::string& options, const fs::path& input) {
+    return RunDecode(options + " '" + input.string() + "'");
+}
+
+// The first line of `text` that is not JSON, with its number and the reason;
+// empty when every line is.
+std::string FirstBadLine(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        const std::string error = JsonCheck(line);
+        if (!error.empty()) {
+            return "line " + std::to_string(number) + ": " + error + ": " + line;
+        }
+    }
+    return {};
+}
+
+struct JsonCase {
+    const char* legend;
+    const char* text;
+    bool valid;
+};
+
+// The check itself tells JSON from the near misses that a printf of a double
+// or a careless writer gives.
+TEST(DecodeJson, TheCheckKnowsJsonFromItsNearMisses) {
+    const JsonCase cases[] = {
+        {"an object of every kind of value",
+         R"({"a":1,"b":-0.5e+10,"c":[true,false,null],"d":"\u000d\"\\/","e":{}})", true},
+        {"white space around and inside", " { \"a\" : [ 1 , 2 ] } \n", true},
+        {"zero and a negative exponent", "[0,-0,0.25,1E-3]", true},
+        {"bare inf", R"({"speed":inf})", false},
+        {"negative inf", R"({"hdop":-inf})", false},
+        {"nan", R"({"pdop":nan})", false},
+        {"JavaScript's Infinity", R"({"pdop":Infinity})", false},
+        {"JavaScript's NaN", R"({"pdop":NaN})", false},
+        {"a leading zero", "[01]", false},
+        {"a point without digits after it", "[1.]", false},
+        {"a point without digits before it", "[.5]", false},
+        {"an exponent without digits", "[1e]", false},
+        {"a trailing comma in an array", "[1,]", false},
+        {"a trailing comma in an object", R"({"a":1,})", false},
+        {"a key without quotes", "{a:1}", false},
+        {"single quotes", "['a']", false},
+        {"a raw carriage return in a string", "[\"a\rb\"]", false},
+        {"an unknown escape", R"(["\x41"])", false},
+        {"a short \\u escape", R"(["\u12"])", false},
+        {"an unterminated string", R"(["abc)", false},
+        {"two values", "{} {}", false},
+        {"nothing", "", false},
+    };
+    for (const JsonCase& c : cases) {
+        EXPECT_EQ(JsonCheck(c.text).empty(), c.valid) << c.legend << ": " << JsonCheck(c.text);
+    }
+}
+
+// Reals that overflow their type (1e999 as a double, 3.5e38 as a float) are
+// null; finite fields beside them keep their values.
+TEST(DecodeJson, NonFiniteRealsAreNull) {
+    const Output r = Decode("", kSeeds / "overflowing-reals.txt");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_NE(r.text.find("\"longitudeHemisphere\":\"W\",\"speed\":null,\"course\":null,"),
+              std::string::npos)
+        << r.text;
+    EXPECT_NE(r.text.find("\"pdop\":null,\"hdop\":null,\"vdop\":1.2}"), std::string::npos)
+        << r.text;
+    EXPECT_EQ(FirstBadLine(r.text), "");
+    EXPECT_NE(RunDecode("--help").text.find("is written as null"), std::string::npos);
+}
+
+TEST(DecodeJson, EveryLineOfTheCorpusOutputIsJson) {
+    const fs::path corpus = kTestData / "corpus" / "gpsd-nmea-lines.txt";
+    ASSERT_TRUE(fs::exists(corpus)) << corpus << " is missing";
+    for (const char* options : {"--raw", "--summary"}) {
+        const Output r = Decode(options, corpus);
+        ASSERT_EQ(r.status, 0) << options;
+        ASSERT_FALSE(r.text.empty()) << options;
+        EXPECT_EQ(FirstBadLine(r.text), "") << options;
+    }
+}
+
+TEST(DecodeJson, EveryLineOfTheSeedsOutputIsJson) {
+    ASSERT_TRUE(fs::is_directory(kSeeds)) << kSeeds << " is missing";
+    std::vector<fs::path> seeds;
+    for (const fs::directory_entry& e : fs::directory_iterator(kSeeds)) {
+        if (e.is_regular_file() && !e.path().filename().string().starts_with(".")) {
+            seeds.push_back(e.path());
+        }
+    }
+    std::sort(seeds.begin(), seeds.end());
+    ASSERT_FALSE(seeds.empty());
+    for (const fs::path& seed : seeds) {
+        const Output r = Decode("--raw", seed);
+        ASSERT_EQ(r.status, 0) << seed;
+        EXPECT_EQ(FirstBadLine(r.text), "") << seed;
+    }
+}
+
+}  // namespace
