@@ -42,7 +42,7 @@ public:
     void BeginBatch();
     void EndBatch();
 
-    static constexpr int kRefreshIntervalMs = 100;
+    static constexpr int kRefreshIntervalMs = 200;
     // 0: EndBatch always shows at once.
     void SetRefreshInterval(int ms) { m_nRefreshMs = ms; }
     bool HasPending() const { return m_nPendingLines > 0 || m_bViewRestarts || !m_pendingLog.empty(); }
