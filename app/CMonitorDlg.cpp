@@ -1,7 +1,5 @@
 #include "app/CMonitorDlg.h"
 
-#include <span>
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -24,6 +22,7 @@
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
 #include "res/DialogTemplate.h"
+#include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
 #include "res/resource.h"
 #include "serial/CGpsPort.h"
@@ -33,30 +32,6 @@ namespace {
 // The reset list's items, in order.
 constexpr ResetKind kResetList[4] = {ResetKind::Hot, ResetKind::Warm, ResetKind::Cold,
                                      ResetKind::Factory};
-
-// The receive ring as the pipeline takes from it, with every byte it takes
-// also shown to the identifier (for the UBX frames, which the framing sees as
-// junk between lines).
-class CIdentifyingRing {
-public:
-    CIdentifyingRing(CByteRing& ring, CReceiverIdentifier& identifier)
-        : m_ring(ring), m_identifier(identifier) {}
-    int GetCount() const { return m_ring.GetCount(); }
-    int Peek(const std::uint8_t*& data, int max) {
-        const int n = m_ring.Peek(data, max);
-        m_pPeeked = data;
-        return n;
-    }
-    void Consume(int n) {
-        m_identifier.OnBytes(std::span(m_pPeeked, static_cast<std::size_t>(n)));
-        m_ring.Consume(n);
-    }
-
-private:
-    CByteRing& m_ring;
-    CReceiverIdentifier& m_identifier;
-    const std::uint8_t* m_pPeeked = nullptr;
-};
 
 QIcon LoadIcon(int id) {
     if (id == IDR_MAINFRAME) {
@@ -319,7 +294,7 @@ void CMonitorDlg::customEvent(QEvent* event) {
 void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
-        CIdentifyingRing ring(m_pPort->m_ring, m_identifier);
+        CIdentifyingRing<CByteRing> ring(m_pPort->m_ring, m_identifier);
         m_pipeline.OnGpsData(ring);
         ShowReceiver();
     }
