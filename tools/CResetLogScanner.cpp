@@ -66,16 +66,19 @@ void CResetLogScanner::Finish() {
     m_meter.End(RunResult::Stopped, "the log ends before a fix");
 }
 
-void CResetLogScanner::OnLine(const std::string& line) {
+void CResetLogScanner::OnMarker(const std::string& line) {
     Reset reset;
     ResetKind kind = ResetKind::Cold;
-    if (ParseMarker(line, reset.time, kind, reset.family)) {
-        m_meter.End(RunResult::Stopped, "the next reset came before a fix");
-        m_resets.push_back(reset);
-        m_meter.Begin(kind, static_cast<int>(m_resets.size()), kNoTimeout);
-        m_resets.back().run = m_meter.Run();
+    if (!ParseMarker(line, reset.time, kind, reset.family)) {
         return;
     }
+    m_meter.End(RunResult::Stopped, "the next reset came before a fix");
+    m_resets.push_back(reset);
+    m_meter.Begin(kind, static_cast<int>(m_resets.size()), kNoTimeout);
+    m_resets.back().run = m_meter.Run();
+}
+
+void CResetLogScanner::OnLine(const std::string& line) {
     // A line may hold a sentence after other text, as the framing sees it.
     const std::size_t dollar = line.rfind('$');
     if (dollar == std::string::npos) {
