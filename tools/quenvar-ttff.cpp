@@ -37,9 +37,7 @@ void OnSignal(int) {
 }
 
 const char* kUsageText =
-    "Usage: quenvar-ttff --port PATH [--port PATH ...] [--baud N|auto]\n"
-    "                    [--receiver auto|sirf|mtk|ublox] --reset hot|warm|cold|factory\n"
-    "                    --runs N [--timeout S] [--pause S] [--csv FILE] [--json FILE]\n"
+    "Usage: quenvar-ttff [OPTION]... --port PATH --reset KIND --runs N\n"
     "Measures the time to first fix over N resets of one kind on each port, side\n"
     "by side. A run lasts from the reset command's last byte written to the first\n"
     "sentence with a valid fix (RMC status A with a position, or GGA quality 1+).\n"
@@ -54,7 +52,7 @@ const char* kUsageText =
     "                 mtk (MediaTek), ublox, or auto (the default: each receiver is\n"
     "                 asked to identify itself and its family taken from what it\n"
     "                 sends; SiRF while none is detected)\n"
-    "  --reset KIND   the reset of every run\n"
+    "  --reset KIND   the reset of every run: hot, warm, cold or factory\n"
     "  --runs N       runs per port, 1 to 100000\n"
     "  --timeout S    a run without a fix after S seconds is a timeout (default 300)\n"
     "  --pause S      seconds of fix before the next reset (default 10)\n"
