@@ -332,12 +332,6 @@ TEST_F(RawDataPageTest, LogThatCannotBeCreatedSaysWhyOnStderr) {
 
 // The system refuses the file (here: no descriptor left): its reason on stderr.
 TEST_F(RawDataPageTest, LogTheSystemRefusesSaysItsReasonOnStderr) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build also checks the type of every object a member is
-    // called on, each time through a pipe of its own: with no descriptor left
-    // that check fails in the click itself, before the log is opened.
-    GTEST_SKIP() << "no descriptor left for the sanitizers' own checks";
-#endif
     CapturedStderr err;
     {
         const int next = dup(STDIN_FILENO);  // the lowest free descriptor
