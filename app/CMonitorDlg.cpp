@@ -6,6 +6,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSocketNotifier>
 #include <QTabBar>
 #include <QTime>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 
 #include "app/CReceiverSettings.h"
+#include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "ttff/TtffJson.h"
@@ -61,12 +63,16 @@ std::int64_t WallMs() {
 
 }  // namespace
 
-CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr) {}
+CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr, nullptr) {}
 
 CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer)
+    : CMonitorDlg(pParent, pLayer, nullptr) {}
+
+CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher* pWatcher)
     : QDialog(pParent),
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
       m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
+      m_pWatcher(pWatcher),
       m_ttffCampaign(*this, Monotonic, WallMs) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
@@ -75,6 +81,13 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer)
     m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
     m_speedTimer.setSingleShot(true);
     connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
+    if (!pLayer && !pWatcher) {
+        m_ownWatcher = std::make_unique<CDeviceWatcher>(CPortTable::Global());
+        m_pWatcher = m_ownWatcher.get();
+    }
+    m_rescanTimer.setSingleShot(true);
+    connect(&m_rescanTimer, &QTimer::timeout, this, [this] { FollowDevices(true); });
+    connect(&m_devicePollTimer, &QTimer::timeout, this, [this] { FollowDevices(false); });
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -136,6 +149,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_portCombo->setCurrentIndex(0);
 
     m_pPort = new CGpsPort(&m_portOwner, CGpsPort::WM_GPS_DATA, m_pLayer);
+    StartWatching();
 
     {
         // Adding tabs is not a selection change by the user.
@@ -203,6 +217,127 @@ void CMonitorDlg::FillPortList(QComboBox& portCombo) {
     }
 }
 
+void CMonitorDlg::StartWatching() {
+    if (!m_pWatcher) {
+        return;
+    }
+    if (m_pWatcher->Start()) {
+        m_pDeviceNotifier = new QSocketNotifier(m_pWatcher->Fd(), QSocketNotifier::Read, this);
+        connect(m_pDeviceNotifier, &QSocketNotifier::activated, this,
+                &CMonitorDlg::OnDeviceEvents);
+    } else {
+        m_devicePollTimer.start(kDevicePollMs);
+    }
+}
+
+void CMonitorDlg::OnDeviceEvents() {
+    // Not restarted by later events: a steady stream of them must not keep
+    // the list from being made again.
+    if (m_pWatcher->TakeEvents() && !m_rescanTimer.isActive()) {
+        m_rescanTimer.start(kRescanDelayMs);
+    }
+}
+
+void CMonitorDlg::RescanPorts() {
+    FollowDevices(true);
+}
+
+bool CMonitorDlg::IsPortOpenInWindow() const {
+    return !m_strOpenPort.isEmpty() && m_openButton->text() == QLatin1String("CLOSE");
+}
+
+// probeAlways: probe the ports again even when no device came or went (after
+// device events, which include a device's mode being set after it appeared).
+void CMonitorDlg::FollowDevices(bool probeAlways) {
+    if (!m_pWatcher || m_bDestroyed) {
+        return;
+    }
+    const CPortTable::Changes changes = m_pWatcher->Rescan();
+    if (IsPortOpenInWindow()) {
+        const int number = CPortTable::ParsePortName(m_strOpenPort.toStdU16String());
+        if (changes.Added(number)) {
+            // Back, or replaced between two looks: the port held is dead.
+            m_bDeviceGone = true;
+            TryReopen();
+        } else if (changes.Removed(number)) {
+            m_bDeviceGone = true;
+            ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
+            emit PortDeviceGone(m_strOpenPort);
+        } else if (m_bDeviceGone) {
+            TryReopen();  // back before, but could not be opened then
+        }
+    }
+    if (probeAlways || changes.Any()) {
+        RefreshPortList();
+    }
+}
+
+void CMonitorDlg::TryReopen() {
+    const std::u16string name = m_strOpenPort.toStdU16String();
+    const std::optional<std::string> path = m_pWatcher->Table().Lookup(name);
+    // Not back yet, or back but not usable yet (the system is still setting
+    // its owner and mode): a later device event tries again.
+    if (!path || !m_pLayer->Probe(name)) {
+        return;
+    }
+    OnGpsData();  // what arrived before it went away
+    if (!m_pPort->Reopen()) {
+        return;
+    }
+    m_bDeviceGone = false;
+    m_ttffCampaign.PortBack();  // a campaign that found the port gone goes on
+    const QString where = QString::fromStdString(*path);
+    const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
+                               .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
+                                    m_strOpenPort, where);
+    AppendText(marker.toStdU16String());
+    ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
+    emit PortReopened(m_strOpenPort, where);
+}
+
+void CMonitorDlg::ShowPortDevice(const QString& text) {
+    m_strPortDevice = text;
+    m_statusLine.SetField(QStringLiteral("device"), text);
+    OnStatusTimer();
+}
+
+// The ports that can be opened now, the open one without probing it; the
+// selection stays on the port it was on while that is listed.
+void CMonitorDlg::RefreshPortList() {
+    if (!m_portCombo->currentText().isEmpty()) {
+        m_strWantedPort = m_portCombo->currentText();
+    }
+    const bool open = IsPortOpenInWindow();
+    QStringList names;
+    for (int n = CPortTable::kFirstNumber; n <= CPortTable::kLastNumber; ++n) {
+        const QString name = QStringLiteral("COM%1").arg(n);
+        if ((open && name == m_strOpenPort) || m_pLayer->Probe(name.toStdU16String())) {
+            names << name;
+        }
+    }
+    for (int i = m_portCombo->count() - 1; i >= 0; --i) {
+        if (!names.contains(m_portCombo->itemText(i))) {
+            m_portCombo->removeItem(i);
+        }
+    }
+    for (const QString& name : names) {
+        if (m_portCombo->findText(name) < 0) {
+            CDialogBuilder::AddString(m_portCombo, name);
+        }
+    }
+    if (open) {
+        m_portCombo->setCurrentIndex(m_portCombo->findText(m_strOpenPort));
+    } else if (const int wanted = m_portCombo->findText(m_strWantedPort); wanted >= 0) {
+        m_portCombo->setCurrentIndex(wanted);
+    } else {
+        // The port selected went away: nothing is selected until it comes
+        // back or the user picks another; with none selected before, the
+        // first item is, as at start-up.
+        m_portCombo->setCurrentIndex(m_strWantedPort.isEmpty() && m_portCombo->count() > 0 ? 0
+                                                                                            : -1);
+    }
+}
+
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
     return {&m_rawDataPage, &m_signalPage,   &m_satellitePage,
             &m_tablePage,   &m_receiverPage, &m_ttffPage};
@@ -267,6 +402,10 @@ void CMonitorDlg::OnDestroy() {
     }
     m_bDestroyed = true;
     m_ttffTimer.stop();
+    m_rescanTimer.stop();
+    m_devicePollTimer.stop();
+    delete m_pDeviceNotifier;  // before its watcher goes
+    m_pDeviceNotifier = nullptr;
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
     m_speedTimer.stop();
@@ -352,6 +491,7 @@ void CMonitorDlg::OnOpenClose() {
         m_openButton->setText(QStringLiteral("CLOSE"));
         m_sendButton->setEnabled(true);
         m_portCombo->setEnabled(false);
+        m_strOpenPort = port;
         ResetTtff();
         m_signalPage.Clear();
         m_satellitePage.Clear();
@@ -362,8 +502,11 @@ void CMonitorDlg::OnOpenClose() {
         OnStatusTimer();
         return;
     }
-    // Closing, whatever the caption says.
-    if (m_pPort->m_bRunning && m_pPort->Close()) {
+    // Closing, whatever the caption says. A port whose device went away and
+    // could not be opened again when it came back holds nothing any more:
+    // closing it in the window is all that is left to do.
+    const bool nothingHeld = m_bDeviceGone && !m_pPort->IsHeld();
+    if (nothingHeld || (m_pPort->m_bRunning && m_pPort->Close())) {
         m_pPort->m_ring.Reset();
         m_speedTimer.stop();
         m_speedSearch.OnValidSentence();  // nothing more to search
@@ -372,6 +515,11 @@ void CMonitorDlg::OnOpenClose() {
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
         m_ttffCampaign.PortGone("the port was closed");
+        if (m_bDeviceGone) {
+            m_bDeviceGone = false;
+            ShowPortDevice(QString());
+            FollowDevices(true);  // the port gone leaves the list
+        }
         OnStatusTimer();
         return;
     }
@@ -416,6 +564,7 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
 
 void CMonitorDlg::ResetTtff() {
     m_pipeline.ClearFixed();
+    m_pipeline.ClearSky();  // the sky of all constellations starts over with the pages
     m_nTtffCount = 0;
     SetTtffTitle();
 }
@@ -569,6 +718,9 @@ bool CMonitorDlg::SendReset(ResetKind kind) {
 }
 
 bool CMonitorDlg::DeviceGone() const {
+    if (m_pWatcher) {
+        return m_bDeviceGone;
+    }
     // Only a device known by its path can be seen going away.
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
     if (!posix || m_strOpenPort.isEmpty()) {
@@ -583,7 +735,9 @@ void CMonitorDlg::OnStatusTimer() {
     const double now = Monotonic();
     const bool open = m_pPort && m_pPort->m_bRunning;
     const bool gone = open && DeviceGone();
-    if (gone && m_ttffCampaign.Meter().Running()) {
+    // A device followed by the watcher is opened again when it comes back:
+    // the run goes on and counts the time it was away.
+    if (gone && !m_pWatcher && m_ttffCampaign.Meter().Running()) {
         m_ttffCampaign.PortGone("device gone");
     }
     m_ttffCampaign.Tick();

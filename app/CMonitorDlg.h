@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,10 +26,12 @@
 #include "receivers/CSpeedSearch.h"
 #include "receivers/SentCommand.h"
 
+class CDeviceWatcher;
 class CGpsPort;
 class ISerialLayer;
 class QComboBox;
 class QPushButton;
+class QSocketNotifier;
 class QTabBar;
 
 // The main dialog (template 102): the port list with "OPEN"/"CLOSE", the reset
@@ -36,6 +39,11 @@ class QTabBar;
 // "Satellite" pages, and after them the "Receiver" page. It owns the port, receives the reader's notifications,
 // runs the received bytes through the sentence pipeline (whose consumers are
 // its pages and its TTFF count) and shows the TTFF in its title.
+//
+// With a device watcher the port list follows the devices plugged in and out
+// (the port open is never probed), and when the open port's device goes away
+// and comes back under its stable name the port is opened again at the same
+// settings, with a marker line in RawData; the TTFF goes on counting.
 //
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
@@ -47,6 +55,11 @@ public:
     static constexpr std::uint32_t SWP_HIDEWINDOW = 0x0080;
     static constexpr int kTtffTimerId = 1;
     static constexpr int kTtffTimerPeriodMs = 500;
+    // Device events come in bursts (the node, its mode, its by-id name): the
+    // list is made again this long after the first of them.
+    static constexpr int kRescanDelayMs = 200;
+    // Without inotify the devices are looked at this often.
+    static constexpr int kDevicePollMs = 1000;
     static constexpr int kStatusPeriodMs = 250;
     // The pages after the three specified ones: Table, Receiver, then TTFF.
     static constexpr int kTableTab = 3;
@@ -59,6 +72,10 @@ public:
     // pLayer: the serial layer for the port and the probe; nullptr means the
     // POSIX layer on the process's port table. Tests give their own.
     CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer);
+    // pWatcher: follows the devices of the layer's port table; nullptr means
+    // none, unless the layer is the default one too, which then watches /dev
+    // for the process's table. Both must outlive the dialog.
+    CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher* pWatcher);
     ~CMonitorDlg() override;
 
     // Makes the window and its controls from the template and initialises it
@@ -105,6 +122,16 @@ public:
     CGpsPort* Port() const { return m_pPort; }
     bool IsTtffTimerActive() const { return m_ttffTimer.isActive(); }
 
+    // Looks at the devices again and brings the port list up to date; the
+    // open port follows its device. Runs after device events; public for tests.
+    void RescanPorts();
+    // The open port's device went away and is not open again yet.
+    bool IsPortDeviceGone() const { return m_bDeviceGone; }
+    // What happened to the open port's device, for the status line: "" when
+    // nothing, "COM3: device gone, waiting for it" or "COM3 reopened
+    // (/dev/ttyUSB1)".
+    const QString& PortDeviceText() const { return m_strPortDevice; }
+
     // ISentenceSink: the pipeline's consumers are the pages.
     void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
     void SignalUpdateGsv(const GsvInfo& gsv) override { m_signalPage.UpdateGsv(gsv); }
@@ -128,6 +155,12 @@ public:
 public slots:
     void done(int r) override;
 
+signals:
+    // The open port's device went away (the reader waits, CLOSE works).
+    void PortDeviceGone(const QString& name);
+    // It came back and the port is open again on `path`.
+    void PortReopened(const QString& name, const QString& path);
+
 protected:
     void customEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -139,6 +172,13 @@ private:
     void OnDestroy();
     void PlacePages(int cx, int cy);
     void SetTtffTitle();
+    void StartWatching();
+    void OnDeviceEvents();
+    void FollowDevices(bool probeAlways);
+    void RefreshPortList();
+    bool IsPortOpenInWindow() const;
+    void TryReopen();
+    void ShowPortDevice(const QString& text);
     void PlaceStatusLine(int cx, int cy);
     void OnTtffStart(const CampaignSettings& settings);
     void OnTtffStop();
@@ -177,6 +217,14 @@ private:
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
+    std::unique_ptr<CDeviceWatcher> m_ownWatcher;
+    CDeviceWatcher* m_pWatcher = nullptr;
+    QSocketNotifier* m_pDeviceNotifier = nullptr;
+    QTimer m_rescanTimer;     // single shot after device events
+    QTimer m_devicePollTimer; // without inotify
+    QString m_strWantedPort;  // the port the list had selected last
+    QString m_strPortDevice;  // PortDeviceText
+    bool m_bDeviceGone = false;
     CPortEventPoster m_portOwner{this};
     QTimer m_ttffTimer;  // timer 1
 

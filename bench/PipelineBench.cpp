@@ -1,7 +1,9 @@
 // The receive path from bytes to records: raw receiver bytes stored in the
 // ring in chunks, as the reader thread stores them, taken by OnGpsData, framed,
 // checked, decoded and handed to a sink that only counts. Reports bytes/s and
-// lines (sentences) and records per second.
+// lines (sentences) and records per second; with the sky of all
+// constellations (the program's pages take it) unless the name says NoSky,
+// and the skies handed on per second where the sink counts them.
 //
 //   PipelineBench --benchmark_filter=Corpus
 
@@ -43,6 +45,16 @@ public:
     }
 };
 
+// Counts the skies as well.
+class CSkyCountingSink : public CCountingSink {
+public:
+    std::int64_t skies = 0;
+    void UpdateSky(const GnssSky& sky) override {
+        benchmark::DoNotOptimize(sky.satellites.data());
+        ++skies;
+    }
+};
+
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -67,21 +79,41 @@ const std::string& RecordedLogs() {
     return bytes;
 }
 
+// The multi-constellation logs, one after the other.
+const std::string& GnssLogs() {
+    static const std::string bytes = [] {
+        std::vector<fs::path> logs;
+        for (const auto& e : fs::directory_iterator(fs::path(QUENVAR_TESTDATA) / "nmea-gnss")) {
+            if (e.path().extension() == ".log") {
+                logs.push_back(e.path());
+            }
+        }
+        std::sort(logs.begin(), logs.end());
+        std::string all;
+        for (const fs::path& log : logs) {
+            all += ReadFile(log);
+        }
+        return all;
+    }();
+    return bytes;
+}
+
 const std::string& Corpus() {
     static const std::string bytes =
         ReadFile(fs::path(QUENVAR_TESTDATA) / "corpus" / "gpsd-nmea-lines.txt");
     return bytes;
 }
 
-void RunPipeline(benchmark::State& state, const std::string& bytes) {
+void RunPipeline(benchmark::State& state, const std::string& bytes, bool sky = true) {
     if (bytes.empty()) {
         state.SkipWithError("test data not found");
         return;
     }
     const std::size_t chunk = static_cast<std::size_t>(state.range(0));
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    CCountingSink sink;
+    CSkyCountingSink sink;
     CSentencePipeline pipeline(sink);
+    pipeline.SetSkyWanted(sky);
     CByteRing ring;
     for (auto _ : state) {
         for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
@@ -95,6 +127,10 @@ void RunPipeline(benchmark::State& state, const std::string& bytes) {
         benchmark::Counter(static_cast<double>(sink.lines), benchmark::Counter::kIsRate);
     state.counters["records/s"] =
         benchmark::Counter(static_cast<double>(sink.records), benchmark::Counter::kIsRate);
+    if (sky) {
+        state.counters["skies/s"] =
+            benchmark::Counter(static_cast<double>(sink.skies), benchmark::Counter::kIsRate);
+    }
 }
 
 void BM_PipelineRecordedLogs(benchmark::State& state) {
@@ -103,10 +139,22 @@ void BM_PipelineRecordedLogs(benchmark::State& state) {
 void BM_PipelineCorpus(benchmark::State& state) {
     RunPipeline(state, Corpus());
 }
+void BM_PipelineCorpusNoSky(benchmark::State& state) {
+    RunPipeline(state, Corpus(), false);
+}
+void BM_PipelineGnssLogs(benchmark::State& state) {
+    RunPipeline(state, GnssLogs());
+}
+void BM_PipelineGnssLogsNoSky(benchmark::State& state) {
+    RunPipeline(state, GnssLogs(), false);
+}
 
 // 1024 is what the reader thread stores at most at a time; 64 is a slow trickle.
 BENCHMARK(BM_PipelineRecordedLogs)->Arg(1024)->Arg(64);
 BENCHMARK(BM_PipelineCorpus)->Arg(1024)->Arg(64);
+BENCHMARK(BM_PipelineCorpusNoSky)->Arg(1024);
+BENCHMARK(BM_PipelineGnssLogs)->Arg(1024)->Arg(64);
+BENCHMARK(BM_PipelineGnssLogsNoSky)->Arg(1024);
 
 }  // namespace
 

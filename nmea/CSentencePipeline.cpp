@@ -256,7 +256,7 @@ void CSentencePipeline::HandleSentence(std::u16string line) {
 
 void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind) {
     const bool ok = VerifyChecksum(line);
-    if (kind.action != Action::Gsa) {
+    if (kind.action != Action::Gsa && m_bSkyWanted) {
         m_sky.OnOtherLine();
     }
     if (ok) {
@@ -274,7 +274,7 @@ void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind) {
                 break;
         }
     }
-    if (m_sky.TakeChanged()) {
+    if (m_bSkyWanted && m_sky.TakeChanged()) {
         m_sink.UpdateSky(m_sky.Sky());
     }
     m_bLastChecksumOk = ok;
@@ -303,7 +303,7 @@ void CSentencePipeline::DispatchGsa(const std::u16string& line, const GnssTalker
         m_sink.SignalUpdateGsa(m_gsaInfo);
         m_sink.SatelliteUpdateGsa(m_gsaInfo);
     }
-    if (decoded) {
+    if (decoded && m_bSkyWanted) {
         m_sky.OnGsa(kindTalker, m_gnssGsa);
     }
 }
@@ -320,14 +320,18 @@ void CSentencePipeline::DispatchGsv(const std::u16string& line, GnssTalker talke
         } else {
             slot = previous;  // a second band: the GPS slots keep L1
         }
-        if (decoded) {
+        if (decoded && m_bSkyWanted) {
             m_sky.OnGsv(talker, m_gnssGsv);
         }
         return;
     }
     // A $GPGSV message the GPS pages do not take shows no message either.
     IMessageSink* messages = talker == GnssTalker::kGps ? nullptr : &m_messages;
-    if (DecodeGsv(line, nullptr, m_gnssGsv, messages)) {
+    if (!m_bSkyWanted) {
+        if (messages) {
+            CheckGsvFields(line, messages);
+        }
+    } else if (DecodeGsv(line, nullptr, m_gnssGsv, messages)) {
         m_sky.OnGsv(talker, m_gnssGsv);
     }
 }
@@ -336,8 +340,10 @@ void CSentencePipeline::DispatchRmc(const std::u16string& line, GnssTalker talke
     DecodeRmc(line, m_rmcInfo, m_gnssRmc, &m_messages);
     m_sink.SatelliteUpdateRmc(m_rmcInfo);
     AdvanceTtffStep(talker);
-    m_sky.OnTime(m_gnssRmc.time);
-    m_sky.Expire();
+    if (m_bSkyWanted) {
+        m_sky.OnTime(m_gnssRmc.time);
+        m_sky.Expire();
+    }
 }
 
 void CSentencePipeline::AdvanceTtffStep(GnssTalker talker) {
@@ -371,6 +377,23 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
     const char16_t* p = line.data();
     std::size_t star = 1;
     std::uint64_t wide = 0;
+#if defined(__SSE2__)
+    // Eight characters at a time while none of them is a "*".
+    __m128i sum = _mm_setzero_si128();
+    const __m128i stars = _mm_set1_epi16('*');
+    while (star + 8 <= size) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + star));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(chars, stars)) != 0) {
+            break;
+        }
+        sum = _mm_xor_si128(sum, chars);
+        star += 8;
+    }
+    sum = _mm_xor_si128(sum, _mm_srli_si128(sum, 8));
+    std::uint64_t folded;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&folded), sum);
+    wide = folded;
+#endif
     constexpr std::uint64_t kLow = 0x0001000100010001ull;
     constexpr std::uint64_t kHigh = 0x8000800080008000ull;
     constexpr std::uint64_t kStars = 0x002A002A002A002Aull;

@@ -108,6 +108,10 @@ public:
     void ClearSky() { m_sky.Clear(); }
     // The clock that times satellites out of the sky (for tests and tools).
     void SetSkyClock(CSkyTracker::Clock clock) { m_sky.SetClock(std::move(clock)); }
+    // Whether the sink takes the sky (it does unless told otherwise). Without,
+    // no sky is built and UpdateSky is never called: a tool that shows only
+    // the GPS records saves the work.
+    void SetSkyWanted(bool wanted) { m_bSkyWanted = wanted; }
 
     // The GSA and GSV sentence last decoded, of any talker, as the sky saw it.
     const GnssGsaInfo& GnssGsa() const { return m_gnssGsa; }
@@ -163,6 +167,7 @@ private:
     GnssGsvInfo m_gnssGsv;
     GnssRmcInfo m_gnssRmc;
     CSkyTracker m_sky;
+    bool m_bSkyWanted = true;
     GnssTalker m_lastTalker = GnssTalker::kGps;
     bool m_bFixed = false;
     // The epoch last counted for the TTFF: its time and the talkers that sent it.

@@ -129,6 +129,7 @@ std::size_t CSkyTracker::Find(const SatelliteId& id, std::size_t from) const {
 void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
     const std::vector<Entry>& entries = m_groups[group].latest;
     std::vector<SkySatellite>& sats = m_sky.satellites;
+    bool removed = false;
     // The satellites of before that the group no longer reports.
     std::size_t j = 0;
     std::size_t i = 0;
@@ -142,8 +143,7 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
         i = Find(old.id, i);
         if (i < sats.size() && SatelliteId{sats[i].system, sats[i].prn} == old.id &&
             RemoveBand(i, group) && sats[i].snr.empty()) {
-            sats.erase(sats.begin() + static_cast<std::ptrdiff_t>(i));
-            m_sources.erase(m_sources.begin() + static_cast<std::ptrdiff_t>(i));
+            removed = true;  // left in place without a band until the end
         }
     }
     // The satellites it reports now.
@@ -168,6 +168,21 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
         }
         SetBand(i, group, e);
         ++i;
+    }
+    // The satellites no group reports any more leave, in one pass.
+    if (removed) {
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < sats.size(); ++k) {
+            if (!sats[k].snr.empty()) {
+                if (kept != k) {
+                    sats[kept] = std::move(sats[k]);
+                    m_sources[kept] = std::move(m_sources[k]);
+                }
+                ++kept;
+            }
+        }
+        sats.resize(kept);
+        m_sources.resize(kept);
     }
 }
 

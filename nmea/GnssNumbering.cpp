@@ -139,16 +139,11 @@ constexpr NumberLookup kLookup;
 
 }  // namespace
 
-std::optional<SatelliteId> IdentifySatellite(GnssNumbering numbering, int number) {
+std::uint16_t LookUpSatellite(GnssNumbering numbering, int number) {
     if (number < 1 || number > kMaxNumber) {
-        return std::nullopt;
+        return 0;
     }
-    const std::uint16_t id = kLookup.id[static_cast<std::size_t>(numbering)][number];
-    if (id == 0) {
-        return std::nullopt;
-    }
-    return SatelliteId{static_cast<GnssSystem>((id >> 8) - 1),
-                       static_cast<std::uint16_t>(id & 0xFF)};
+    return kLookup.id[static_cast<std::size_t>(numbering)][number];
 }
 
 std::string_view BandName(GnssSystem system, int signalId) {

@@ -45,9 +45,20 @@ std::optional<GnssTalker> TalkerOf(char16_t first, char16_t second);
 // field (1 GPS ... 6 NavIC), 0 where the sentence has none.
 GnssNumbering NumberingOf(GnssTalker talker, int systemId);
 
-// The satellite an NMEA satellite number stands for, nothing when the number
+// The satellite an NMEA satellite number stands for, packed: the system + 1
+// in the high byte, the number within it in the low byte; 0 when the number
 // lies in no range of the numbering.
-std::optional<SatelliteId> IdentifySatellite(GnssNumbering numbering, int number);
+std::uint16_t LookUpSatellite(GnssNumbering numbering, int number);
+
+// The same as a SatelliteId, nothing when the number lies in no range.
+inline std::optional<SatelliteId> IdentifySatellite(GnssNumbering numbering, int number) {
+    const std::uint16_t id = LookUpSatellite(numbering, number);
+    if (id == 0) {
+        return std::nullopt;
+    }
+    return SatelliteId{static_cast<GnssSystem>((id >> 8) - 1),
+                       static_cast<std::uint16_t>(id & 0xFF)};
+}
 
 // The usual name of the band of a GSV signal ID (one hexadecimal digit, NMEA
 // 4.10 and later) for satellites of this system; -1 (no signal ID field) and 0

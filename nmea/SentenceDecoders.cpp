@@ -316,7 +316,7 @@ struct IntField {
     bool ok = false;
 };
 
-IntField ReadInt(std::u16string_view text) {
+[[gnu::always_inline]] inline IntField ReadInt(std::u16string_view text) {
     // Most fields are empty or a few plain digits.
     if (text.empty()) {
         return {};
@@ -377,11 +377,13 @@ void FillBothGsv(const Fields& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
     const bool hasSignal = after > 0 && after % 4 == 1;
     const int satelliteFields = hasSignal ? after - 1 : after;
     gnss.count = satelliteFields <= 0 ? 0 : std::min(4, (satelliteFields + 3) / 4);
-    // The GPS record takes all four blocks (absent fields read as empty).
+    // The GPS record takes all four blocks (absent fields read as empty),
+    // but not the signal ID as the number of a satellite.
     const std::size_t blocks = info ? 4 : static_cast<std::size_t>(gnss.count);
+    const std::size_t signalField = hasSignal ? static_cast<std::size_t>(count - 1) : 0;
     for (std::size_t m = 0; m < blocks; ++m) {
         const std::size_t at = 4 + 4 * m;
-        const IntField prn = ReadInt(f[at]);
+        const IntField prn = at == signalField ? IntField{} : ReadInt(f[at]);
         const IntField elevation = ReadInt(f[at + 1]);
         const IntField azimuth = ReadInt(f[at + 2]);
         const IntField snr = ReadInt(f[at + 3]);
@@ -470,7 +472,13 @@ void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages)
 void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages) {
     info = GsvInfo{};
     Fields f;
-    if (SplitFields(line, f, messages, kGsvFieldCount)) {
+    int count = 0;
+    if (SplitFields(line, f, messages, kGsvFieldCount, &count)) {
+        // A last field after whole satellite blocks is the signal ID of NMEA
+        // 4.10, not the number of a satellite.
+        if (count > 4 && (count - 4) % 4 == 1) {
+            f[static_cast<std::size_t>(count - 1)] = {};
+        }
         FillGsv(f, info);
     }
 }
@@ -523,6 +531,11 @@ bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
     FillRmc(f, info);
     FillGnssRmc(f, gnss);
     return true;
+}
+
+bool CheckGsvFields(const std::u16string& line, IMessageSink* messages) {
+    Fields f;
+    return SplitFields(line, f, messages, kGsvFieldCount);
 }
 
 int GetGsvMessageNumber(const std::u16string& line) {

@@ -34,6 +34,10 @@ bool DecodeGsv(const std::u16string& line, GsvInfo* info, GnssGsvInfo& gnss,
 bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
                IMessageSink* messages);
 
+// Only the field count of a GSV line: false, with the message, when it has
+// more fields than a GSV may have.
+bool CheckGsvFields(const std::u16string& line, IMessageSink* messages);
+
 // The message number of a $GPGSV line: the digit at position 9, 0 when the
 // line is shorter than 10 characters or that character is no digit.
 int GetGsvMessageNumber(const std::u16string& line);

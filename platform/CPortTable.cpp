@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -65,7 +67,62 @@ bool IsRealUart(const std::string& devPath, const std::string& name,
     return real;
 }
 
+CPortTable::Node NodeOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+        return {};
+    }
+    return {st.st_dev, st.st_ino};
+}
+
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    return ec ? path : real.string();
+}
+
+// The by-id names in `byIdDir` by the device they lead to (its canonical
+// path); the first name in text order where two lead to one device.
+std::map<std::string, std::string> ReadByIdNames(const std::string& byIdDir) {
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(byIdDir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::map<std::string, std::string> byDevice;
+    for (const std::string& name : names) {
+        const std::string link = (fs::path(byIdDir) / name).string();
+        if (NodeOf(link).Exists()) {
+            byDevice.emplace(Canonical(link), name);
+        }
+    }
+    return byDevice;
+}
+
+void AddOnce(std::vector<int>& numbers, int n) {
+    if (std::find(numbers.begin(), numbers.end(), n) == numbers.end()) {
+        numbers.insert(std::upper_bound(numbers.begin(), numbers.end(), n), n);
+    }
+}
+
 }  // namespace
+
+// A serial device found in the device folder.
+struct CPortTable::Found {
+    std::string path;
+    std::string byId;
+    Node node;
+};
+
+bool CPortTable::Changes::Removed(int number) const {
+    return std::find(removed.begin(), removed.end(), number) != removed.end();
+}
+
+bool CPortTable::Changes::Added(int number) const {
+    return std::find(added.begin(), added.end(), number) != added.end();
+}
 
 CPortTable& CPortTable::Global() {
     static CPortTable table;
@@ -107,15 +164,57 @@ bool CPortTable::IsTaken(int number) const {
                        [number](const Entry& e) { return e.number == number; });
 }
 
+// A found entry whose device went away does not hold its path: another
+// device may appear there.
 bool CPortTable::HasPath(const std::string& path) const {
-    return std::any_of(m_entries.begin(), m_entries.end(),
-                       [&path](const Entry& e) { return e.path == path; });
+    return std::any_of(m_entries.begin(), m_entries.end(), [&path](const Entry& e) {
+        return e.path == path && (e.present || e.origin == Origin::Given);
+    });
 }
 
-void CPortTable::Insert(int number, const std::string& path) {
+bool CPortTable::IsGivenDevice(const std::string& canonicalPath) const {
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        return e.origin == Origin::Given && e.node.Exists() && Canonical(e.path) == canonicalPath;
+    });
+}
+
+CPortTable::Entry& CPortTable::Insert(int number, const std::string& path, Origin origin) {
     const auto at = std::find_if(m_entries.begin(), m_entries.end(),
                                  [number](const Entry& e) { return e.number > number; });
-    m_entries.insert(at, Entry{number, path});
+    Entry entry;
+    entry.number = number;
+    entry.path = path;
+    entry.origin = origin;
+    entry.node = NodeOf(path);
+    return *m_entries.insert(at, entry);
+}
+
+// The lowest free number; when all are taken, that of the found device gone
+// away with the lowest number, whose entry is dropped; 0 when none is left.
+int CPortTable::FreeNumber() {
+    for (int n = kFirstNumber; n <= kLastNumber; ++n) {
+        if (!IsTaken(n)) {
+            return n;
+        }
+    }
+    const auto gone = std::find_if(m_entries.begin(), m_entries.end(), [](const Entry& e) {
+        return e.origin == Origin::Found && !e.present;
+    });
+    if (gone == m_entries.end()) {
+        return 0;
+    }
+    const int n = gone->number;
+    m_entries.erase(gone);
+    return n;
+}
+
+const CPortTable::Entry* CPortTable::Find(int number) const {
+    for (const Entry& e : m_entries) {
+        if (e.number == number) {
+            return &e;
+        }
+    }
+    return nullptr;
 }
 
 bool CPortTable::AddExplicit(int number, const std::string& path) {
@@ -123,7 +222,7 @@ bool CPortTable::AddExplicit(int number, const std::string& path) {
         HasPath(path)) {
         return false;
     }
-    Insert(number, path);
+    Insert(number, path, Origin::Given);
     return true;
 }
 
@@ -143,54 +242,176 @@ bool CPortTable::AddExplicit(std::string_view entry) {
 
 int CPortTable::AddAtLowestFree(const std::string& path) {
     for (const Entry& e : m_entries) {
-        if (e.path == path) {
+        if (e.path == path && (e.present || e.origin == Origin::Given)) {
             return e.number;
         }
     }
-    for (int n = kFirstNumber; n <= kLastNumber; ++n) {
-        if (!IsTaken(n)) {
-            Insert(n, path);
-            return n;
-        }
+    const int n = FreeNumber();
+    if (n != 0) {
+        Insert(n, path, Origin::Given);
     }
-    return 0;
+    return n;
 }
 
-void CPortTable::AddPresentDevices(const std::string& devDir, const std::string& sysClassTty) {
+bool CPortTable::IsSerialDeviceName(const std::string& name) {
+    return std::any_of(std::begin(kFamilies), std::end(kFamilies),
+                       [&name](const char* family) { return FamilyIndex(name, family) >= 0; });
+}
+
+std::vector<CPortTable::Found> CPortTable::FindDevices(const std::string& devDir,
+                                                      const std::string& sysClassTty,
+                                                      const CPortTable& known) {
     std::error_code ec;
     std::vector<std::string> names;
     for (fs::directory_iterator it(devDir, ec); !ec && it != fs::directory_iterator();
          it.increment(ec)) {
         names.push_back(it->path().filename().string());
     }
+    const std::map<std::string, std::string> byIdNames =
+        ReadByIdNames((fs::path(devDir) / "serial" / "by-id").string());
+    std::vector<Found> devices;
     for (const char* family : kFamilies) {
-        std::vector<std::pair<long, std::string>> found;
+        std::vector<std::pair<long, std::string>> inFamily;
         for (const std::string& name : names) {
             const long index = FamilyIndex(name, family);
             if (index >= 0) {
-                found.emplace_back(index, name);
+                inFamily.emplace_back(index, name);
             }
         }
-        std::sort(found.begin(), found.end());
-        for (const auto& [index, name] : found) {
-            const std::string path = (fs::path(devDir) / name).string();
-            if (HasPath(path)) {
+        std::sort(inFamily.begin(), inFamily.end());
+        for (const auto& [index, name] : inFamily) {
+            Found device;
+            device.path = (fs::path(devDir) / name).string();
+            device.node = NodeOf(device.path);
+            if (!device.node.Exists()) {
+                continue;  // a link whose device is gone
+            }
+            // A UART once found stays one; looking again would open a port
+            // that may be the one open in the window.
+            const bool knownUart = std::any_of(
+                known.m_entries.begin(), known.m_entries.end(), [&device](const Entry& e) {
+                    return e.present && e.path == device.path && e.node == device.node;
+                });
+            if (std::string(family) == "ttyS" && !knownUart &&
+                !IsRealUart(device.path, name, sysClassTty)) {
                 continue;
             }
-            if (std::string(family) == "ttyS" && !IsRealUart(path, name, sysClassTty)) {
-                continue;
+            const auto id = byIdNames.find(Canonical(device.path));
+            if (id != byIdNames.end()) {
+                device.byId = id->second;
             }
-            if (AddAtLowestFree(path) == 0) {
-                return;
-            }
+            devices.push_back(std::move(device));
         }
     }
+    return devices;
+}
+
+void CPortTable::AddPresentDevices(const std::string& devDir, const std::string& sysClassTty) {
+    Rescan(devDir, sysClassTty);
+}
+
+CPortTable::Changes CPortTable::Rescan(const std::string& devDir,
+                                       const std::string& sysClassTty) {
+    Changes changes;
+    const std::vector<Found> devices = FindDevices(devDir, sysClassTty, *this);
+    const std::map<std::string, std::string> byIdNames =
+        ReadByIdNames((fs::path(devDir) / "serial" / "by-id").string());
+
+    // Given entries keep their path; what is behind it may change.
+    for (Entry& e : m_entries) {
+        if (e.origin != Origin::Given) {
+            continue;
+        }
+        const Node now = NodeOf(e.path);
+        if (now != e.node) {
+            if (e.node.Exists()) {
+                AddOnce(changes.removed, e.number);
+            }
+            if (now.Exists()) {
+                AddOnce(changes.added, e.number);
+            }
+            e.node = now;
+        }
+        // A path given in the by-id folder is its own by-id name.
+        const fs::path given(e.path);
+        const auto id = byIdNames.find(Canonical(e.path));
+        if (given.parent_path().filename() == "by-id") {
+            e.byId = given.filename().string();
+        } else {
+            e.byId = id != byIdNames.end() ? id->second : std::string();
+        }
+    }
+
+    // Found devices take back the entries they had: by their by-id name, by
+    // the same file at the same path (its by-id name came or went), or by
+    // their path when neither has a by-id name.
+    std::vector<bool> claimed(m_entries.size(), false);
+    std::vector<const Found*> unknown;
+    using Rule = bool (*)(const Entry&, const Found&);
+    const Rule rules[] = {
+        [](const Entry& e, const Found& f) { return !f.byId.empty() && e.byId == f.byId; },
+        [](const Entry& e, const Found& f) {
+            return e.present && e.path == f.path && e.node == f.node;
+        },
+        [](const Entry& e, const Found& f) {
+            return f.byId.empty() && e.byId.empty() && e.path == f.path;
+        },
+    };
+    for (const Found& f : devices) {
+        std::size_t match = m_entries.size();
+        for (const Rule rule : rules) {
+            for (std::size_t i = 0; i < m_entries.size() && match == m_entries.size(); ++i) {
+                if (!claimed[i] && m_entries[i].origin == Origin::Found && rule(m_entries[i], f)) {
+                    match = i;
+                }
+            }
+        }
+        if (match == m_entries.size()) {
+            unknown.push_back(&f);
+            continue;
+        }
+        claimed[match] = true;
+        Entry& e = m_entries[match];
+        if (!e.present) {
+            AddOnce(changes.added, e.number);
+        } else if (e.node != f.node || e.path != f.path) {
+            AddOnce(changes.removed, e.number);
+            AddOnce(changes.added, e.number);
+        }
+        e.path = f.path;
+        e.byId = f.byId;
+        e.node = f.node;
+        e.present = true;
+    }
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        Entry& e = m_entries[i];
+        if (!claimed[i] && e.origin == Origin::Found && e.present) {
+            e.present = false;
+            e.node = {};
+            AddOnce(changes.removed, e.number);
+        }
+    }
+
+    // New devices, in the order of the families, on the lowest free numbers.
+    for (const Found* f : unknown) {
+        if (HasPath(f->path) || IsGivenDevice(Canonical(f->path))) {
+            continue;
+        }
+        const int n = FreeNumber();
+        if (n == 0) {
+            break;
+        }
+        Entry& e = Insert(n, f->path, Origin::Found);
+        e.byId = f->byId;
+        AddOnce(changes.added, n);
+    }
+    return changes;
 }
 
 std::optional<std::string> CPortTable::Lookup(std::u16string_view portName) const {
     const int number = ParsePortName(portName);
     for (const Entry& e : m_entries) {
-        if (e.number == number) {
+        if (e.number == number && (e.present || e.origin == Origin::Given)) {
             return e.path;
         }
     }
@@ -245,9 +466,15 @@ std::string CPortTable::DescribeDevice(const std::string& path, const std::strin
 void CPortTable::WriteTable(std::ostream& out, const std::string& sysClassTty,
                             const StateFunction& stateOf) const {
     for (const Entry& e : m_entries) {
+        if (!e.present && e.origin == Origin::Found) {
+            continue;
+        }
         std::string name = "COM" + std::to_string(e.number);
         name.resize(6, ' ');
         out << name << "  " << e.path;
+        if (!e.byId.empty() && fs::path(e.path).filename() != e.byId) {
+            out << "  by-id " << e.byId;
+        }
         const std::string what = DescribeDevice(e.path, sysClassTty);
         if (!what.empty()) {
             out << "  " << what;

@@ -82,6 +82,7 @@ bool CGpsPort::Open(const std::u16string& portName, int baudRate) {
     }
     m_bRunning = false;
     m_dcbSaved = SerialSettings{};
+    m_nBaudRate = baudRate;
 
     m_ovRead = m_layer.CreateEvent();
     if (m_ovRead == 0) {
@@ -155,7 +156,32 @@ bool CGpsPort::SetBaudRate(int baudRate) {
         return false;
     }
     m_layer.SetTimeouts(m_hPort, TimeoutsFor(baudRate));
-    return m_layer.SetSettings(m_hPort, ReceiverSettings(m_dcbSaved, baudRate));
+    if (!m_layer.SetSettings(m_hPort, ReceiverSettings(m_dcbSaved, baudRate))) {
+        return false;
+    }
+    m_nBaudRate = baudRate;  // a Reopen runs at the speed now in use
+    return true;
+}
+
+bool CGpsPort::Reopen() {
+    if (m_strPortName.empty()) {
+        return false;
+    }
+    if (m_hPort != nullptr && !Close()) {
+        return false;
+    }
+    // Open sets the name and the speed again: take copies.
+    const std::u16string name = PortName();
+    const int baudRate = m_nBaudRate;
+    return Open(name, baudRate);
+}
+
+std::u16string CGpsPort::PortName() const {
+    std::u16string name = m_strPortName;
+    if (!name.empty() && name.back() == u':') {
+        name.pop_back();
+    }
+    return name;
 }
 
 int CGpsPort::Write(const std::uint8_t* data, int count) {

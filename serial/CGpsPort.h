@@ -43,6 +43,16 @@ public:
     bool SetBaudRate(int baudRate);
     int Read(std::uint8_t* buffer, int capacity);  // reader thread only
 
+    // Closes the connection (when one is held) and opens the port last opened
+    // again at the same speed, as when its device has come back after going
+    // away: true when it is open again. False when nothing was opened before,
+    // when Close failed (the port stays stuck) or when Open failed (closed).
+    bool Reopen();
+    // The name last given to Open, without its colon (COM3); empty before.
+    std::u16string PortName() const;
+    // A port is held: open (with or without reader) or stuck.
+    bool IsHeld() const { return m_hPort != nullptr; }
+
     // The timeouts Open applies for a baud rate.
     static SerialTimeouts TimeoutsFor(int baudRate);
     // `saved` changed into the receiver's settings at `baudRate`.
@@ -72,4 +82,5 @@ private:
     ISerialLayer::EventHandle m_ovWrite = 0;  // event of the write requests
     std::thread m_hThread;
     SerialSettings m_dcbSaved;
+    int m_nBaudRate = 0;  // the speed last given to Open
 };

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,8 +66,9 @@ std::optional<double> TimeOfDay(std::string_view line) {
 
 bool CReplaySource::IsPlayable(const std::string& path, std::string& error) {
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-        return true;
+    if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK) != 0) {
+        error = path + ": " + std::strerror(errno);
+        return false;
     }
     if (S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ||
         S_ISFIFO(st.st_mode)) {

@@ -2,9 +2,11 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "nmea/CSentencePipeline.h"
+#include "nmea/GnssNumbering.h"
 
 namespace {
 
@@ -90,7 +92,23 @@ private:
     std::string m_text;
 };
 
-CJson GsaJson(const char* call, const GsaInfo& gsa) {
+// The satellite a number of a GPS record stands for, as the sky names it:
+// ,"system":"SBAS","svid":131 (null for no satellite).
+void AppendSatellite(std::string& out, unsigned prn) {
+    const std::optional<SatelliteId> id = prn ? IdentifySatellite(GnssNumbering::kRanges,
+                                                                  static_cast<int>(prn))
+                                              : std::nullopt;
+    if (!id) {
+        out += ",\"system\":null,\"svid\":null";
+        return;
+    }
+    out += ",\"system\":\"";
+    out += GnssSystemName(id->system);
+    out += "\",\"svid\":";
+    AppendNumber(out, static_cast<unsigned>(id->prn));
+}
+
+CJson GsaJson(const char* call, const GsaInfo& gsa, bool systems) {
     std::string prn = "[";
     for (int i = 0; i < 12; ++i) {
         if (i) {
@@ -100,6 +118,25 @@ CJson GsaJson(const char* call, const GsaInfo& gsa) {
     }
     prn += ']';
     CJson json(call);
+    if (systems) {
+        // The GSA's satellites with their constellations, in list order.
+        std::string sats = "[";
+        for (int i = 0; i < 12; ++i) {
+            sats += i ? ",{\"prn\":" : "{\"prn\":";
+            AppendNumber(sats, static_cast<unsigned>(gsa.prn[i]));
+            AppendSatellite(sats, gsa.prn[i]);
+            sats += '}';
+        }
+        sats += ']';
+        json.Char("mode", gsa.mode)
+            .Number("fixMode", static_cast<unsigned>(gsa.fixMode))
+            .Raw("prn", prn)
+            .Raw("satellites", sats)
+            .Number("pdop", gsa.pdop)
+            .Number("hdop", gsa.hdop)
+            .Number("vdop", gsa.vdop);
+        return json;
+    }
     json.Char("mode", gsa.mode)
         .Number("fixMode", static_cast<unsigned>(gsa.fixMode))
         .Raw("prn", prn)
@@ -109,7 +146,7 @@ CJson GsaJson(const char* call, const GsaInfo& gsa) {
     return json;
 }
 
-CJson GsvJson(const char* call, const GsvInfo& gsv) {
+CJson GsvJson(const char* call, const GsvInfo& gsv, bool systems) {
     std::string sats = "[";
     for (int i = 0; i < 4; ++i) {
         const GsvSatellite& s = gsv.sat[i];
@@ -118,6 +155,9 @@ CJson GsvJson(const char* call, const GsvInfo& gsv) {
         }
         sats += "{\"prn\":";
         AppendNumber(sats, static_cast<unsigned>(s.prn));
+        if (systems) {
+            AppendSatellite(sats, s.prn);
+        }
         sats += ",\"elevation\":";
         AppendNumber(sats, static_cast<unsigned>(s.elevation));
         sats += ",\"azimuth\":";
@@ -140,7 +180,7 @@ CJson GsvJson(const char* call, const GsvInfo& gsv) {
 CDecodeWriter::CDecodeWriter(std::FILE* out, Options options) : m_out(out), m_options(options) {}
 
 void CDecodeWriter::Write(const std::string& json) {
-    if (m_options.summary) {
+    if (m_options.summary || m_options.sky) {
         return;
     }
     std::fwrite(json.data(), 1, json.size(), m_out);
@@ -150,26 +190,26 @@ void CDecodeWriter::Write(const std::string& json) {
 void CDecodeWriter::SignalUpdateGsa(const GsaInfo& gsa) {
     ++m_gsa;
     if (!m_options.summary) {
-        Write(GsaJson("SignalUpdateGsa", gsa).Done());
+        Write(GsaJson("SignalUpdateGsa", gsa, m_options.raw).Done());
     }
 }
 
 void CDecodeWriter::SatelliteUpdateGsa(const GsaInfo& gsa) {
     if (!m_options.summary) {
-        Write(GsaJson("SatelliteUpdateGsa", gsa).Done());
+        Write(GsaJson("SatelliteUpdateGsa", gsa, m_options.raw).Done());
     }
 }
 
 void CDecodeWriter::SignalUpdateGsv(const GsvInfo& gsv) {
     ++m_gsv;
     if (!m_options.summary) {
-        Write(GsvJson("SignalUpdateGsv", gsv).Done());
+        Write(GsvJson("SignalUpdateGsv", gsv, m_options.raw).Done());
     }
 }
 
 void CDecodeWriter::SatelliteUpdateGsv(const GsvInfo& gsv) {
     if (!m_options.summary) {
-        Write(GsvJson("SatelliteUpdateGsv", gsv).Done());
+        Write(GsvJson("SatelliteUpdateGsv", gsv, m_options.raw).Done());
     }
 }
 
@@ -205,6 +245,64 @@ void CDecodeWriter::AdvanceTtff() {
     }
 }
 
+void CDecodeWriter::UpdateSky(const GnssSky& sky) {
+    if (!m_options.sky || m_options.summary) {
+        return;
+    }
+    std::string out = "{\"time\":";
+    if (sky.time.empty()) {
+        out += "null";
+    } else {
+        out += '"';
+        out += sky.time;
+        out += '"';
+    }
+    out += ",\"satellites\":[";
+    for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
+        const SkySatellite& s = sky.satellites[i];
+        out += i ? ",{\"system\":\"" : "{\"system\":\"";
+        out += GnssSystemName(s.system);
+        out += "\",\"prn\":";
+        AppendNumber(out, static_cast<unsigned>(s.prn));
+        out += ",\"elevation\":";
+        if (s.elevation < 0) {
+            out += "null";
+        } else {
+            AppendNumber(out, s.elevation);
+        }
+        out += ",\"azimuth\":";
+        if (s.azimuth < 0) {
+            out += "null";
+        } else {
+            AppendNumber(out, s.azimuth);
+        }
+        out += ",\"snr\":{";
+        for (std::size_t b = 0; b < s.snr.size(); ++b) {
+            if (b) {
+                out += ',';
+            }
+            AppendEscaped(out, std::u16string(s.snr[b].band.begin(), s.snr[b].band.end()));
+            out += ':';
+            if (s.snr[b].snr < 0) {
+                out += "null";
+            } else {
+                AppendNumber(out, s.snr[b].snr);
+            }
+        }
+        out += "},\"used\":";
+        out += s.used ? "true" : "false";
+        out += '}';
+    }
+    out += "]}\n";
+    // The line shows no fix mode: a change of that alone prints nothing.
+    const std::size_t satellites = out.find(",\"satellites\":");
+    if (out.compare(satellites, std::string::npos, m_lastSky) == 0) {
+        return;
+    }
+    m_lastSky.assign(out, satellites);
+    std::fwrite(out.data(), 1, out.size(), m_out);
+}
+
 void CDecodeWriter::AppendText(const std::u16string& line) {
     ++m_lines;
     const bool ok =
@@ -217,7 +315,7 @@ void CDecodeWriter::AppendText(const std::u16string& line) {
     if (m_nTtffAtFix < 0 && m_pPipeline && m_pPipeline->IsFixed()) {
         m_nTtffAtFix = m_nTtffCount;
     }
-    if (m_options.raw && !m_options.summary) {
+    if (m_options.raw && !m_options.summary && !m_options.sky) {
         CJson json("AppendText");
         json.Text("line", line).Bool("checksum", ok);
         Write(json.Done());

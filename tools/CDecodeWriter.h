@@ -13,8 +13,10 @@ class CSentencePipeline;
 class CDecodeWriter : public ISentenceSink {
 public:
     struct Options {
-        bool raw = false;      // also each line as received, with its checksum result
+        bool raw = false;      // also each line as received, with its checksum result, and
+                               // the constellation beside each satellite number
         bool summary = false;  // only the counts, at the end
+        bool sky = false;      // only the sky of all constellations, each time it changes
     };
 
     CDecodeWriter(std::FILE* out, Options options);
@@ -25,6 +27,7 @@ public:
     void SatelliteUpdateGsv(const GsvInfo& gsv) override;
     void SatelliteUpdateRmc(const RmcInfo& rmc) override;
     void AdvanceTtff() override;
+    void UpdateSky(const GnssSky& sky) override;
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
 
@@ -51,5 +54,6 @@ private:
     std::uint64_t m_rmc = 0;
     std::uint64_t m_messages = 0;
     const CSentencePipeline* m_pPipeline = nullptr;
+    std::string m_lastSky = ",\"satellites\":[]}\n";  // of the sky line last written
     std::string m_resetsJson = "[]";
 };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "ttff/TtffJson.h"
 
@@ -48,10 +49,14 @@ bool CResetLogScanner::ParseMarker(const std::string& line, std::string& time, R
 }
 
 void CResetLogScanner::Feed(const std::uint8_t* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = static_cast<char>(data[i]);
-        m_line += c;
-        if (c == '\n') {
+    const char* p = reinterpret_cast<const char*>(data);
+    const char* const end = p + n;
+    while (p < end) {
+        const char* const lineFeed = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* const stop = lineFeed ? lineFeed + 1 : end;
+        m_line.append(p, stop);
+        p = stop;
+        if (lineFeed) {
             OnLine(m_line);
             m_line.clear();
         }
@@ -79,6 +84,10 @@ void CResetLogScanner::OnMarker(const std::string& line) {
 }
 
 void CResetLogScanner::OnLine(const std::string& line) {
+    // Between a fix and the next reset no sentence changes anything.
+    if (!m_meter.Running()) {
+        return;
+    }
     // A line may hold a sentence after other text, as the framing sees it.
     const std::size_t dollar = line.rfind('$');
     if (dollar == std::string::npos) {

@@ -20,13 +20,14 @@
 #include "serial/CByteRing.h"
 #include "tools/CDecodeWriter.h"
 #include "tools/CLogMarkerFilter.h"
+#include "tools/CReceiverClock.h"
 #include "tools/CResetLogScanner.h"
 
 namespace {
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff] [FILE]\n"
+        "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff | --sky] [FILE]\n"
         "Feeds FILE (or standard input) through the receive ring and the sentence\n"
         "pipeline and writes one JSON object per line for each call that reaches the\n"
         "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
@@ -37,12 +38,21 @@ void Usage(std::FILE* out) {
         "bytes: they are left out of the pipeline.\n"
         "\n"
         "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
-        "  --raw       also each line as received, with its checksum result (AppendText)\n"
+        "  --raw       also each line as received, with its checksum result (AppendText),\n"
+        "              and beside each satellite number of a GSA or GSV record its\n"
+        "              constellation and number within it (\"system\", \"svid\"; null for none)\n"
         "  --summary   only the counts: bytes, lines, checksum failures, records per type,\n"
         "              messages, the resets sent (from the log's marker lines) with\n"
         "              their TTFF, the TTFF count and the count at the first fix (ttff)\n"
         "  --ttff      only one JSON line per reset sent: its RMC count and seconds of\n"
         "              receiver time to the first fix\n"
+        "  --sky       only the sky of all constellations, one object each time it changes:\n"
+        "              {\"time\":\"hhmmss.ss\" or null,\"satellites\":[{\"system\":\"GPS\",\"prn\":5,\n"
+        "              \"elevation\":1,\"azimuth\":47,\"snr\":{\"L1\":23},\"used\":true},...]}\n"
+        "              system: GPS, SBAS, GLONASS, Galileo, BeiDou, QZSS or NavIC; prn: the\n"
+        "              number within the system; snr: one entry per band, null where the\n"
+        "              receiver left it empty (also elevation and azimuth). A satellite that\n"
+        "              no group reports for 5 s of the receiver's RMC time leaves the sky.\n"
         "  --help      show this text\n"
         "  --version   show the version\n",
         out);
@@ -61,6 +71,8 @@ int main(int argc, char** argv) {
             options.raw = true;
         } else if (arg == "--summary") {
             options.summary = true;
+        } else if (arg == "--sky") {
+            options.sky = true;
         } else if (arg == "--ttff") {
             ttffOnly = true;
         } else if (arg == "--chunk" && i + 1 < argc) {
@@ -106,6 +118,11 @@ int main(int argc, char** argv) {
     CDecodeWriter writer(stdout, options);
     CSentencePipeline pipeline(writer);
     writer.SetPipeline(&pipeline);
+    pipeline.SetSkyWanted(options.sky && !options.summary);
+    // A file is read far faster than it was received: the sky's clock is the
+    // receiver's own, the time of its latest RMC.
+    CReceiverClock clock(pipeline);
+    pipeline.SetSkyClock([&clock] { return clock.Now(); });
     CByteRing ring;
     CResetLogScanner resets;
     std::vector<std::uint8_t> receiverBytes;

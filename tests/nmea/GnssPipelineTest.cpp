@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "nmea/CSentencePipeline.h"
+#include "nmea/SentenceDecoders.h"
 #include "tests/nmea/RecordingSink.h"
 
 namespace {
@@ -132,6 +133,21 @@ TEST_F(GnssPipelineTest, AnotherSystemsGsaLeavesTheGpsRecord) {
     Receive(Sentence("$GPGSV,1,1,01,05,06,110,25,8"));
     EXPECT_EQ(pipeline.Gsv(1), l1);
     EXPECT_EQ(l1.sat[0], (GsvSatellite{5, 6, 110, 19}));
+}
+
+TEST_F(GnssPipelineTest, TheSignalIdIsNoSatellite) {
+    // The last message of a Quectel EG25-G's GPS group: two satellites and the
+    // signal ID, which stands where a third satellite's number would.
+    const std::string line = Sentence("$GPGSV,2,2,06,07,05,097,,13,80,264,,1");
+    Receive(line);
+    ASSERT_EQ(sink.signalGsv.size(), 1u);
+    const GsvInfo expected{2, 2, 6, {{7, 5, 97, 0}, {13, 80, 264, 0}, {}, {}}};
+    EXPECT_EQ(sink.signalGsv[0], expected);
+    GsvInfo direct;
+    ParseGsv(U16(line), direct, nullptr);
+    EXPECT_EQ(direct, expected);
+    EXPECT_EQ(pipeline.GnssGsv().signalId, 1);
+    EXPECT_EQ(pipeline.GnssGsv().count, 2);
 }
 
 TEST_F(GnssPipelineTest, FieldLimitsByType) {

@@ -63,6 +63,10 @@ check "$quenvar --port=COM3=$tmp/dev/ttyFAKE1" "$tmp/dev/ttyFAKE1"
 check "$quenvar --port COM3=/dev/null --port COM4=$tmp/dev/ttyFAKE0" "$tmp/dev/ttyFAKE0"
 check "$sim --start c" cold
 check "$sim --start " cold factory hot warm
+check "$quenvar --receiver u" ublox
+check "$quenvar --receiver " auto mtk sirf ublox
+check "$sim --family m" mtk
+check "$sim --nmea 4.1" 4.10 4.11
 check "$sim --replay $tmp/logs/a" "$tmp/logs/a.log"
 check "$sim --output $tmp/logs/b" "$tmp/logs/b.nmea"
 check "$decode $tmp/logs/b" "$tmp/logs/b.nmea"

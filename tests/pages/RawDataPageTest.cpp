@@ -333,6 +333,9 @@ TEST_F(RawDataPageTest, LogThatCannotBeCreatedSaysWhyOnStderr) {
 // The system refuses the file (here: no descriptor left): its reason on stderr.
 TEST_F(RawDataPageTest, LogTheSystemRefusesSaysItsReasonOnStderr) {
     CapturedStderr err;
+    // A sanitizer's first check of a member call may need a descriptor of its
+    // own: make the same call once before descriptors run out.
+    ASSERT_FALSE(m_button->isDown());
     {
         const int next = dup(STDIN_FILENO);  // the lowest free descriptor
         ASSERT_GE(next, 0);

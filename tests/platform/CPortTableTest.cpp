@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/PtyPair.h"
@@ -37,6 +38,24 @@ public:
     void Device(const std::string& name) const { Touch(Dev() + "/" + name); }
     void UartType(const std::string& name, const std::string& type) const {
         Touch(Sys() + "/" + name + "/type", type + "\n");
+    }
+    std::string ById() const { return Dev() + "/serial/by-id"; }
+    // A by-id name for the device `name`, as the system links it.
+    void ByIdLink(const std::string& id, const std::string& name) const {
+        fs::create_directories(ById());
+        std::error_code ec;
+        fs::remove(ById() + "/" + id, ec);
+        fs::create_symlink("../../" + name, ById() + "/" + id);
+    }
+    void Remove(const std::string& path) const {
+        std::error_code ec;
+        fs::remove(path, ec);
+    }
+    // Another device node in place of `name`: made before the old one goes,
+    // so it cannot be given the old one's inode.
+    void Replace(const std::string& name) const {
+        Touch(Dev() + "/" + name + ".new");
+        fs::rename(Dev() + "/" + name + ".new", Dev() + "/" + name);
     }
 
 private:
@@ -210,4 +229,163 @@ TEST(PortTable, ListingGivesEachDevicesStateAfterWhatIsKnownOfIt) {
                              "  pseudo-terminal: free\n");
 }
 
+// The table follows the devices from one look to the next. Each step changes
+// the device folder, looks again, and tells what was reported and where the
+// numbers lead ("" for a number that leads nowhere).
+TEST(PortTable, RescanKeepsEachDeviceOnItsNumber) {
+    TempTree tree;
+    const std::string d = tree.Dev() + "/";
+    tree.Device("ttyUSB0");
+    tree.ByIdLink("usb-A-if00-port0", "ttyUSB0");
+    tree.Device("ttyACM0");
+    CPortTable table;
+    ASSERT_TRUE(table.AddExplicit(5, tree.ById() + "/usb-C-if00"));  // not plugged in yet
+    table.AddPresentDevices(tree.Dev(), tree.Sys());
+    ASSERT_EQ(table.Entries(), E({{1, d + "ttyUSB0", "usb-A-if00-port0"},
+                                  {2, d + "ttyACM0"},
+                                  {5, tree.ById() + "/usb-C-if00", "usb-C-if00"}}));
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<int> removed;
+        std::vector<int> added;
+        std::vector<std::pair<int, std::string>> lookups;
+    };
+    const Step steps[] = {
+        {"nothing changed, nothing reported", [] {}, {}, {}, {{1, d + "ttyUSB0"}}},
+        {"a device plugged in takes the next free number",
+         [&] {
+             tree.Device("ttyUSB1");
+             tree.ByIdLink("usb-B-if00-port0", "ttyUSB1");
+         },
+         {},
+         {3},
+         {{3, d + "ttyUSB1"}}},
+        {"unplugged, it leaves and its number waits",
+         [&] {
+             tree.Remove(d + "ttyUSB0");
+             tree.Remove(tree.ById() + "/usb-A-if00-port0");
+         },
+         {1},
+         {},
+         {{1, ""}}},
+        {"another device takes a free number, not the one waiting",
+         [&] {
+             tree.Device("ttyUSB0");
+             tree.ByIdLink("usb-D-if00-port0", "ttyUSB0");
+         },
+         {},
+         {4},
+         {{1, ""}, {4, d + "ttyUSB0"}}},
+        {"the same by-id name back under another path gets its old number",
+         [&] {
+             tree.Device("ttyUSB5");
+             tree.ByIdLink("usb-A-if00-port0", "ttyUSB5");
+         },
+         {},
+         {1},
+         {{1, d + "ttyUSB5"}}},
+        {"a device without a by-id name goes", [&] { tree.Remove(d + "ttyACM0"); }, {2}, {},
+         {{2, ""}}},
+        {"and comes back at its path to its number", [&] { tree.Device("ttyACM0"); }, {}, {2},
+         {{2, d + "ttyACM0"}}},
+        {"a device replaced between two looks went and came", [&] { tree.Replace("ttyUSB1"); },
+         {3},
+         {3},
+         {{3, d + "ttyUSB1"}}},
+        {"a device found before its by-id name", [&] { tree.Device("ttyUSB7"); }, {}, {6},
+         {{6, d + "ttyUSB7"}}},
+        {"keeps its number when the name appears",
+         [&] { tree.ByIdLink("usb-E-if00-port0", "ttyUSB7"); },
+         {},
+         {},
+         {{6, d + "ttyUSB7"}}},
+        {"a given path's device appears, and is not listed twice",
+         [&] {
+             tree.Device("ttyUSB9");
+             tree.ByIdLink("usb-C-if00", "ttyUSB9");
+         },
+         {},
+         {5},
+         {{5, tree.ById() + "/usb-C-if00"}, {7, ""}}},
+        {"and goes, its path staying given",
+         [&] {
+             tree.Remove(d + "ttyUSB9");
+             tree.Remove(tree.ById() + "/usb-C-if00");
+         },
+         {5},
+         {},
+         {{5, tree.ById() + "/usb-C-if00"}}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const CPortTable::Changes changes = table.Rescan(tree.Dev(), tree.Sys());
+        EXPECT_EQ(changes.removed, step.removed) << step.what;
+        EXPECT_EQ(changes.added, step.added) << step.what;
+        for (const auto& [number, path] : step.lookups) {
+            const std::string name = "COM" + std::to_string(number);
+            const auto found = table.Lookup(std::u16string(name.begin(), name.end()));
+            EXPECT_EQ(found.value_or(""), path) << step.what << ": " << name;
+        }
+    }
+    EXPECT_EQ(table.Entries(), E({{1, d + "ttyUSB5", "usb-A-if00-port0"},
+                                  {2, d + "ttyACM0"},
+                                  {3, d + "ttyUSB1", "usb-B-if00-port0"},
+                                  {4, d + "ttyUSB0", "usb-D-if00-port0"},
+                                  {5, tree.ById() + "/usb-C-if00", "usb-C-if00"},
+                                  {6, d + "ttyUSB7", "usb-E-if00-port0"}}));
+}
+
+// A link whose device has gone (a pty behind it closed) is no device.
+TEST(PortTable, ALinkToNothingIsNoDevice) {
+    TempTree tree;
+    fs::create_symlink(tree.Root() + "/nothing", tree.Dev() + "/ttyUSB0");
+    CPortTable table;
+    table.AddPresentDevices(tree.Dev(), tree.Sys());
+    EXPECT_TRUE(table.Entries().empty());
+}
+
+// With every number taken, a new device takes the number of one gone away
+// rather than none.
+TEST(PortTable, AFullTableGivesANewDeviceTheNumberOfOneGone) {
+    TempTree tree;
+    CPortTable table;
+    for (int n = 2; n <= 99; ++n) {
+        ASSERT_TRUE(table.AddExplicit(n, "/dev/x" + std::to_string(n)));
+    }
+    tree.Device("ttyUSB0");
+    table.AddPresentDevices(tree.Dev(), tree.Sys());
+    ASSERT_EQ(table.Lookup(u"COM1").value_or(""), tree.Dev() + "/ttyUSB0");
+    tree.Remove(tree.Dev() + "/ttyUSB0");
+    tree.Device("ttyUSB1");
+    const CPortTable::Changes changes = table.Rescan(tree.Dev(), tree.Sys());
+    EXPECT_EQ(changes.added, std::vector<int>{1});
+    EXPECT_EQ(table.Lookup(u"COM1").value_or(""), tree.Dev() + "/ttyUSB1");
+    EXPECT_EQ(table.Entries().size(), 99u);
+}
+
+TEST(PortTable, ListShowsTheByIdNameBesideThePath) {
+    TempTree tree;
+    tree.Device("ttyUSB0");
+    tree.ByIdLink("usb-FTDI_FT232R_USB_UART_A1234-if00-port0", "ttyUSB0");
+    tree.Device("ttyACM0");
+    CPortTable table;
+    ASSERT_TRUE(table.AddExplicit(3, tree.ById() + "/usb-u-blox_GNSS-if00"));
+    table.AddPresentDevices(tree.Dev(), tree.Sys());
+    tree.Remove(tree.Dev() + "/ttyACM0");
+    table.Rescan(tree.Dev(), tree.Sys());  // a device gone is not listed
+
+    std::ostringstream out;
+    table.WriteTable(out, tree.Sys());
+    const std::string d = tree.Dev() + "/";
+    EXPECT_EQ(out.str(), "COM1    " + d + "ttyUSB0  by-id usb-FTDI_FT232R_USB_UART_A1234-if00-port0\n" +
+                             "COM3    " + tree.ById() + "/usb-u-blox_GNSS-if00\n");
+}
+
 }  // namespace
+
+void PrintTo(const CPortTable::Entry& e, std::ostream* out) {
+    *out << "COM" << e.number << "=" << e.path << " [" << e.byId << "]"
+         << (e.present ? "" : " gone");
+}

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -305,6 +306,48 @@ TEST_F(GpsPortPty, DestroyingAnOpenPortRestoresTheTty) {
     // Free again for the next program.
     EXPECT_TRUE(port.Open(u"COM7", 9600));
     EXPECT_TRUE(port.Close());
+}
+
+// The device goes away and comes back at another path under the same COM
+// number: Reopen opens it there at the speed the port was opened with; with
+// nothing to open it leaves the port closed, holding nothing.
+TEST(GpsPortReopen, OpensTheSameNameAgainAtTheSameSpeed) {
+    PtyPair first, second;
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    CPortTable table;
+    CPosixSerialLayer layer{table};
+    CountingOwner owner;
+    CGpsPort port{&owner, CGpsPort::WM_GPS_DATA, &layer};
+    EXPECT_FALSE(port.Reopen());  // nothing opened yet
+    EXPECT_FALSE(port.IsHeld());
+
+    // The entry's path is a link, as a by-id name is; it is pointed elsewhere
+    // as the system does when the device comes back.
+    char pattern[] = "/tmp/quenvar-reopen-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const std::string link = dir + "/usb-gps-if00";
+    std::filesystem::create_symlink(first.Path(), link);
+    ASSERT_TRUE(table.AddExplicit(3, link));
+    ASSERT_TRUE(port.Open(u"COM3", 4800));
+    EXPECT_EQ(port.PortName(), u"COM3");
+
+    first.CloseMaster();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink(second.Path(), link);
+    ASSERT_TRUE(port.Reopen());
+    EXPECT_TRUE(port.m_bRunning);
+    const termios reopened = second.SlaveTermios();
+    EXPECT_EQ(cfgetospeed(&reopened), static_cast<speed_t>(B4800));
+    ASSERT_TRUE(second.WriteMaster("$GPGGA,1*00\r\n"));
+    EXPECT_TRUE(WaitFor([&] { return port.m_ring.GetCount() == 13; }));
+
+    second.CloseMaster();
+    std::filesystem::remove(link);
+    EXPECT_FALSE(port.Reopen());
+    EXPECT_FALSE(port.m_bRunning);
+    EXPECT_FALSE(port.IsHeld());
+    EXPECT_FALSE(port.Close());  // closed already
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(ReplaySource, PlaysFilesDevicesAndPipesButNotFoldersOrSockets) {
         {LogPath("bu353s4.log"), true, ""},
         {"/dev/null", true, ""},
         {fifo, true, ""},
-        {folder + "/missing.log", true, ""},  // Load tells why it cannot open it
+        {folder + "/missing.log", false, ": No such file or directory"},
         {folder, false, " is a folder, not a recorded log"},
         {socketPath, false, " is no file, not a recorded log"},
     };

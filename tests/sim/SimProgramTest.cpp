@@ -63,7 +63,7 @@ TEST(SimProgram, HelpAndCommandLineErrors) {
         {"--family garmin", 2, "--family needs sirf, mtk or ublox"},
         {"--baud 12345", 2, "--baud needs a serial speed"},
         {"--baud fast", 2, "--baud needs a serial speed"},
-        {"--replay /nonexistent/x.log --output -", 1, "cannot open /nonexistent/x.log"},
+        {"--replay /nonexistent/x.log --output -", 2, "--replay /nonexistent/x.log: No such file"},
         {"--replay / --output - --count 1", 2, "--replay / is a folder, not a recorded log"},
         {"--replay= --output - --count 1", 2, "--replay needs the path of a recorded log"},
         {"--output /nonexistent/dir/out.nmea", 1, "cannot open /nonexistent/dir/out.nmea"},

@@ -130,3 +130,68 @@ TEST(QuenvarDecodeTest, MessagesAndBadArguments) {
 }
 
 }  // namespace
+
+namespace {
+
+const std::filesystem::path kGnssLogs = kTestData / "nmea-gnss";
+
+TEST(QuenvarDecodeSkyTest, OneLinePerChangeOfTheSkyWhateverTheChunks) {
+    for (const std::string& name : GnssLogNames()) {
+        const std::string file = Quote(kGnssLogs / name);
+        const Result sky = RunCommand(kDecode + " --sky " + file);
+        ASSERT_EQ(sky.status, 0) << name;
+        std::istringstream lines(sky.out);
+        std::string line;
+        std::string previous;
+        int count = 0;
+        while (std::getline(lines, line)) {
+            ++count;
+            EXPECT_TRUE(line.starts_with("{\"time\":")) << name << ": " << line;
+            EXPECT_TRUE(line.ends_with("]}")) << name << ": " << line;
+            // Each line differs from the one before in its satellites.
+            const std::string satellites = line.substr(line.find(",\"satellites\":"));
+            EXPECT_NE(satellites, previous) << name;
+            previous = satellites;
+            EXPECT_EQ(line.find("\"call\""), std::string::npos) << name << ": only the sky";
+        }
+        EXPECT_GT(count, 1) << name;
+        EXPECT_EQ(RunCommand(kDecode + " --sky --chunk 7 " + file).out, sky.out) << name;
+    }
+}
+
+TEST(QuenvarDecodeSkyTest, SatellitesWithTheirSystemsBandsAndUse) {
+    const Result r = RunCommand(kDecode + " --sky " + Quote(kGnssLogs / "ublox-zed-f9p-nmea.log"));
+    ASSERT_EQ(r.status, 0);
+    // GPS 5 on L1 and L2, Galileo by its own number, GLONASS by its slot.
+    EXPECT_NE(r.out.find("{\"system\":\"GPS\",\"prn\":5,\"elevation\":6,\"azimuth\":110,"
+                         "\"snr\":{\"L1\":19,\"L2\":null},\"used\":false}"),
+              std::string::npos)
+        << r.out.substr(0, 2000);
+    EXPECT_NE(r.out.find("{\"system\":\"GLONASS\",\"prn\":1,"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"system\":\"Galileo\",\"prn\":7,"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"system\":\"BeiDou\",\"prn\":8,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"time\":\"003956.00\""), std::string::npos);
+    EXPECT_EQ(r.out.find("\"prn\":65"), std::string::npos) << "GLONASS as sent, not its slot";
+
+    const Result none = RunCommand("printf '' | " + kDecode + " --sky");
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out, "");
+}
+
+TEST(QuenvarDecodeSkyTest, RawRecordsNameTheConstellation) {
+    const Result r = RunCommand(kDecode + " --raw " + Quote(kTestData / "nmea-gnss" /
+                                                           "st-teseo-liv3f.log"));
+    ASSERT_EQ(r.status, 0);
+    // SBAS 46 of a $GPGSV is SBAS PRN 133.
+    EXPECT_NE(r.out.find("{\"prn\":46,\"system\":\"SBAS\",\"svid\":133,"), std::string::npos);
+    EXPECT_NE(r.out.find("{\"prn\":11,\"system\":\"GPS\",\"svid\":11,"), std::string::npos);
+    EXPECT_NE(r.out.find("\"satellites\":[{\"prn\":11,\"system\":\"GPS\",\"svid\":11}"),
+              std::string::npos);
+    // Without --raw the records are as they were.
+    const Result plain =
+        RunCommand(kDecode + " " + Quote(kTestData / "nmea-gnss" / "st-teseo-liv3f.log"));
+    EXPECT_EQ(plain.out.find("\"system\""), std::string::npos);
+    EXPECT_NE(plain.out.find("{\"prn\":46,\"elevation\":26,"), std::string::npos);
+}
+
+}  // namespace
