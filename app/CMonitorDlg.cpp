@@ -290,7 +290,9 @@ void CMonitorDlg::TryReopen() {
     const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
                                     m_strOpenPort, where);
-    AppendText(marker.toStdU16String());
+    // Straight to the raw view, as the sent-command markers: the line is no
+    // sentence of the receiver's and counts in no rate or detection.
+    m_rawDataPage.AppendText(marker.toStdU16String());
     ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
     emit PortReopened(m_strOpenPort, where);
 }
