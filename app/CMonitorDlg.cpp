@@ -12,22 +12,20 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-
 #include "app/CReceiverSettings.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
-#include "platform/qt/DocumentsFolder.h"
-#include "ttff/TtffJson.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/AfxMessageBox.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
-#include "res/DialogTemplate.h"
+#include "platform/qt/DocumentsFolder.h"
 #include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
+#include "res/DialogTemplate.h"
 #include "res/resource.h"
 #include "serial/CGpsPort.h"
+#include "ttff/TtffJson.h"
 
 namespace {
 
@@ -51,16 +49,6 @@ T* BindControl(QWidget* pDialog, int id) {
     return control;
 }
 
-double Monotonic() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t WallMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr, nullptr) {}
@@ -73,7 +61,7 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
       m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
       m_pWatcher(pWatcher),
-      m_ttffCampaign(*this, Monotonic, WallMs) {
+      m_ttffCampaign(*this, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
     connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
@@ -202,7 +190,7 @@ bool CMonitorDlg::OnInitDialog() {
 
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
-    m_rateSince = Monotonic();
+    m_rateSince = CTtffMeter::SteadySeconds();
     OnStatusTimer();
     m_statusTimer.start(kStatusPeriodMs);
     return true;
@@ -223,8 +211,7 @@ void CMonitorDlg::StartWatching() {
     }
     if (m_pWatcher->Start()) {
         m_pDeviceNotifier = new QSocketNotifier(m_pWatcher->Fd(), QSocketNotifier::Read, this);
-        connect(m_pDeviceNotifier, &QSocketNotifier::activated, this,
-                &CMonitorDlg::OnDeviceEvents);
+        connect(m_pDeviceNotifier, &QSocketNotifier::activated, this, &CMonitorDlg::OnDeviceEvents);
     } else {
         m_devicePollTimer.start(kDevicePollMs);
     }
@@ -336,7 +323,7 @@ void CMonitorDlg::RefreshPortList() {
         // back or the user picks another; with none selected before, the
         // first item is, as at start-up.
         m_portCombo->setCurrentIndex(m_strWantedPort.isEmpty() && m_portCombo->count() > 0 ? 0
-                                                                                            : -1);
+                                                                                           : -1);
     }
 }
 
@@ -454,7 +441,7 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     if (!m_pipeline.LastChecksumOk()) {
         ++m_nChecksumFailures;
     }
-    m_lastLineAt = Monotonic();
+    m_lastLineAt = CTtffMeter::SteadySeconds();
     ++m_nRateLines;
     m_ttffCampaign.OnLine(line);
 }
@@ -591,8 +578,8 @@ bool CMonitorDlg::WriteCommand(const SentCommand& command) {
 
 void CMonitorDlg::AppendMarker(const SentCommand& command) {
     const QTime now = QTime::currentTime();
-    const std::string line = CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(),
-                                                           now.msec(), command);
+    const std::string line =
+        CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(), now.msec(), command);
     // Straight to the raw view: the line is no sentence of the receiver's.
     m_rawDataPage.AppendText(std::u16string(line.begin(), line.end()));
 }
@@ -734,7 +721,7 @@ bool CMonitorDlg::DeviceGone() const {
 }
 
 void CMonitorDlg::OnStatusTimer() {
-    const double now = Monotonic();
+    const double now = CTtffMeter::SteadySeconds();
     const bool open = m_pPort && m_pPort->m_bRunning;
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
@@ -766,8 +753,8 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
     }
     std::string error;
     m_ttffCsv.Close();
-    if (!m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, settings.reset,
-                            error)) {
+    if (!m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), CTtffMeter::SystemMs() / 1000,
+                            settings.reset, error)) {
         AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") +
                       QString::fromStdString(error));
         return;
@@ -786,11 +773,12 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
     if (!m_ttffCsv.IsOpen()) {
         // A reset sent by hand: its runs go to a file of their own.
         std::string error;
-        m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, run.reset, error);
+        m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), CTtffMeter::SystemMs() / 1000,
+                           run.reset, error);
     }
     if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(m_strOpenPort.toStdString(), run)) {
-        m_ttffPage.SetProgress(QStringLiteral("Writing %1 failed")
-                                   .arg(QString::fromStdString(m_ttffCsv.Path())));
+        m_ttffPage.SetProgress(
+            QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
@@ -803,11 +791,10 @@ void CMonitorDlg::OnTtffEnded() {
 
 void CMonitorDlg::OnTtffExport() {
     const std::string csv = m_ttffCsv.Path();
-    std::string path = csv.empty()
-                           ? DocumentsFolder().toStdString() + "/" +
-                                 CTtffCsvFile::FileName(WallMs() / 1000,
-                                                        m_ttffCampaign.Settings().reset)
-                           : csv;
+    std::string path = csv.empty() ? DocumentsFolder().toStdString() + "/" +
+                                         CTtffCsvFile::FileName(CTtffMeter::SystemMs() / 1000,
+                                                                m_ttffCampaign.Settings().reset)
+                                   : csv;
     path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
                               m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage()};
@@ -820,7 +807,8 @@ void CMonitorDlg::OnTtffExport() {
             continue;
         }
         if (WriteNewFile(file, text, error)) {
-            m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
+            m_ttffPage.SetProgress(
+                QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
             return;
         }
         break;

@@ -25,8 +25,8 @@ std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
         s.remove_prefix(1);
     }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n')) {
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
         s.remove_suffix(1);
     }
     return s;
@@ -94,7 +94,8 @@ std::optional<SentCommand> CReceiverCommands::Typed(std::string_view typed) {
         }
         const std::size_t star = text.rfind('*');
         const bool hasChecksum = star != std::string_view::npos && star + 3 == text.size() &&
-                                 HexDigitValue(text[star + 1]) >= 0 && HexDigitValue(text[star + 2]) >= 0;
+                                 HexDigitValue(text[star + 1]) >= 0 &&
+                                 HexDigitValue(text[star + 2]) >= 0;
         if (hasChecksum) {
             c.bytes.assign(text.begin(), text.end());
             c.bytes.push_back('\r');
@@ -120,7 +121,8 @@ std::optional<SentCommand> CReceiverCommands::Typed(std::string_view typed) {
         if (i + 1 >= text.size() || HexDigitValue(text[i]) < 0 || HexDigitValue(text[i + 1]) < 0) {
             return std::nullopt;
         }
-        c.bytes.push_back(static_cast<std::uint8_t>(HexDigitValue(text[i]) * 16 + HexDigitValue(text[i + 1])));
+        c.bytes.push_back(
+            static_cast<std::uint8_t>(HexDigitValue(text[i]) * 16 + HexDigitValue(text[i + 1])));
         i += 2;
     }
     if (c.bytes.empty()) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -66,16 +65,6 @@ const char* kUsageText =
     "and one when a port's family and speed are known.\n"
     "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
     "was stopped (SIGINT), or a port's campaign never started, 2 a usage error.\n";
-
-double Monotonic() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t WallMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 bool ToNumber(const char* text, double lo, double hi, double& out) {
     char* end = nullptr;
@@ -140,8 +129,8 @@ std::string ProgressBar(const CTtffPortRunner& runner) {
         return text;
     }
     std::snprintf(text, sizeof text, "%s %s run %d/%d %6.1f s  median %s s  %s %d  %s",
-                  runner.Path().c_str(), bar.c_str(), c.CurrentRun(), total,
-                  c.Meter().Elapsed(), Seconds(Summarise(c.Runs()).median).c_str(),
+                  runner.Path().c_str(), bar.c_str(), c.CurrentRun(), total, c.Meter().Elapsed(),
+                  Seconds(Summarise(c.Runs()).median).c_str(),
                   std::string(FamilyName(runner.FamilyInEffect())).c_str(), runner.Baud(),
                   runner.Active() ? "" : runner.EndMessage().c_str());
     return text;
@@ -172,7 +161,8 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (i + 1 >= argc) {
-            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg);
+            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value"
+                                                 : "unknown argument " + arg);
         }
         const char* value = argv[++i];
         double v = 0;
@@ -241,9 +231,10 @@ int main(int argc, char** argv) {
 
     CTtffCsvFile csv;
     std::string error;
-    const bool csvMade = csvPath.empty()
-                             ? csv.CreateIn(DocumentsPath(), WallMs() / 1000, settings.reset, error)
-                             : csv.Create(csvPath, error);
+    const bool csvMade =
+        csvPath.empty()
+            ? csv.CreateIn(DocumentsPath(), CTtffMeter::SystemMs() / 1000, settings.reset, error)
+            : csv.Create(csvPath, error);
     if (!csvMade) {
         std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
         return csvPath.empty() ? 1 : kUsage;
@@ -261,7 +252,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string name = "COM" + std::to_string(i + 1);
         auto runner = std::make_unique<CTtffPortRunner>(
-            ports[i], std::u16string(name.begin(), name.end()), receiver, layer, Monotonic, WallMs);
+            ports[i], std::u16string(name.begin(), name.end()), receiver, layer,
+            CTtffMeter::SteadySeconds, CTtffMeter::SystemMs);
         CTtffPortRunner* r = runner.get();
         const std::string port = ports[i];
         r->Campaign().SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
@@ -323,8 +315,8 @@ int main(int argc, char** argv) {
         for (const auto& r : runners) {
             r->Poll();
         }
-        if (terminal && Monotonic() - lastDraw >= 0.2) {
-            lastDraw = Monotonic();
+        if (terminal && CTtffMeter::SteadySeconds() - lastDraw >= 0.2) {
+            lastDraw = CTtffMeter::SteadySeconds();
             draw();
         }
     }
