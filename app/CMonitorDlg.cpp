@@ -1,7 +1,5 @@
 #include "app/CMonitorDlg.h"
 
-#include <span>
-
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -14,51 +12,26 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-
 #include "app/CReceiverSettings.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
-#include "platform/qt/DocumentsFolder.h"
-#include "ttff/TtffJson.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/AfxMessageBox.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
-#include "res/DialogTemplate.h"
+#include "platform/qt/DocumentsFolder.h"
+#include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
+#include "res/DialogTemplate.h"
 #include "res/resource.h"
 #include "serial/CGpsPort.h"
+#include "ttff/TtffJson.h"
 
 namespace {
 
 // The reset list's items, in order.
 constexpr ResetKind kResetList[4] = {ResetKind::Hot, ResetKind::Warm, ResetKind::Cold,
                                      ResetKind::Factory};
-
-// The receive ring as the pipeline takes from it, with every byte it takes
-// also shown to the identifier (for the UBX frames, which the framing sees as
-// junk between lines).
-class CIdentifyingRing {
-public:
-    CIdentifyingRing(CByteRing& ring, CReceiverIdentifier& identifier)
-        : m_ring(ring), m_identifier(identifier) {}
-    int GetCount() const { return m_ring.GetCount(); }
-    int Peek(const std::uint8_t*& data, int max) {
-        const int n = m_ring.Peek(data, max);
-        m_pPeeked = data;
-        return n;
-    }
-    void Consume(int n) {
-        m_identifier.OnBytes(std::span(m_pPeeked, static_cast<std::size_t>(n)));
-        m_ring.Consume(n);
-    }
-
-private:
-    CByteRing& m_ring;
-    CReceiverIdentifier& m_identifier;
-    const std::uint8_t* m_pPeeked = nullptr;
-};
 
 QIcon LoadIcon(int id) {
     if (id == IDR_MAINFRAME) {
@@ -76,16 +49,6 @@ T* BindControl(QWidget* pDialog, int id) {
     return control;
 }
 
-double Monotonic() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t WallMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 }  // namespace
 
 CMonitorDlg::CMonitorDlg(QWidget* pParent) : CMonitorDlg(pParent, nullptr, nullptr) {}
@@ -98,7 +61,7 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
       m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
       m_pWatcher(pWatcher),
-      m_ttffCampaign(*this, Monotonic, WallMs) {
+      m_ttffCampaign(*this, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
     connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
@@ -227,7 +190,7 @@ bool CMonitorDlg::OnInitDialog() {
 
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
-    m_rateSince = Monotonic();
+    m_rateSince = CTtffMeter::SteadySeconds();
     OnStatusTimer();
     m_statusTimer.start(kStatusPeriodMs);
     return true;
@@ -248,8 +211,7 @@ void CMonitorDlg::StartWatching() {
     }
     if (m_pWatcher->Start()) {
         m_pDeviceNotifier = new QSocketNotifier(m_pWatcher->Fd(), QSocketNotifier::Read, this);
-        connect(m_pDeviceNotifier, &QSocketNotifier::activated, this,
-                &CMonitorDlg::OnDeviceEvents);
+        connect(m_pDeviceNotifier, &QSocketNotifier::activated, this, &CMonitorDlg::OnDeviceEvents);
     } else {
         m_devicePollTimer.start(kDevicePollMs);
     }
@@ -315,7 +277,9 @@ void CMonitorDlg::TryReopen() {
     const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
                                     m_strOpenPort, where);
-    AppendText(marker.toStdU16String());
+    // Straight to the raw view, as the sent-command markers: the line is no
+    // sentence of the receiver's and counts in no rate or detection.
+    m_rawDataPage.AppendText(marker.toStdU16String());
     ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
     emit PortReopened(m_strOpenPort, where);
 }
@@ -359,7 +323,7 @@ void CMonitorDlg::RefreshPortList() {
         // back or the user picks another; with none selected before, the
         // first item is, as at start-up.
         m_portCombo->setCurrentIndex(m_strWantedPort.isEmpty() && m_portCombo->count() > 0 ? 0
-                                                                                            : -1);
+                                                                                           : -1);
     }
 }
 
@@ -458,7 +422,7 @@ void CMonitorDlg::customEvent(QEvent* event) {
 void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
-        CIdentifyingRing ring(m_pPort->m_ring, m_identifier);
+        CIdentifyingRing<CByteRing> ring(m_pPort->m_ring, m_identifier);
         // The lines of one notification reach the raw view and the log at once.
         m_rawDataPage.BeginBatch();
         m_pipeline.OnGpsData(ring);
@@ -480,7 +444,7 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     if (!m_pipeline.LastChecksumOk()) {
         ++m_nChecksumFailures;
     }
-    m_lastLineAt = Monotonic();
+    m_lastLineAt = CTtffMeter::SteadySeconds();
     ++m_nRateLines;
     m_ttffCampaign.OnLine(line);
 }
@@ -617,8 +581,8 @@ bool CMonitorDlg::WriteCommand(const SentCommand& command) {
 
 void CMonitorDlg::AppendMarker(const SentCommand& command) {
     const QTime now = QTime::currentTime();
-    const std::string line = CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(),
-                                                           now.msec(), command);
+    const std::string line =
+        CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(), now.msec(), command);
     // Straight to the raw view: the line is no sentence of the receiver's.
     m_rawDataPage.AppendText(std::u16string(line.begin(), line.end()));
 }
@@ -760,7 +724,7 @@ bool CMonitorDlg::DeviceGone() const {
 }
 
 void CMonitorDlg::OnStatusTimer() {
-    const double now = Monotonic();
+    const double now = CTtffMeter::SteadySeconds();
     const bool open = m_pPort && m_pPort->m_bRunning;
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
@@ -797,8 +761,8 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
     }
     std::string error;
     m_ttffCsv.Close();
-    if (!m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, settings.reset,
-                            error)) {
+    if (!m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), CTtffMeter::SystemMs() / 1000,
+                            settings.reset, error)) {
         AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") +
                       QString::fromStdString(error));
         return;
@@ -817,11 +781,12 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
     if (!m_ttffCsv.IsOpen()) {
         // A reset sent by hand: its runs go to a file of their own.
         std::string error;
-        m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), WallMs() / 1000, run.reset, error);
+        m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), CTtffMeter::SystemMs() / 1000,
+                           run.reset, error);
     }
     if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(m_strOpenPort.toStdString(), run)) {
-        m_ttffPage.SetProgress(QStringLiteral("Writing %1 failed")
-                                   .arg(QString::fromStdString(m_ttffCsv.Path())));
+        m_ttffPage.SetProgress(
+            QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
@@ -834,11 +799,10 @@ void CMonitorDlg::OnTtffEnded() {
 
 void CMonitorDlg::OnTtffExport() {
     const std::string csv = m_ttffCsv.Path();
-    std::string path = csv.empty()
-                           ? DocumentsFolder().toStdString() + "/" +
-                                 CTtffCsvFile::FileName(WallMs() / 1000,
-                                                        m_ttffCampaign.Settings().reset)
-                           : csv;
+    std::string path = csv.empty() ? DocumentsFolder().toStdString() + "/" +
+                                         CTtffCsvFile::FileName(CTtffMeter::SystemMs() / 1000,
+                                                                m_ttffCampaign.Settings().reset)
+                                   : csv;
     path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
                               m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage()};
@@ -851,7 +815,8 @@ void CMonitorDlg::OnTtffExport() {
             continue;
         }
         if (WriteNewFile(file, text, error)) {
-            m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
+            m_ttffPage.SetProgress(
+                QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
             return;
         }
         break;

@@ -21,25 +21,12 @@ std::string IdentifyWhat(ReceiverFamily family) {
     return "Identify (" + std::string(FamilyName(family)) + ")";
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
         s.remove_prefix(1);
     }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n')) {
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
         s.remove_suffix(1);
     }
     return s;
@@ -107,7 +94,8 @@ std::optional<SentCommand> CReceiverCommands::Typed(std::string_view typed) {
         }
         const std::size_t star = text.rfind('*');
         const bool hasChecksum = star != std::string_view::npos && star + 3 == text.size() &&
-                                 HexValue(text[star + 1]) >= 0 && HexValue(text[star + 2]) >= 0;
+                                 HexDigitValue(text[star + 1]) >= 0 &&
+                                 HexDigitValue(text[star + 2]) >= 0;
         if (hasChecksum) {
             c.bytes.assign(text.begin(), text.end());
             c.bytes.push_back('\r');
@@ -130,10 +118,11 @@ std::optional<SentCommand> CReceiverCommands::Typed(std::string_view typed) {
         if (ch == '0' && i + 1 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
             i += 2;
         }
-        if (i + 1 >= text.size() || HexValue(text[i]) < 0 || HexValue(text[i + 1]) < 0) {
+        if (i + 1 >= text.size() || HexDigitValue(text[i]) < 0 || HexDigitValue(text[i + 1]) < 0) {
             return std::nullopt;
         }
-        c.bytes.push_back(static_cast<std::uint8_t>(HexValue(text[i]) * 16 + HexValue(text[i + 1])));
+        c.bytes.push_back(
+            static_cast<std::uint8_t>(HexDigitValue(text[i]) * 16 + HexDigitValue(text[i + 1])));
         i += 2;
     }
     if (c.bytes.empty()) {

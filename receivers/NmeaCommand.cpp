@@ -1,8 +1,6 @@
 #include "receivers/NmeaCommand.h"
 
-namespace {
-
-int HexDigit(char c) {
+int HexDigitValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -14,8 +12,6 @@ int HexDigit(char c) {
     }
     return -1;
 }
-
-}  // namespace
 
 std::uint8_t NmeaBodyChecksum(std::string_view body) {
     std::uint8_t sum = 0;
@@ -45,8 +41,8 @@ std::string_view CheckedNmeaBody(std::string_view line) {
     if (line.size() < 4 || line[0] != '$' || line[line.size() - 3] != '*') {
         return {};
     }
-    const int hi = HexDigit(line[line.size() - 2]);
-    const int lo = HexDigit(line[line.size() - 1]);
+    const int hi = HexDigitValue(line[line.size() - 2]);
+    const int lo = HexDigitValue(line[line.size() - 1]);
     const std::string_view body = line.substr(1, line.size() - 4);
     if (hi < 0 || lo < 0 || NmeaBodyChecksum(body) != hi * 16 + lo) {
         return {};

@@ -10,6 +10,9 @@
 
 std::uint8_t NmeaBodyChecksum(std::string_view body);
 
+// The value of a hexadecimal digit of either case; -1 for any other character.
+int HexDigitValue(char c);
+
 // The bytes of "$" + body + "*HH\r\n".
 std::vector<std::uint8_t> NmeaCommand(std::string_view body);
 

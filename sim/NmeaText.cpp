@@ -2,34 +2,11 @@
 
 #include <cstdio>
 
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
-}
-
-}  // namespace
-
-std::uint8_t NmeaChecksum(std::string_view body) {
-    std::uint8_t x = 0;
-    for (char c : body) {
-        x ^= static_cast<std::uint8_t>(c);
-    }
-    return x;
-}
+#include "receivers/NmeaCommand.h"
 
 std::string MakeSentence(std::string_view body) {
     char tail[6];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", NmeaChecksum(body));
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", NmeaBodyChecksum(body));
     std::string s;
     s.reserve(body.size() + 6);
     s += '$';
@@ -50,13 +27,13 @@ bool ParseSentence(std::string_view line, std::string_view& body) {
     if (!ending.empty() && ending != "\r\n" && ending != "\n") {
         return false;
     }
-    const int hi = HexValue(line[star + 1]);
-    const int lo = HexValue(line[star + 2]);
+    const int hi = HexDigitValue(line[star + 1]);
+    const int lo = HexDigitValue(line[star + 2]);
     if (hi < 0 || lo < 0) {
         return false;
     }
     const std::string_view candidate = line.substr(1, star - 1);
-    if (NmeaChecksum(candidate) != hi * 16 + lo) {
+    if (NmeaBodyChecksum(candidate) != hi * 16 + lo) {
         return false;
     }
     body = candidate;

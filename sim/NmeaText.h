@@ -6,9 +6,7 @@
 
 // The NMEA 0183 framing the receiver writes and reads: "$", the body, "*",
 // two upper-case hexadecimal digits of the exclusive or of the body's
-// characters, carriage return and line feed.
-
-std::uint8_t NmeaChecksum(std::string_view body);
+// characters (NmeaBodyChecksum), carriage return and line feed.
 
 // "$" + body + "*HH\r\n".
 std::string MakeSentence(std::string_view body);

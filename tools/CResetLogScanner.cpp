@@ -50,48 +50,26 @@ bool CResetLogScanner::ParseMarker(const std::string& line, std::string& time, R
 
 void CResetLogScanner::Feed(const std::uint8_t* data, std::size_t n) {
     const char* p = reinterpret_cast<const char*>(data);
-    const char* end = p + n;
-    while (p < end) {
-        if (m_bSkipping) {
-            const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-            if (lf == nullptr) {
-                return;
-            }
-            m_bSkipping = false;
-            p = lf + 1;
-            continue;
-        }
-        if (m_line.empty() && *p != '#' && !m_meter.Running()) {
-            // Between runs only a marker matters, and a marker line begins
-            // with "#": on to the next line that does.
-            const char* hash = p;
-            for (;;) {
-                hash = static_cast<const char*>(
-                    std::memchr(hash + 1, '#', static_cast<std::size_t>(end - hash - 1)));
-                if (hash == nullptr || hash[-1] == '\n') {
-                    break;
-                }
-            }
-            if (hash != nullptr) {
-                p = hash;
-                continue;
-            }
-            m_bSkipping = end[-1] != '\n';
-            return;
-        }
-        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-        if (lf == nullptr) {
-            m_line.append(p, end);
-            return;
-        }
-        if (m_line.empty()) {
-            OnLine(std::string_view(p, static_cast<std::size_t>(lf + 1 - p)));
+    const char* const end = p + n;
+    if (!m_meter.Running()) {
+        // Between runs no line counts: only the line under way is kept, for a
+        // run that a marker starts before that line ends.
+        if (const auto* lf = static_cast<const char*>(memrchr(p, '\n', n))) {
+            m_line.assign(lf + 1, end);
         } else {
-            m_line.append(p, lf + 1);
+            m_line.append(p, end);
+        }
+        return;
+    }
+    while (p < end) {
+        const char* const lineFeed = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        const char* const stop = lineFeed ? lineFeed + 1 : end;
+        m_line.append(p, stop);
+        p = stop;
+        if (lineFeed) {
             OnLine(m_line);
             m_line.clear();
         }
-        p = lf + 1;
     }
 }
 
@@ -103,28 +81,31 @@ void CResetLogScanner::Finish() {
     m_meter.End(RunResult::Stopped, "the log ends before a fix");
 }
 
-void CResetLogScanner::OnLine(std::string_view line) {
+void CResetLogScanner::OnMarker(const std::string& line) {
     Reset reset;
     ResetKind kind = ResetKind::Cold;
-    if (!line.empty() && line[0] == '#' &&
-        ParseMarker(std::string(line), reset.time, kind, reset.family)) {
-        m_meter.End(RunResult::Stopped, "the next reset came before a fix");
-        m_resets.push_back(reset);
-        m_meter.Begin(kind, static_cast<int>(m_resets.size()), kNoTimeout);
-        m_resets.back().run = m_meter.Run();
+    if (!ParseMarker(line, reset.time, kind, reset.family)) {
         return;
     }
+    m_meter.End(RunResult::Stopped, "the next reset came before a fix");
+    m_resets.push_back(reset);
+    m_meter.Begin(kind, static_cast<int>(m_resets.size()), kNoTimeout);
+    m_resets.back().run = m_meter.Run();
+}
+
+void CResetLogScanner::OnLine(const std::string& line) {
+    // Between a fix and the next reset no sentence changes anything.
     if (!m_meter.Running()) {
-        return;  // before the first reset, or after a run has ended
+        return;
     }
     // A line may hold a sentence after other text, as the framing sees it.
     const std::size_t dollar = line.rfind('$');
-    if (dollar == std::string_view::npos) {
+    if (dollar == std::string::npos) {
         return;
     }
-    std::u16string text(line.begin() + static_cast<std::ptrdiff_t>(dollar), line.end());
-    for (char16_t& c : text) {
-        c &= 0xFF;  // each byte the character of the same value
+    std::u16string text;
+    for (std::size_t i = dollar; i < line.size(); ++i) {
+        text += static_cast<char16_t>(static_cast<unsigned char>(line[i]));
     }
     m_meter.OnLine(text);
 }

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "ttff/CTtffMeter.h"
@@ -11,9 +10,11 @@
 // Finds the resets in a recorded log by the lines the program writes when it
 // sends one,
 //   # 12:00:05.250 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A
-// and measures each one's TTFF from the lines after it: the RMC count and
-// the receiver-time seconds (a log has no wall clock to measure by). A reset
-// is measured until the fix, the next reset or the end of the log.
+// and measures each one's TTFF from the receiver's lines after it: the RMC
+// count and the receiver-time seconds (a log has no wall clock to measure
+// by). A reset is measured until the fix, the next reset or the end of the
+// log. The marker lines come apart from the receiver's bytes (see
+// CLogMarkerFilter), so a sentence typed as a command is never measured.
 class CResetLogScanner {
 public:
     struct Reset {
@@ -24,8 +25,11 @@ public:
 
     CResetLogScanner();
 
-    // The log's bytes, in pieces of any size.
+    // The receiver's bytes of the log, in pieces of any size.
     void Feed(const std::uint8_t* data, std::size_t n);
+    // A marker line of the log, in its place among the receiver's bytes; only
+    // those of a reset count.
+    void OnMarker(const std::string& line);
     // The input has ended: a reset still waiting ends without a fix.
     void Finish();
 
@@ -40,10 +44,9 @@ public:
     static std::string Json(const Reset& reset);
 
 private:
-    void OnLine(std::string_view line);
+    void OnLine(const std::string& line);
 
     std::string m_line;
-    bool m_bSkipping = false;  // in a line that is no marker, between runs
     CTtffMeter m_meter;
     std::vector<Reset> m_resets;
 };

@@ -1,6 +1,9 @@
 // quenvar-decode: feeds raw receiver bytes (a file, or standard input) through
 // the receive ring and the sentence pipeline in chunks, as the reader thread
-// would, and writes what reaches the pages as JSON lines.
+// would, and writes what reaches the pages as JSON lines. A log the program
+// recorded also holds the marker lines of the commands it sent: they are
+// taken out before the ring, as the window never passes them through the
+// pipeline either.
 
 #include <unistd.h>
 
@@ -15,9 +18,10 @@
 
 #include "nmea/CSentencePipeline.h"
 #include "serial/CByteRing.h"
-#include "tools/CResetLogScanner.h"
 #include "tools/CDecodeWriter.h"
+#include "tools/CLogMarkerFilter.h"
 #include "tools/CReceiverClock.h"
+#include "tools/CResetLogScanner.h"
 
 namespace {
 
@@ -29,7 +33,9 @@ void Usage(std::FILE* out) {
         "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
         "SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
         "A real field whose value is not finite (a number too large for its type, such\n"
-        "as 1e999) is written as null.\n"
+        "as 1e999) is written as null. The marker lines of a log (\"# 12:00:01.234 sent\n"
+        "Cold reset (SiRF): $PSRF104,...\", a line each command sent) are no receiver\n"
+        "bytes: they are left out of the pipeline.\n"
         "\n"
         "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
         "  --raw       also each line as received, with its checksum result (AppendText),\n"
@@ -119,8 +125,24 @@ int main(int argc, char** argv) {
     pipeline.SetSkyClock([&clock] { return clock.Now(); });
     CByteRing ring;
     CResetLogScanner resets;
+    std::vector<std::uint8_t> receiverBytes;
+    CLogMarkerFilter markers(
+        [&](const std::uint8_t* data, std::size_t n) {
+            receiverBytes.insert(receiverBytes.end(), data, data + n);
+            resets.Feed(data, n);
+        },
+        [&](const std::string& line) { resets.OnMarker(line); });
 
     const std::size_t piece = static_cast<std::size_t>(chunk);
+    // The ring is drained after every chunk, so a chunk always fits.
+    auto handOn = [&] {
+        for (std::size_t pos = 0; pos < receiverBytes.size(); pos += piece) {
+            ring.Put(receiverBytes.data() + pos,
+                     static_cast<int>(std::min(piece, receiverBytes.size() - pos)));
+            pipeline.OnGpsData(ring);
+        }
+        receiverBytes.clear();
+    };
     std::vector<std::uint8_t> buffer(piece * std::max<std::size_t>(1, 65536 / piece));
     std::uint64_t total = 0;
     for (;;) {
@@ -146,16 +168,14 @@ int main(int argc, char** argv) {
             break;
         }
         total += n;
-        resets.Feed(buffer.data(), n);
-        // The ring is drained after every chunk, so a chunk always fits.
-        for (std::size_t pos = 0; pos < n; pos += piece) {
-            ring.Put(buffer.data() + pos, static_cast<int>(std::min(piece, n - pos)));
-            pipeline.OnGpsData(ring);
-        }
+        markers.Feed(buffer.data(), n);
+        handOn();
         if (n < buffer.size()) {
             break;
         }
     }
+    markers.Finish();
+    handOn();
     resets.Finish();
     if (ttffOnly) {
         for (const CResetLogScanner::Reset& reset : resets.Resets()) {

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +18,7 @@
 
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
+#include "receivers/ReceiverFamily.h"
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
 #include "ttff/CTtffCsvFile.h"
@@ -36,17 +36,22 @@ void OnSignal(int) {
 }
 
 const char* kUsageText =
-    "Usage: quenvar-ttff --port PATH [--port PATH ...] [--baud N] [--receiver auto|sirf]\n"
-    "                    --reset hot|warm|cold|factory --runs N [--timeout S] [--pause S]\n"
-    "                    [--csv FILE] [--json FILE]\n"
+    "Usage: quenvar-ttff [OPTION]... --port PATH --reset KIND --runs N\n"
     "Measures the time to first fix over N resets of one kind on each port, side\n"
     "by side. A run lasts from the reset command's last byte written to the first\n"
     "sentence with a valid fix (RMC status A with a position, or GGA quality 1+).\n"
     "\n"
     "  --port PATH    a serial device (repeat for more receivers)\n"
-    "  --baud N       the port's speed (default 9600)\n"
-    "  --receiver R   the command set of the receivers (default auto: SiRF)\n"
-    "  --reset KIND   the reset of every run\n"
+    "  --baud N       the ports' speed: 9600 (the default), any speed a tty offers,\n"
+    "                 or auto (9600, 38400, 115200, 4800, 19200, 57600, 230400,\n"
+    "                 460800 and 921600 tried in turn, 2 s each, until a sentence\n"
+    "                 with a good checksum arrives; a port where none does in one\n"
+    "                 round is given up)\n"
+    "  --receiver R   the receivers' family, whose reset commands are sent: sirf,\n"
+    "                 mtk (MediaTek), ublox, or auto (the default: each receiver is\n"
+    "                 asked to identify itself and its family taken from what it\n"
+    "                 sends; SiRF while none is detected)\n"
+    "  --reset KIND   the reset of every run: hot, warm, cold or factory\n"
     "  --runs N       runs per port, 1 to 100000\n"
     "  --timeout S    a run without a fix after S seconds is a timeout (default 300)\n"
     "  --pause S      seconds of fix before the next reset (default 10)\n"
@@ -56,19 +61,10 @@ const char* kUsageText =
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
-    "On a terminal a progress bar per port; otherwise one line per finished run.\n"
+    "On a terminal a progress bar per port; otherwise one line per finished run,\n"
+    "and one when a port's family and speed are known.\n"
     "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
-    "was stopped (SIGINT), 2 a usage error.\n";
-
-double Monotonic() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-std::int64_t WallMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
+    "was stopped (SIGINT), or a port's campaign never started, 2 a usage error.\n";
 
 bool ToNumber(const char* text, double lo, double hi, double& out) {
     char* end = nullptr;
@@ -117,7 +113,7 @@ std::string SummaryLine(const std::string& port, const TtffSummary& s) {
     return text;
 }
 
-// One line per port: "[#####.....] run 3/20  12.4 s  median 38.2 s".
+// One line per port: "[#####.....] run 3/20  12.4 s  median 38.2 s  MediaTek 9600".
 std::string ProgressBar(const CTtffPortRunner& runner) {
     const CTtffCampaign& c = runner.Campaign();
     const int total = c.Settings().runs;
@@ -125,11 +121,18 @@ std::string ProgressBar(const CTtffPortRunner& runner) {
     constexpr int kWidth = 20;
     const int filled = total > 0 ? done * kWidth / total : 0;
     std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "]";
-    char text[256];
-    std::snprintf(text, sizeof text, "%s %s run %d/%d %6.1f s  median %s s  %s",
-                  runner.Path().c_str(), bar.c_str(), c.CurrentRun(), total,
-                  c.Meter().Elapsed(), Seconds(Summarise(c.Runs()).median).c_str(),
-                  c.Active() ? "" : c.EndMessage().c_str());
+    const std::string preparing = runner.PreparingText();
+    char text[320];
+    if (!preparing.empty()) {
+        std::snprintf(text, sizeof text, "%s %s %s", runner.Path().c_str(), bar.c_str(),
+                      preparing.c_str());
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%s %s run %d/%d %6.1f s  median %s s  %s %d  %s",
+                  runner.Path().c_str(), bar.c_str(), c.CurrentRun(), total, c.Meter().Elapsed(),
+                  Seconds(Summarise(c.Runs()).median).c_str(),
+                  std::string(FamilyName(runner.FamilyInEffect())).c_str(), runner.Baud(),
+                  runner.Active() ? "" : runner.EndMessage().c_str());
     return text;
 }
 
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
     CampaignSettings settings;
     bool hasReset = false;
     bool hasRuns = false;
-    double baud = 9600;
+    CTtffPortRunner::Receiver receiver;
     std::string csvPath;
     std::string jsonPath;
     auto usage = [](const std::string& why) {
@@ -158,19 +161,27 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (i + 1 >= argc) {
-            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg);
+            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value"
+                                                 : "unknown argument " + arg);
         }
         const char* value = argv[++i];
         double v = 0;
         if (arg == "--port") {
             ports.push_back(value);
         } else if (arg == "--baud") {
-            if (!ToNumber(value, 1, 4000000, baud) || baud != std::floor(baud)) {
-                return usage("--baud needs a whole number");
+            unsigned speed = 0;
+            if (std::string(value) == "auto") {
+                receiver.baud = 0;
+            } else if (!ToNumber(value, 1, 4000000, v) || v != std::floor(v) ||
+                       !CPosixSerialLayer::BaudToSpeed(static_cast<int>(v), speed)) {
+                return usage("--baud needs auto or a serial speed such as 9600, 38400 or 115200");
+            } else {
+                receiver.baud = static_cast<int>(v);
             }
         } else if (arg == "--receiver") {
-            if (std::string(value) != "auto" && std::string(value) != "sirf") {
-                return usage("--receiver takes auto or sirf");
+            receiver.family = FamilyFromWord(value);
+            if (!receiver.family && std::string(value) != "auto") {
+                return usage("--receiver takes auto, sirf, mtk or ublox");
             }
         } else if (arg == "--reset") {
             if (!ParseResetKind(value, settings.reset)) {
@@ -220,9 +231,10 @@ int main(int argc, char** argv) {
 
     CTtffCsvFile csv;
     std::string error;
-    const bool csvMade = csvPath.empty()
-                             ? csv.CreateIn(DocumentsPath(), WallMs() / 1000, settings.reset, error)
-                             : csv.Create(csvPath, error);
+    const bool csvMade =
+        csvPath.empty()
+            ? csv.CreateIn(DocumentsPath(), CTtffMeter::SystemMs() / 1000, settings.reset, error)
+            : csv.Create(csvPath, error);
     if (!csvMade) {
         std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
         return csvPath.empty() ? 1 : kUsage;
@@ -240,8 +252,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string name = "COM" + std::to_string(i + 1);
         auto runner = std::make_unique<CTtffPortRunner>(
-            ports[i], std::u16string(name.begin(), name.end()), static_cast<int>(baud), layer,
-            Monotonic, WallMs);
+            ports[i], std::u16string(name.begin(), name.end()), receiver, layer,
+            CTtffMeter::SteadySeconds, CTtffMeter::SystemMs);
         CTtffPortRunner* r = runner.get();
         const std::string port = ports[i];
         r->Campaign().SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
@@ -256,6 +268,12 @@ int main(int argc, char** argv) {
         r->Campaign().SetCampaignEnded([port, terminal](const std::string& message) {
             if (!terminal) {
                 std::printf("%s campaign %s\n", port.c_str(), message.c_str());
+                std::fflush(stdout);
+            }
+        });
+        r->SetNote([port, terminal](const std::string& note) {
+            if (!terminal) {
+                std::printf("%s %s\n", port.c_str(), note.c_str());
                 std::fflush(stdout);
             }
         });
@@ -284,7 +302,7 @@ int main(int argc, char** argv) {
     for (;;) {
         bool active = false;
         for (const auto& r : runners) {
-            active = active || r->Campaign().Active();
+            active = active || r->Active();
         }
         if (!active || g_bStop) {
             break;
@@ -297,8 +315,8 @@ int main(int argc, char** argv) {
         for (const auto& r : runners) {
             r->Poll();
         }
-        if (terminal && Monotonic() - lastDraw >= 0.2) {
-            lastDraw = Monotonic();
+        if (terminal && CTtffMeter::SteadySeconds() - lastDraw >= 0.2) {
+            lastDraw = CTtffMeter::SteadySeconds();
             draw();
         }
     }
@@ -318,7 +336,7 @@ int main(int argc, char** argv) {
         const TtffSummary s = Summarise(r->Campaign().Runs());
         allFixed = allFixed && s.fixed == r->Campaign().Settings().runs;
         std::printf("%s\n", SummaryLine(r->Path(), s).c_str());
-        records.push_back({r->Path(), settings, r->Campaign().Runs(), r->Campaign().EndMessage()});
+        records.push_back({r->Path(), settings, r->Campaign().Runs(), r->EndMessage()});
     }
     std::vector<TtffRun> all;
     std::printf("\nport run reset result ttff_s receiver_ttff_s rmc used/in_view hdop\n");

@@ -1,5 +1,6 @@
 #include "ttff/CTtffMeter.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -33,6 +34,16 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds) {
     m_bSawNoFix = false;
     m_bHasFirstTime = false;
     m_watcher.Clear();
+}
+
+double CTtffMeter::SteadySeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::int64_t CTtffMeter::SystemMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 void CTtffMeter::OnLine(std::u16string_view text) {
@@ -94,9 +105,10 @@ void CTtffMeter::Check() {
     if (m_state == State::Waiting && Elapsed() >= m_timeout) {
         m_run.result = RunResult::Timeout;
         m_run.reason = m_bSawNoFix ? Printf("no fix within %g s", m_timeout)
-                                   : Printf("no fix within %g s; the receiver never "
-                                            "reported the loss of its fix (reset not obeyed?)",
-                                            m_timeout);
+                                   : Printf(
+                                         "no fix within %g s; the receiver never "
+                                         "reported the loss of its fix (reset not obeyed?)",
+                                         m_timeout);
         Finish();
     }
 }

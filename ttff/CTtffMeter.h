@@ -23,11 +23,16 @@
 // ended otherwise).
 class CTtffMeter {
 public:
-    using Clock = std::function<double()>;             // monotonic, seconds
+    using Clock = std::function<double()>;            // monotonic, seconds
     using WallClock = std::function<std::int64_t()>;  // milliseconds since 1970 UTC
     using Finished = std::function<void(const TtffRun&)>;
 
     CTtffMeter(Clock clock, WallClock wall);
+
+    // The clocks a meter runs on outside the tests: the steady clock in
+    // seconds, and the system's clock in milliseconds since 1970 UTC.
+    static double SteadySeconds();
+    static std::int64_t SystemMs();
 
     // Called with every run once its record is complete.
     void SetFinished(Finished finished) { m_finished = std::move(finished); }

@@ -14,15 +14,24 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include "AppTestSupport.h"
+#include "SimulatorChild.h"
 #include "app/CMonitorDlg.h"
+#include "pages/CRawDataPage.h"
+#include "platform/qt/CDialogBuilder.h"
+#include "res/resource.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/DocumentsFolder.h"
@@ -179,6 +188,103 @@ TEST_F(MonitorDlgTtffTest, ClosingThePortFailsTheOpenRun) {
     EXPECT_EQ(dlg->TtffCampaign().Runs()[1].result, RunResult::Fixed);
 }
 
+// A campaign against a MediaTek receiver, its family detected through
+// Identify with the family left on Auto: every run sends the MediaTek cold
+// reset, each with its marker line in RawData and the log, and the log read
+// back gives the same figures as the campaign.
+TEST(MonitorDlgTtffFamilyTest, ACampaignSendsTheDetectedFamilysResetAndTheLogGivesItsFigures) {
+    QTemporaryDir documents;
+    SetDocumentsFolder(documents.path());
+    SimulatorChild sim({"--speed", std::to_string(kSpeed), "--seed", "5", "--family", "mtk"});
+    ASSERT_FALSE(sim.SlavePath().empty());
+    CPortTable table;
+    CPosixSerialLayer layer{table};
+    ASSERT_TRUE(table.AddExplicit(1, sim.SlavePath()));
+    MessageCatcher messages;
+    CMonitorDlg dlg(nullptr, &layer);
+    dlg.Create();
+    DialogControls c(dlg);
+    c.portCombo->setCurrentIndex(c.portCombo->findText("COM1"));
+    c.openButton->click();
+    ASSERT_EQ(c.openButton->text(), "CLOSE");
+    auto* raw = dlg.findChild<CRawDataPage*>();
+    auto* rawEdit = qobject_cast<QPlainTextEdit*>(CDialogBuilder::Find(raw, IDC_RAW_EDIT));
+    auto* logButton = qobject_cast<QPushButton*>(CDialogBuilder::Find(raw, IDC_LOG_BUTTON));
+    ASSERT_NE(rawEdit, nullptr);
+    ASSERT_NE(logButton, nullptr);
+    logButton->click();
+    dlg.findChild<QPushButton*>(QStringLiteral("identifyButton"))->click();
+    ASSERT_TRUE(WaitUntil([&] { return dlg.DetectedFamily() == ReceiverFamily::MediaTek; }, 10000));
+
+    constexpr int kRuns = 3;
+    c.pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
+    CTtffPage& page = dlg.TtffPage();
+    page.ResetCombo()->setCurrentIndex(static_cast<int>(ResetKind::Cold));
+    page.RunsBox()->setValue(kRuns);
+    page.TimeoutBox()->setValue(5.0);
+    page.PauseBox()->setValue(0.1);
+    page.StartButton()->click();
+    // The first reset goes out at once, its marker straight into the view.
+    EXPECT_TRUE(rawEdit->toPlainText().contains(" sent Cold reset (MediaTek): $PMTK103*30"));
+    ASSERT_TRUE(WaitUntil([&] { return page.StartButton()->text() == "Start"; }, 60000))
+        << page.ProgressText().toStdString();
+    EXPECT_EQ(page.ProgressText(), "Campaign complete");
+    QTableWidget* runs = page.Table();
+    ASSERT_EQ(runs->rowCount(), kRuns);
+    for (int r = 0; r < kRuns; ++r) {
+        EXPECT_EQ(runs->item(r, 9)->text(), "fixed") << "run " << r + 1;
+        const double ttff = runs->item(r, 3)->text().toDouble();
+        EXPECT_GE(ttff * kSpeed, 37.0 - 2.0) << "run " << r + 1;
+        EXPECT_LE(ttff * kSpeed, 42.0 + 2.0) << "run " << r + 1;
+    }
+    logButton->click();
+
+    // The log's markers (the view keeps only its latest lines): the identify
+    // queries of every family (nothing was detected yet), then one MediaTek
+    // cold reset per run.
+    const QStringList logs = QDir(documents.path()).entryList({"GPSLogFile_*.txt"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile logFile(documents.filePath(logs[0]));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    const QRegularExpression marker(QStringLiteral(R"(^# \d\d:\d\d:\d\d\.\d\d\d sent (.*)\r$)"),
+                                    QRegularExpression::MultilineOption);
+    QStringList sent;
+    for (auto it = marker.globalMatch(QString::fromLatin1(logFile.readAll())); it.hasNext();) {
+        sent << it.next().captured(1);
+    }
+    QStringList expected = {"Identify (MediaTek): $PMTK605*31",
+                            "Identify (u-blox): B5 62 0A 04 00 00 0E 34"};
+    for (int r = 0; r < kRuns; ++r) {
+        expected << "Cold reset (MediaTek): $PMTK103*30";
+    }
+    EXPECT_EQ(sent.join('|').toStdString(), expected.join('|').toStdString());
+
+    // The log read back: each reset with the campaign's RMC count and
+    // receiver-time TTFF.
+    QProcess decode;
+    decode.start(QStringLiteral(QUENVAR_DECODE_BINARY),
+                 {QStringLiteral("--ttff"), documents.filePath(logs[0])});
+    ASSERT_TRUE(decode.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(decode.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), kRuns);
+    for (int r = 0; r < kRuns; ++r) {
+        const QString& line = lines[r];
+        EXPECT_TRUE(line.contains(R"("reset":"Cold","family":"MediaTek")")) << line.toStdString();
+        EXPECT_TRUE(line.contains(R"("result":"fixed")")) << line.toStdString();
+        EXPECT_TRUE(line.contains(QStringLiteral(R"("rmc_count":%1,)").arg(runs->item(r, 5)->text())))
+            << line.toStdString() << " against " << runs->item(r, 5)->text().toStdString();
+        const QRegularExpression seconds(QStringLiteral(R"("receiver_ttff_s":([0-9.]+))"));
+        const auto m = seconds.match(line);
+        ASSERT_TRUE(m.hasMatch()) << line.toStdString();
+        EXPECT_DOUBLE_EQ(m.captured(1).toDouble(), runs->item(r, 4)->text().toDouble())
+            << line.toStdString();
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    SetDocumentsFolder(QString());
+}
+
 #endif
+
 
 }  // namespace

@@ -75,6 +75,45 @@ TEST_F(DecodeResetsTest, SummaryListsTheResetsBesideTheCounts) {
     EXPECT_EQ(parsed, "8 [('Cold', 5, 3.0), ('Hot', 2, None)]\n") << out;
 }
 
+// A log where the user typed a fixed RMC as a command while the receiver was
+// still without a fix: the receiver fixes 3 s after the reset, and the typed
+// sentence, which was never received, neither fixes nor counts.
+TEST(DecodeTypedCommandTest, ASentenceTypedAsACommandIsNotDecoded) {
+    std::string log;
+    log += "# 12:00:00.500 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A\r\n";
+    for (int s = 1; s <= 3; ++s) {
+        for (const auto& line : NoFixSecond(s)) {
+            log += Narrow(line);
+        }
+        if (s == 1) {
+            log += "# 12:00:01.700 sent Command: " + Narrow(FixSecond(1).back());
+        }
+    }
+    for (const auto& line : FixSecond(4)) {
+        log += Narrow(line);
+    }
+    const std::string path = MakeTempFolder("typed") + "/typed.log";
+    std::ofstream(path) << log;
+    const std::string decode = std::string(QUENVAR_DECODE_PROGRAM) + " ";
+    int status = 0;
+    const std::string ttff = RunCommand(decode + "--ttff " + path, &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(ttff.find("\"result\":\"fixed\",\"rmc_count\":4,\"receiver_ttff_s\":3.000"),
+              std::string::npos)
+        << ttff;
+    for (const char* chunk : {"1", "1024"}) {
+        const std::string summary =
+            RunCommand(decode + "--chunk " + chunk + " --summary " + path, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NE(summary.find("\"rmc\":4,"), std::string::npos) << summary;
+        EXPECT_NE(summary.find("\"lines\":16,"), std::string::npos) << summary;
+        const std::string raw = RunCommand(decode + "--chunk " + chunk + " --raw " + path, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(raw.find("120001.000,A"), std::string::npos) << raw;
+        EXPECT_EQ(raw.find("PSRF104"), std::string::npos) << raw;
+    }
+}
+
 TEST(ResetMarkerTest, OnlyMarkerLinesOfAResetAreTaken) {
     struct Case {
         const char* line;

@@ -139,10 +139,13 @@ TEST_F(QuenvarTtffTest, AReceiverThatNeverFixesTimesOutAndTheCampaignGoesOn) {
 
 TEST_F(QuenvarTtffTest, UnpluggedMidRunFailsThatRunAndTheNextStartsWhenTheDeviceIsBack) {
     // Gone at receiver second 20 (within the first cold run), back 20 s later.
+    // The family is named, so the first reset goes out at once (no identify
+    // queries first).
     const std::string port = StartSim("gps-unplug", {"--unplug-at", "20", "--unplug-for", "20"});
     const std::string csv = folder + "/unplug.csv";
-    const Background tool = Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "2",
-                                        "--timeout", "5", "--pause", "0", "--csv", csv}),
+    const Background tool = Spawn(Ttff({"--port", port, "--receiver", "sirf", "--reset", "cold",
+                                        "--runs", "2", "--timeout", "5", "--pause", "0", "--csv",
+                                        csv}),
                                   folder + "/tool.out", Env());
     EXPECT_EQ(WaitExit(tool.pid, 60.0), 1) << ReadFile(tool.outputPath);
     const auto rows = CsvRows(csv);
@@ -156,8 +159,9 @@ TEST_F(QuenvarTtffTest, UnpluggedMidRunFailsThatRunAndTheNextStartsWhenTheDevice
 TEST_F(QuenvarTtffTest, ADeviceThatStaysAwayEndsTheCampaignWithAClearMessage) {
     const std::string port = StartSim("gps-gone", {"--unplug-at", "10", "--unplug-for", "500"});
     const std::string csv = folder + "/gone.csv";
-    const Background tool = Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "3",
-                                        "--timeout", "1", "--pause", "0", "--csv", csv}),
+    const Background tool = Spawn(Ttff({"--port", port, "--receiver", "sirf", "--reset", "cold",
+                                        "--runs", "3", "--timeout", "1", "--pause", "0", "--csv",
+                                        csv}),
                                   folder + "/tool.out", Env());
     EXPECT_EQ(WaitExit(tool.pid, 60.0), 1);
     const std::string out = ReadFile(tool.outputPath);
@@ -196,8 +200,9 @@ TEST_F(QuenvarTtffTest, SigintRecordsTheOpenRunAsStoppedAndCompletesTheFiles) {
     const std::string port = StartSim("gps-int", {"--mask", "90"});
     const std::string csv = folder + "/int.csv";
     const std::string json = folder + "/int.json";
-    const Background tool = Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "5",
-                                        "--timeout", "300", "--csv", csv, "--json", json}),
+    const Background tool = Spawn(Ttff({"--port", port, "--receiver", "sirf", "--reset", "cold",
+                                        "--runs", "5", "--timeout", "300", "--csv", csv, "--json",
+                                        json}),
                                   folder + "/tool.out", Env());
     ASSERT_TRUE(WaitUntil([&] { return ReadFile(tool.outputPath).find("writing") != std::string::npos; }));
     kill(tool.pid, SIGINT);
@@ -211,6 +216,88 @@ TEST_F(QuenvarTtffTest, SigintRecordsTheOpenRunAsStoppedAndCompletesTheFiles) {
         "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); c=d['campaigns'][0]; "
         "print(c['summary']['stopped'], c['end'])\" " + json, &status);
     EXPECT_EQ(parsed, "1 stopped by a signal after 1 of 5 runs\n");
+}
+
+// Each family's simulated receiver, found out by the tool or named to it:
+// the family's own cold reset is sent, so every run fixes in the cold range.
+struct FamilyCase {
+    const char* legend;
+    std::vector<std::string> simArgs;
+    std::vector<std::string> toolArgs;
+    const char* note;  // what the tool reports before its first reset
+};
+
+class QuenvarTtffFamilyTest : public QuenvarTtffTest,
+                              public testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(QuenvarTtffFamilyTest, ColdResetsOfTheReceiversOwnFamilyFixInTheColdRange) {
+    const FamilyCase& c = GetParam();
+    const std::string port = StartSim("gps", c.simArgs);
+    const std::string csv = folder + "/family.csv";
+    std::vector<std::string> args = {"--port", port, "--reset", "cold", "--runs", "2",
+                                     "--timeout", "5", "--pause", "0.1", "--csv", csv};
+    args.insert(args.end(), c.toolArgs.begin(), c.toolArgs.end());
+    const Background tool = Spawn(Ttff(args), folder + "/tool.out", Env());
+    ASSERT_EQ(WaitExit(tool.pid, 60.0), 0) << c.legend << "\n" << ReadFile(tool.outputPath);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find(port + " " + c.note), std::string::npos) << c.legend << "\n" << out;
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 2u) << ReadFile(csv);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[4], "fixed") << c.legend;
+        EXPECT_GE(std::stod(row[5]), kColdFirst / kSpeed - kSlack) << c.legend;
+        EXPECT_LE(std::stod(row[5]), kColdLast / kSpeed + kSlackLate) << c.legend;
+        EXPECT_GE(std::stod(row[6]), 37.0) << c.legend;
+        EXPECT_LE(std::stod(row[6]), 41.0) << c.legend;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuenvarTtffFamilyTest,
+    testing::Values(
+        FamilyCase{"MediaTek, detected", {"--family", "mtk"}, {}, "MediaTek (detected), 9600 baud"},
+        FamilyCase{"u-blox, detected", {"--family", "ublox"}, {"--receiver", "auto"},
+                   "u-blox (detected), 9600 baud"},
+        FamilyCase{"MediaTek, chosen", {"--family", "mtk"}, {"--receiver", "mtk"},
+                   "MediaTek (chosen), 9600 baud"},
+        FamilyCase{"u-blox at 38400, speed and family found",
+                   {"--family", "ublox", "--baud", "38400"}, {"--baud", "auto"},
+                   "u-blox (detected), 38400 baud"},
+        FamilyCase{"MediaTek at 115200, speed given", {"--family", "mtk", "--baud", "115200"},
+                   {"--baud", "115200", "--receiver", "mtk"}, "MediaTek (chosen), 115200 baud"},
+        FamilyCase{"SiRF without texts of its own", {}, {}, "SiRF (none detected), 9600 baud"}),
+    [](const testing::TestParamInfo<FamilyCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(QuenvarTtffTest, AnotherFamilysResetIsIgnoredAndTheRunTimesOut) {
+    // A MediaTek receiver keeps its fix through a u-blox reset. The first run
+    // may meet the receiver's own start (it powers up without a fix); by the
+    // second it has its fix for certain.
+    const std::string port = StartSim("gps-mtk", {"--family", "mtk"});
+    const std::string csv = folder + "/wrong.csv";
+    const Background tool =
+        Spawn(Ttff({"--port", port, "--receiver", "ublox", "--reset", "cold", "--runs", "2",
+                    "--timeout", "0.6", "--pause", "0", "--csv", csv}),
+              folder + "/tool.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 60.0), 1) << ReadFile(tool.outputPath);
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 2u) << ReadFile(csv);
+    EXPECT_EQ(rows[1][4], "timeout");
+    EXPECT_NE(rows[1][13].find("reset not obeyed?"), std::string::npos) << rows[1][13];
+}
+
+TEST_F(QuenvarTtffTest, APortWithoutValidSentencesAtAnySpeedIsGivenUp) {
+    // Line noise at every speed but one that is not searched.
+    const std::string port = StartSim("gps-noise", {"--baud", "1200"});
+    const std::string csv = folder + "/noise.csv";
+    const Background tool = Spawn(Ttff({"--port", port, "--baud", "auto", "--reset", "cold",
+                                        "--runs", "1", "--timeout", "5", "--csv", csv}),
+                                  folder + "/tool.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 120.0), 1) << ReadFile(tool.outputPath);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find(port + " campaign not started: no valid sentences at any speed"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(CsvRows(csv).empty());
 }
 
 struct UsageCase {
@@ -236,6 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"no runs", {"--port", "/dev/null", "--reset", "cold", "--runs", "0"}},
                     UsageCase{"receiver family not known",
                               {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--receiver", "nmea"}},
+                    UsageCase{"baud not a serial speed",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--baud", "9601"}},
+                    UsageCase{"baud neither a number nor auto",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--baud", "fast"}},
                     UsageCase{"negative timeout",
                               {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--timeout", "-1"}},
                     UsageCase{"option without a value", {"--port"}},

@@ -1,0 +1,80 @@
+#include "tools/CLogMarkerFilter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "receivers/CReceiverCommands.h"
+
+namespace {
+
+// Whether `line` so far can still become "# HH:MM:SS.mmm sent ...".
+bool CouldBeMarker(const std::string& line) {
+    static constexpr char kPattern[] = "# 00:00:00.000 sent ";
+    const std::size_t n = std::min(line.size(), sizeof kPattern - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const char want = kPattern[i];
+        const char got = line[i];
+        if (want == '0' ? (got < '0' || got > '9') : got != want) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+CLogMarkerFilter::CLogMarkerFilter(Bytes bytes, Marker marker)
+    : m_bytes(std::move(bytes)), m_marker(std::move(marker)) {}
+
+void CLogMarkerFilter::Feed(const std::uint8_t* data, std::size_t n) {
+    std::size_t i = 0;
+    while (i < n) {
+        if (m_bCandidate) {
+            const char c = static_cast<char>(data[i++]);
+            m_candidate += c;
+            if (c == '\n') {
+                EndCandidate();
+            } else if (!CouldBeMarker(m_candidate) || m_candidate.size() > kMaxMarkerLine) {
+                PassCandidate();
+            }
+            continue;
+        }
+        if (m_bLineStart && data[i] == '#') {
+            m_bCandidate = true;
+            m_candidate.assign(1, '#');
+            ++i;
+            continue;
+        }
+        // Receiver bytes up to and including the next line feed go on at once.
+        const void* lf = std::memchr(data + i, '\n', n - i);
+        const std::size_t end =
+            lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1 : n;
+        m_bytes(data + i, end - i);
+        m_bLineStart = lf != nullptr;
+        i = end;
+    }
+}
+
+void CLogMarkerFilter::Finish() {
+    if (m_bCandidate) {
+        EndCandidate();
+    }
+}
+
+void CLogMarkerFilter::EndCandidate() {
+    if (CReceiverCommands::ParseMarkerLine(m_candidate)) {
+        m_marker(m_candidate);
+        m_bCandidate = false;
+        m_candidate.clear();
+        m_bLineStart = true;
+        return;
+    }
+    PassCandidate();
+}
+
+void CLogMarkerFilter::PassCandidate() {
+    m_bLineStart = !m_candidate.empty() && m_candidate.back() == '\n';
+    m_bytes(reinterpret_cast<const std::uint8_t*>(m_candidate.data()), m_candidate.size());
+    m_bCandidate = false;
+    m_candidate.clear();
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// Separates, in a recorded log, the marker lines the program writes for the
+// commands it sent,
+//   # 12:00:01.234 sent Command: $GPRMC,...
+// from the receiver's bytes. A marker line starts a line and reads back with
+// CReceiverCommands::ParseMarkerLine; it is handed on whole, line ending
+// included, and never reaches the receiver's bytes, so the "$" inside it is
+// not framed as a sentence. Every other byte goes on unchanged and in order.
+class CLogMarkerFilter {
+public:
+    // A line starting with "#" longer than this is no marker.
+    static constexpr std::size_t kMaxMarkerLine = 4096;
+
+    using Bytes = std::function<void(const std::uint8_t* data, std::size_t n)>;
+    using Marker = std::function<void(const std::string& line)>;
+
+    CLogMarkerFilter(Bytes bytes, Marker marker);
+
+    // The log's bytes, in pieces of any size.
+    void Feed(const std::uint8_t* data, std::size_t n);
+    // The input has ended: a last line without its line ending is decided.
+    void Finish();
+
+private:
+    void EndCandidate();
+    void PassCandidate();
+
+    Bytes m_bytes;
+    Marker m_marker;
+    bool m_bLineStart = true;
+    bool m_bCandidate = false;  // collecting a line that may be a marker
+    std::string m_candidate;
+};
