@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
         const std::size_t end = kept + n;
         std::size_t start = 0;
         while (start < end) {
-            const auto* lf =
-                static_cast<const unsigned char*>(std::memchr(buffer.data() + start, '\n', end - start));
+            const auto* lf = static_cast<const unsigned char*>(
+                std::memchr(buffer.data() + start, '\n', end - start));
             if (!lf) {
                 break;
             }

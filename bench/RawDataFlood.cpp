@@ -91,8 +91,8 @@ std::string PlainLines(const std::string& text) {
 
 // The receiver: waits for the go byte, then writes the corpus over and over
 // at `rate` bytes a second for `seconds`, and reports the bytes written.
-[[noreturn]] void RunWriter(int master, int go, int report, const std::string& corpus,
-                            double rate, double seconds) {
+[[noreturn]] void RunWriter(int master, int go, int report, const std::string& corpus, double rate,
+                            double seconds) {
     char c = 0;
     if (read(go, &c, 1) != 1) {
         _exit(1);
@@ -196,7 +196,8 @@ int main(int argc, char** argv) {
         } else if (opt == "--corpus") {
             corpusPath = argv[i + 1];
         } else {
-            std::fprintf(stderr, "usage: quenvar-flood [--rate B/s] [--seconds N] [--corpus F] [--tab N]\n");
+            std::fprintf(
+                stderr, "usage: quenvar-flood [--rate B/s] [--seconds N] [--corpus F] [--tab N]\n");
             return 2;
         }
     }
@@ -319,7 +320,7 @@ int main(int argc, char** argv) {
     const double processCpu = ProcessCpuSeconds() - processBefore;
     const std::uint64_t readerLost = dlg.Port()->LostBytes();
 
-    logButton->click();  // stop logging
+    logButton->click();   // stop logging
     openButton->click();  // close the port
     close(go[1]);
     waitpid(writer, nullptr, 0);

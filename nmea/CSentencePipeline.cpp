@@ -192,8 +192,9 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
 #if defined(__SSE2__)
     // Sixteen bytes 0xFF and sixteen 0x00: the mask of the first k bytes of a
     // block starts at 16 - k.
-    alignas(16) static const std::uint8_t kFirst[32] = {
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    alignas(16) static const std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF};
     __m128i sum = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
     __m128i crs = _mm_setzero_si128();
 #endif
@@ -209,11 +210,11 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
 #if defined(__SSE2__)
         if (i + 16 <= count && length + 16 <= kMaxLineLength) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const __m128i special = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
             // Widened whole; only the bytes before the first special one count.
             const __m128i zero = _mm_setzero_si128();
@@ -221,15 +222,16 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
                              _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(m_strLine + length + 8),
                              _mm_unpackhi_epi8(bytes, zero));
-            const std::size_t plain = mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
+            const std::size_t plain =
+                mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
             const __m128i first =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - plain));
             const __m128i taken = _mm_and_si128(bytes, first);
             if (m_nStar == kNoStar) {
                 sum = _mm_xor_si128(sum, taken);
             }
-            crs = _mm_or_si128(crs, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')),
-                                                  first));
+            crs =
+                _mm_or_si128(crs, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), first));
             length += plain;
             i += plain;
             if (length >= kMaxLineLength) {
@@ -283,7 +285,8 @@ bool CSentencePipeline::FramedChecksumOk() const {
         return false;
     }
     const char16_t first = m_strLine[0];
-    const int counted = (m_bLfSeen && first != u'\n' ? 1 : 0) + (m_bCrSeen && first != u'\r' ? 1 : 0);
+    const int counted =
+        (m_bLfSeen && first != u'\n' ? 1 : 0) + (m_bCrSeen && first != u'\r' ? 1 : 0);
     if (counted != ending) {
         return false;
     }

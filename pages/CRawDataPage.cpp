@@ -148,8 +148,8 @@ void CRawDataPage::EndBatch() {
         return;
     }
     --m_nBatchDepth;
-    const bool due = m_nRefreshMs <= 0 || !m_sinceShown.isValid() ||
-                     m_sinceShown.elapsed() >= m_nRefreshMs;
+    const bool due =
+        m_nRefreshMs <= 0 || !m_sinceShown.isValid() || m_sinceShown.elapsed() >= m_nRefreshMs;
     if (due) {
         ShowPending();
     } else if (!m_refreshTimer.isActive()) {

@@ -45,7 +45,9 @@ public:
     static constexpr int kRefreshIntervalMs = 200;
     // 0: EndBatch always shows at once.
     void SetRefreshInterval(int ms) { m_nRefreshMs = ms; }
-    bool HasPending() const { return m_nPendingLines > 0 || m_bViewRestarts || !m_pendingLog.empty(); }
+    bool HasPending() const {
+        return m_nPendingLines > 0 || m_bViewRestarts || !m_pendingLog.empty();
+    }
 
     // Where the log name's time of day comes from; tests fix it.
     void SetClock(std::function<CLocalTime()> clock);

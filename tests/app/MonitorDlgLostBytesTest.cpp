@@ -29,9 +29,8 @@ TEST(MonitorDlgLostBytes, AChunkStillWaitingForRoomWhenThePortClosesIsShownAsLos
     for (int i = 0; i < 9; ++i) {
         layer.Feed(std::vector<std::uint8_t>(1000, static_cast<std::uint8_t>('a' + i)));
     }
-    ASSERT_TRUE(WaitFor([&] {
-        return layer.PendingChunks() == 0 && dlg.Port()->m_ring.GetCount() == 8000;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return layer.PendingChunks() == 0 && dlg.Port()->m_ring.GetCount() == 8000; }));
     c.openButton->click();
     ASSERT_EQ(c.openButton->text(), "OPEN");
     EXPECT_EQ(dlg.Port()->LostBytes(), 1000u);

@@ -166,9 +166,7 @@ TEST_F(GpsPortPty, AWindowSlowerThanTheReceiverLosesNothing) {
     }
     ASSERT_TRUE(port.Open(u"COM7", 9600));
     std::atomic<bool> allSent{false};
-    std::thread sender([&] {
-        allSent = pty.WriteMaster(sent.data(), sent.size());
-    });
+    std::thread sender([&] { allSent = pty.WriteMaster(sent.data(), sent.size()); });
     std::vector<std::uint8_t> received;
     const bool whole = WaitFor(
         [&] {

@@ -12,9 +12,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -177,8 +177,8 @@ TEST_F(RawReference, DamagedCopiesOfTheLogsDecodeAsRecorded) {
     for (const fs::path& log : Logs()) {
         const fs::path copy = m_temp / log.filename();
         std::ofstream(copy, std::ios::binary) << Damaged(ReadFile(log), ++seed);
-        Check({log.parent_path().filename().string() + "-" + log.stem().string() + "-damaged",
-               copy});
+        Check(
+            {log.parent_path().filename().string() + "-" + log.stem().string() + "-damaged", copy});
     }
 }
 
