@@ -370,6 +370,38 @@ TEST_F(GpsPortScripted, CloseEndsAReaderThatWaitsForRoomAndCountsTheChunkLost) {
     ExpectNothingHeld();
 }
 
+// A receiver that never pauses, and a window that keeps up with it: the
+// reader's inner loop must still see Close.
+TEST_F(GpsPortScripted, CloseEndsAReaderWhoseReadsNeverRunDry) {
+    ASSERT_TRUE(port.Open(u"COM3", 9600));
+    std::atomic<bool> draining{true};
+    std::thread window([&] {
+        while (draining) {
+            Drain(port.m_ring);
+        }
+    });
+    layer.SetEndlessRead(true);
+    layer.SignalRxChar();
+    ASSERT_TRUE(WaitFor([&] { return layer.Calls(Step::Read) > 100; }));  // in the inner loop
+
+    std::atomic<bool> closed{false};
+    bool closeOk = false;
+    std::thread closer([&] {
+        closeOk = port.Close();
+        closed = true;
+    });
+    const bool ended = WaitFor([&] { return closed.load(); }, 10000ms);
+    EXPECT_TRUE(ended) << "Close waited for a reader that never ran dry";
+    if (!ended) {
+        layer.SetEndlessRead(false);  // lets the reader's loop end, so that Close can
+    }
+    closer.join();
+    draining = false;
+    window.join();
+    EXPECT_TRUE(closeOk);
+    ExpectNothingHeld();
+}
+
 TEST_F(GpsPortScripted, WakeUpWithNothingToReadStillNotifiesOnce) {
     ASSERT_TRUE(port.Open(u"COM3", 9600));
     ASSERT_TRUE(WaitFor([&] { return layer.Waiting(); }));

@@ -70,6 +70,11 @@ void CScriptedSerialLayer::SetWriteLimit(int limit) {
     m_writeLimit = limit;
 }
 
+void CScriptedSerialLayer::SetEndlessRead(bool endless) {
+    std::lock_guard lock(m_mutex);
+    m_bEndlessRead = endless;
+}
+
 bool CScriptedSerialLayer::Fails(Step step) {
     ++m_calls[step];
     const auto it = m_failures.find(step);
@@ -285,6 +290,8 @@ bool CScriptedSerialLayer::ClearError(PortHandle port, int* inQueue) {
     }
     if (inQueue != nullptr && !m_chunks.empty()) {
         *inQueue = static_cast<int>(m_chunks.front().size());
+    } else if (inQueue != nullptr && m_bEndlessRead) {
+        *inQueue = 4096;
     }
     return true;
 }
@@ -323,7 +330,11 @@ SerialTransfer CScriptedSerialLayer::Read(PortHandle port, std::uint8_t* buffer,
         return {false, 0, 5};  // an I/O error
     }
     if (m_chunks.empty()) {
-        return {true, 0, 0};
+        if (!m_bEndlessRead) {
+            return {true, 0, 0};
+        }
+        std::fill_n(buffer, capacity, static_cast<std::uint8_t>('x'));
+        return {true, capacity, 0};
     }
     std::vector<std::uint8_t>& chunk = m_chunks.front();
     const std::size_t n = std::min(chunk.size(), static_cast<std::size_t>(capacity));

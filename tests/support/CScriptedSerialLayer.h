@@ -63,6 +63,9 @@ public:
     void SignalRxChar();
     // Writes of the open port transfer at most `limit` bytes (-1: all).
     void SetWriteLimit(int limit);
+    // While set, a Read with nothing fed fills its whole buffer with 'x': a
+    // receiver that never pauses.
+    void SetEndlessRead(bool endless);
 
     // --- what happened ---
 
@@ -125,6 +128,7 @@ private:
     std::pair<int, int> m_queues{0, 0};
     std::vector<std::uint8_t> m_written;
     int m_writeLimit = -1;
+    bool m_bEndlessRead = false;
     std::deque<std::vector<std::uint8_t>> m_chunks;
     int m_rxSignals = 0;
     unsigned m_mask = 0;
