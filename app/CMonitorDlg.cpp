@@ -728,9 +728,13 @@ void CMonitorDlg::OnStatusTimer() {
     const bool open = m_pPort && m_pPort->m_bRunning;
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
-    // the run goes on and counts the time it was away.
-    if (gone && !m_pWatcher && m_ttffCampaign.Meter().Running()) {
-        m_ttffCampaign.PortGone("device gone");
+    // the run goes on and counts the time it was away. One still away when
+    // the run's time is up failed for that, not for want of a fix.
+    const CTtffMeter& meter = m_ttffCampaign.Meter();
+    if (gone && meter.Running() &&
+        (!m_pWatcher || (meter.WaitingForFix() && meter.Elapsed() >= meter.Timeout()))) {
+        m_ttffCampaign.PortGone(m_pWatcher ? "device gone and not back within the timeout"
+                                           : "device gone");
     }
     m_ttffCampaign.Tick();
 

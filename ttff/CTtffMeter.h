@@ -53,8 +53,9 @@ public:
     // A run is open: waiting for its fix, or for the RMC that completes it.
     bool Running() const { return m_state != State::Idle; }
     bool WaitingForFix() const { return m_state == State::Waiting; }
-    // Seconds since the reset of the open run.
+    // Seconds since the reset of the open run, and the run's limit.
     double Elapsed() const;
+    double Timeout() const { return m_timeout; }
     // The open run, or the last one.
     const TtffRun& Run() const { return m_run; }
     bool HasRun() const { return m_bHasRun; }

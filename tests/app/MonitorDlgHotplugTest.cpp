@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -20,6 +21,7 @@
 #include "AppTestSupport.h"
 #include "app/CMonitorDlg.h"
 #include "pages/CRawDataPage.h"
+#include "pages/CTtffPage.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
@@ -228,6 +230,27 @@ TEST_F(MonitorDlgHotplugTest, APowerCycledDeviceIsOpenedAgainAndTheTtffGoesOn) {
     EXPECT_TRUE(dlg->TtffCampaign().Meter().Running());
     EXPECT_TRUE(dlg->TtffCampaign().Runs().empty());
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+// A device that is still away when the run's time is up ends the run as
+// failed, with that reason, not as a receiver that found no fix.
+TEST_F(MonitorDlgHotplugTest, ARunWhoseDeviceStaysAwayFailsAtItsTimeout) {
+    auto pty = std::make_unique<PtyPair>();
+    tree.Plug("ttyUSB0", pty->SlavePath(), "usb-gps-if00-port0");
+    Make();
+    dlg->TtffPage().TimeoutBox()->setValue(1.0);
+    Open("COM1");
+    c->sendButton->click();
+    ASSERT_EQ(pty->Receive(34), "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n");
+    ASSERT_TRUE(dlg->TtffCampaign().Meter().Running());
+    pty->CloseMaster();
+    tree.Unplug("ttyUSB0", "usb-gps-if00-port0");
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsPortDeviceGone(); }, kFollowTimeoutMs));
+
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->TtffCampaign().Runs().empty(); }, 10000));
+    const TtffRun& run = dlg->TtffCampaign().Runs().front();
+    EXPECT_EQ(run.result, RunResult::Failed);
+    EXPECT_EQ(run.reason, "device gone and not back within the timeout");
 }
 
 TEST_F(MonitorDlgHotplugTest, CloseWorksWhileTheDeviceIsGoneAndThePortLeavesTheList) {
