@@ -432,11 +432,12 @@ void FillBothGsv(const Fields& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
 // when want lets it (another system's GSA needs no GPS record nor DOPs).
 void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, GsaFilter want) {
     const IntField fixMode = ReadInt(f[2]);
-    IntField prn[12];
+    long prn[12];  // each set below
     gnss.fixMode = Or(fixMode, 0);
     for (std::size_t i = 0; i < 12; ++i) {
-        prn[i] = ReadInt(f[3 + i]);
-        gnss.number[i] = Or(prn[i], 0);
+        const IntField number = ReadInt(f[3 + i]);
+        prn[i] = number.value;
+        gnss.number[i] = Or(number, 0);
     }
     // One hexadecimal digit; some receivers put a fourth DOP there ("1.2").
     gnss.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
@@ -446,7 +447,7 @@ void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, G
     info.mode = ToChar(f[1]);
     info.fixMode = Low8(fixMode.value);
     for (std::size_t i = 0; i < 12; ++i) {
-        info.prn[i] = Low8(prn[i].value);
+        info.prn[i] = Low8(prn[i]);
     }
     info.pdop = static_cast<float>(ToReal(f[15]));
     info.hdop = static_cast<float>(ToReal(f[16]));
