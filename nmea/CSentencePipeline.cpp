@@ -182,11 +182,12 @@ void CSentencePipeline::StartSums() {
 
 int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     // One pass that copies, looks and sums: sixteen bytes at a time are
-    // widened into the line, and summed while no "*" has come, up to the first
-    // line feed, "$", "*" or NUL among them (and while the line has room for
-    // them); such a byte, and the last bytes before the line's limit, are
-    // taken one at a time.
+    // widened into the line up to the first line feed, "$" or NUL among them
+    // (and while the line has room for them), and summed up to the first "*"
+    // of the line; such a byte, and the last bytes before the line's limit,
+    // are taken one at a time.
     std::size_t length = m_nLineLength;
+    std::size_t star = m_nStar;
     const std::size_t count = static_cast<std::size_t>(n);
     std::size_t i = 0;
 #if defined(__SSE2__)
@@ -195,8 +196,28 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     alignas(16) static const std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                         0xFF, 0xFF, 0xFF, 0xFF};
+    auto firstBytes = [](std::size_t k) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - k));
+    };
     __m128i sum = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
     __m128i crs = _mm_setzero_si128();
+    // The bytes of a block before its first special byte (taken is their
+    // number, first their mask): summed up to the line's first "*".
+    auto sumTaken = [&](__m128i bytes, std::size_t taken, __m128i first) {
+        if (star != kNoStar) {
+            return;
+        }
+        const unsigned stars =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) &
+            ((1u << taken) - 1);
+        if (stars == 0) {
+            sum = _mm_xor_si128(sum, _mm_and_si128(bytes, first));
+        } else {
+            const std::size_t at = static_cast<std::size_t>(__builtin_ctz(stars));
+            sum = _mm_xor_si128(sum, _mm_and_si128(bytes, firstBytes(at)));
+            star = length + at;
+        }
+    };
 #endif
     auto finish = [&](bool lineEnded) {
 #if defined(__SSE2__)
@@ -204,6 +225,7 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
         m_bCrSeen = m_bCrSeen || _mm_movemask_epi8(crs) != 0;
 #endif
         m_nLineLength = length;
+        m_nStar = star;
         ended = lineEnded;
     };
     while (i < count) {
@@ -213,8 +235,7 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
             const __m128i special =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
-                             _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+                             _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
             // Widened whole; only the bytes before the first special one count.
             const __m128i zero = _mm_setzero_si128();
@@ -222,25 +243,26 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
                              _mm_unpacklo_epi8(bytes, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(m_strLine + length + 8),
                              _mm_unpackhi_epi8(bytes, zero));
-            const std::size_t plain =
-                mask == 0 ? 16 : static_cast<std::size_t>(__builtin_ctz(mask));
-            const __m128i first =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - plain));
-            const __m128i taken = _mm_and_si128(bytes, first);
-            if (m_nStar == kNoStar) {
-                sum = _mm_xor_si128(sum, taken);
-            }
-            crs =
-                _mm_or_si128(crs, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), first));
-            length += plain;
-            i += plain;
-            if (length >= kMaxLineLength) {
-                finish(true);
-                return static_cast<int>(i);
-            }
+            const __m128i crsHere = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
             if (mask == 0) {
+                // The common case, on its own so that the next block's place
+                // does not wait for this one's mask.
+                sumTaken(bytes, 16, firstBytes(16));
+                crs = _mm_or_si128(crs, crsHere);
+                length += 16;
+                i += 16;
+                if (length >= kMaxLineLength) {
+                    finish(true);
+                    return static_cast<int>(i);
+                }
                 continue;
             }
+            const std::size_t plain = static_cast<std::size_t>(__builtin_ctz(mask));
+            const __m128i first = firstBytes(plain);
+            sumTaken(bytes, plain, first);
+            crs = _mm_or_si128(crs, _mm_and_si128(crsHere, first));
+            length += plain;
+            i += plain;
         }
 #endif
         const std::uint8_t b = data[i++];
@@ -250,14 +272,15 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
         if (b == '$') {
             length = 0;
             StartSums();
+            star = kNoStar;
 #if defined(__SSE2__)
             sum = _mm_setzero_si128();
             crs = _mm_setzero_si128();
 #endif
         }
-        if (m_nStar == kNoStar) {
+        if (star == kNoStar) {
             if (b == '*') {
-                m_nStar = length;
+                star = length;
             } else {
                 m_nSum ^= b;
             }

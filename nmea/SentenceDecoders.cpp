@@ -18,7 +18,23 @@ namespace {
 // which NMEA 4.10 ends with a signal ID after four satellite blocks.
 constexpr int kFieldCount = 20;
 constexpr int kGsvFieldCount = 21;
-using Fields = std::array<std::u16string_view, kGsvFieldCount>;
+
+// The fields of a line, where each starts and how long it is. Left unset at
+// construction: SplitFields sets every one.
+class Fields {
+public:
+    std::u16string_view operator[](std::size_t k) const { return {m_start[k], m_size[k]}; }
+    void Set(std::size_t k, const char16_t* start, std::size_t size) {
+        m_start[k] = start;
+        m_size[k] = size;
+    }
+    void Clear(std::size_t k) { Set(k, nullptr, 0); }
+    static constexpr std::size_t size() { return kGsvFieldCount; }
+
+private:
+    const char16_t* m_start[kGsvFieldCount];
+    std::size_t m_size[kGsvFieldCount];
+};
 
 bool IsBlank(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
@@ -65,12 +81,14 @@ bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messa
         while (commas != 0) {
             const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(commas)) / 2;
             commas &= commas - 1;
-            fields[static_cast<std::size_t>(current)] = std::u16string_view(p + start, at - start);
+            fields.Set(static_cast<std::size_t>(current), p + start, at - start);
             if (++current == maxFields) {
                 if (messages) {
                     messages->ShowMessage(u"[Error] : " + line);
                 }
-                fields.fill({});
+                for (std::size_t k = 0; k < Fields::size(); ++k) {
+                    fields.Clear(k);
+                }
                 return false;
             }
             start = at + 1;
@@ -80,9 +98,9 @@ bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messa
             break;
         }
     }
-    fields[static_cast<std::size_t>(current)] = std::u16string_view(p + start, i - start);
+    fields.Set(static_cast<std::size_t>(current), p + start, i - start);
     for (std::size_t k = static_cast<std::size_t>(current) + 1; k < fields.size(); ++k) {
-        fields[k] = {};
+        fields.Clear(k);
     }
     if (count) {
         *count = current + 1;
@@ -414,11 +432,12 @@ void FillBothGsv(const Fields& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
 // when want lets it (another system's GSA needs no GPS record nor DOPs).
 void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, GsaFilter want) {
     const IntField fixMode = ReadInt(f[2]);
-    IntField prn[12];
+    long prn[12];  // each set below
     gnss.fixMode = Or(fixMode, 0);
     for (std::size_t i = 0; i < 12; ++i) {
-        prn[i] = ReadInt(f[3 + i]);
-        gnss.number[i] = Or(prn[i], 0);
+        const IntField number = ReadInt(f[3 + i]);
+        prn[i] = number.value;
+        gnss.number[i] = Or(number, 0);
     }
     // One hexadecimal digit; some receivers put a fourth DOP there ("1.2").
     gnss.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
@@ -428,7 +447,7 @@ void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, G
     info.mode = ToChar(f[1]);
     info.fixMode = Low8(fixMode.value);
     for (std::size_t i = 0; i < 12; ++i) {
-        info.prn[i] = Low8(prn[i].value);
+        info.prn[i] = Low8(prn[i]);
     }
     info.pdop = static_cast<float>(ToReal(f[15]));
     info.hdop = static_cast<float>(ToReal(f[16]));
@@ -477,7 +496,7 @@ void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages)
         // A last field after whole satellite blocks is the signal ID of NMEA
         // 4.10, not the number of a satellite.
         if (count > 4 && (count - 4) % 4 == 1) {
-            f[static_cast<std::size_t>(count - 1)] = {};
+            f.Clear(static_cast<std::size_t>(count - 1));
         }
         FillGsv(f, info);
     }

@@ -45,12 +45,22 @@ void CLogMarkerFilter::Feed(const std::uint8_t* data, std::size_t n) {
             ++i;
             continue;
         }
-        // Receiver bytes up to and including the next line feed go on at once.
-        const void* lf = std::memchr(data + i, '\n', n - i);
-        const std::size_t end =
-            lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1 : n;
+        // Receiver bytes up to the next "#" that starts a line go on at once.
+        std::size_t end = n;
+        for (std::size_t k = i + 1; k < n;) {
+            const void* hash = std::memchr(data + k, '#', n - k);
+            if (!hash) {
+                break;
+            }
+            k = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hash) - data);
+            if (data[k - 1] == '\n') {
+                end = k;
+                break;
+            }
+            ++k;
+        }
         m_bytes(data + i, end - i);
-        m_bLineStart = lf != nullptr;
+        m_bLineStart = data[end - 1] == '\n';
         i = end;
     }
 }
