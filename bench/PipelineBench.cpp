@@ -60,41 +60,31 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every recorded log, one after the other, as one stream.
+// Every log of a testdata folder, in name order, as one stream.
+std::string LogsOf(const char* folder) {
+    std::vector<fs::path> logs;
+    for (const auto& e : fs::directory_iterator(fs::path(QUENVAR_TESTDATA) / folder)) {
+        if (e.path().extension() == ".log") {
+            logs.push_back(e.path());
+        }
+    }
+    std::sort(logs.begin(), logs.end());
+    std::string all;
+    for (const fs::path& log : logs) {
+        all += ReadFile(log);
+    }
+    return all;
+}
+
+// Every recorded log of GPS-only receivers, one after the other.
 const std::string& RecordedLogs() {
-    static const std::string bytes = [] {
-        std::vector<fs::path> logs;
-        for (const auto& e : fs::directory_iterator(fs::path(QUENVAR_TESTDATA) / "nmea")) {
-            if (e.path().extension() == ".log") {
-                logs.push_back(e.path());
-            }
-        }
-        std::sort(logs.begin(), logs.end());
-        std::string all;
-        for (const fs::path& log : logs) {
-            all += ReadFile(log);
-        }
-        return all;
-    }();
+    static const std::string bytes = LogsOf("nmea");
     return bytes;
 }
 
 // The multi-constellation logs, one after the other.
 const std::string& GnssLogs() {
-    static const std::string bytes = [] {
-        std::vector<fs::path> logs;
-        for (const auto& e : fs::directory_iterator(fs::path(QUENVAR_TESTDATA) / "nmea-gnss")) {
-            if (e.path().extension() == ".log") {
-                logs.push_back(e.path());
-            }
-        }
-        std::sort(logs.begin(), logs.end());
-        std::string all;
-        for (const fs::path& log : logs) {
-            all += ReadFile(log);
-        }
-        return all;
-    }();
+    static const std::string bytes = LogsOf("nmea-gnss");
     return bytes;
 }
 

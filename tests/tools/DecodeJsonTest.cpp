@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +13,7 @@
 
 #include "JsonCheck.h"
 #include "tests/RecordedLogs.h"
+#include "tests/tools/CommandOutput.h"
 
 namespace {
 
@@ -22,29 +22,11 @@ namespace fs = std::filesystem;
 const std::string kDecode = QUENVAR_DECODE;
 const fs::path kSeeds = QUENVAR_FUZZ_SEEDS;
 
-struct Output {
-    int status = -1;
-    std::string text;
-};
-
-Output RunDecode(const std::string& arguments) {
-    Output r;
-    const std::string command = kDecode + " " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        return r;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        r.text.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+CommandOutput RunDecode(const std::string& arguments) {
+    return RunCommand(kDecode + " " + arguments);
 }
 
-Output Decode(const std::string& options, const fs::path& input) {
+CommandOutput Decode(const std::string& options, const fs::path& input) {
     return RunDecode(options + " '" + input.string() + "'");
 }
 
@@ -104,25 +86,25 @@ TEST(DecodeJson, TheCheckKnowsJsonFromItsNearMisses) {
 // Reals that overflow their type (1e999 as a double, 3.5e38 as a float) are
 // null; finite fields beside them keep their values.
 TEST(DecodeJson, NonFiniteRealsAreNull) {
-    const Output r = Decode("", kSeeds / "overflowing-reals.txt");
+    const CommandOutput r = Decode("", kSeeds / "overflowing-reals.txt");
     ASSERT_EQ(r.status, 0);
-    EXPECT_NE(r.text.find("\"longitudeHemisphere\":\"W\",\"speed\":null,\"course\":null,"),
+    EXPECT_NE(r.out.find("\"longitudeHemisphere\":\"W\",\"speed\":null,\"course\":null,"),
               std::string::npos)
-        << r.text;
-    EXPECT_NE(r.text.find("\"pdop\":null,\"hdop\":null,\"vdop\":1.2}"), std::string::npos)
-        << r.text;
-    EXPECT_EQ(FirstBadLine(r.text), "");
-    EXPECT_NE(RunDecode("--help").text.find("is written as null"), std::string::npos);
+        << r.out;
+    EXPECT_NE(r.out.find("\"pdop\":null,\"hdop\":null,\"vdop\":1.2}"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(FirstBadLine(r.out), "");
+    EXPECT_NE(RunDecode("--help").out.find("is written as null"), std::string::npos);
 }
 
 TEST(DecodeJson, EveryLineOfTheCorpusOutputIsJson) {
     const fs::path corpus = kTestData / "corpus" / "gpsd-nmea-lines.txt";
     ASSERT_TRUE(fs::exists(corpus)) << corpus << " is missing";
     for (const char* options : {"--raw", "--summary"}) {
-        const Output r = Decode(options, corpus);
+        const CommandOutput r = Decode(options, corpus);
         ASSERT_EQ(r.status, 0) << options;
-        ASSERT_FALSE(r.text.empty()) << options;
-        EXPECT_EQ(FirstBadLine(r.text), "") << options;
+        ASSERT_FALSE(r.out.empty()) << options;
+        EXPECT_EQ(FirstBadLine(r.out), "") << options;
     }
 }
 
@@ -137,9 +119,9 @@ TEST(DecodeJson, EveryLineOfTheSeedsOutputIsJson) {
     std::sort(seeds.begin(), seeds.end());
     ASSERT_FALSE(seeds.empty());
     for (const fs::path& seed : seeds) {
-        const Output r = Decode("--raw", seed);
+        const CommandOutput r = Decode("--raw", seed);
         ASSERT_EQ(r.status, 0) << seed;
-        EXPECT_EQ(FirstBadLine(r.text), "") << seed;
+        EXPECT_EQ(FirstBadLine(r.out), "") << seed;
     }
 }
 

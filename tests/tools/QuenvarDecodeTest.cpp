@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,32 +10,12 @@
 #include <string>
 
 #include "tests/RecordedLogs.h"
+#include "tests/tools/CommandOutput.h"
 
 namespace {
 
 const std::string kDecode = QUENVAR_DECODE;
 const std::filesystem::path kLogs = kTestData / "nmea";
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result RunCommand(const std::string& command) {
-    Result r;
-    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!pipe) {
-        return r;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        r.out.append(buffer, n);
-    }
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 std::string Quote(const std::filesystem::path& p) {
     return "'" + p.string() + "'";
@@ -46,7 +25,7 @@ TEST(QuenvarDecodeTest, OutputDoesNotDependOnTheChunkSizeOrTheInputPath) {
     for (const std::filesystem::path& log : GpsLogPaths()) {
         ASSERT_TRUE(std::filesystem::exists(log)) << log << " is missing";
         const std::string file = Quote(log);
-        const Result reference = RunCommand(kDecode + " --raw " + file);
+        const CommandOutput reference = RunCommand(kDecode + " --raw " + file);
         ASSERT_EQ(reference.status, 0) << file;
         ASSERT_FALSE(reference.out.empty()) << file;
         for (const char* chunk : {"1", "7", "333", "8191"}) {
@@ -63,7 +42,7 @@ TEST(QuenvarDecodeTest, RawLinesGiveBackTheStreamWithoutNulBytes) {
     // Each line is written after the calls it caused, line ending included,
     // so the raw lines together are the input from its first "$" on, minus
     // NUL bytes and the garbage between a line feed and the next "$".
-    const Result r = RunCommand(kDecode + " --raw " + Quote(kLogs / "bu353s4.log"));
+    const CommandOutput r = RunCommand(kDecode + " --raw " + Quote(kLogs / "bu353s4.log"));
     ASSERT_EQ(r.status, 0);
     std::istringstream lines(r.out);
     std::string line;
@@ -84,14 +63,14 @@ TEST(QuenvarDecodeTest, RawLinesGiveBackTheStreamWithoutNulBytes) {
 }
 
 TEST(QuenvarDecodeTest, SummaryCountsAndTtff) {
-    const Result r = RunCommand(kDecode + " --summary " + Quote(kLogs / "tn200.log"));
+    const CommandOutput r = RunCommand(kDecode + " --summary " + Quote(kLogs / "tn200.log"));
     ASSERT_EQ(r.status, 0);
     // A cold start with no fix: every RMC counted, no first fix.
     EXPECT_NE(r.out.find("\"rmc\":19"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"ttffCount\":19"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\"ttff\":null"), std::string::npos) << r.out;
 
-    const Result fix = RunCommand(kDecode + " --summary " + Quote(kLogs / "bu353s4.log"));
+    const CommandOutput fix = RunCommand(kDecode + " --summary " + Quote(kLogs / "bu353s4.log"));
     EXPECT_NE(fix.out.find("\"ttff\":1}"), std::string::npos) << fix.out;
     EXPECT_NE(fix.out.find("\"bytes\":" +
                            std::to_string(std::filesystem::file_size(kLogs / "bu353s4.log"))),
@@ -100,7 +79,7 @@ TEST(QuenvarDecodeTest, SummaryCountsAndTtff) {
 }
 
 TEST(QuenvarDecodeTest, RecordsUseTheFieldNamesAndOneCharacterStrings) {
-    const Result r = RunCommand(
+    const CommandOutput r = RunCommand(
         "printf '%s\\r\\n' '$GPRMC,161229.487,V,,,,,,,120598,,*2C' "
         "'$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39' | " +
         kDecode);
@@ -119,7 +98,7 @@ TEST(QuenvarDecodeTest, RecordsUseTheFieldNamesAndOneCharacterStrings) {
 }
 
 TEST(QuenvarDecodeTest, MessagesAndBadArguments) {
-    const Result r = RunCommand("printf '$GPGSV,1,1,20,,,,,,,,,,,,,,,,,,,,*7B\\r\\n' | " + kDecode);
+    const CommandOutput r = RunCommand("printf '$GPGSV,1,1,20,,,,,,,,,,,,,,,,,,,,*7B\\r\\n' | " + kDecode);
     EXPECT_NE(r.out.find("{\"call\":\"ShowMessage\",\"text\":\"[Error] : $GPGSV,1,1,20"),
               std::string::npos)
         << r.out;
@@ -138,7 +117,7 @@ const std::filesystem::path kGnssLogs = kTestData / "nmea-gnss";
 TEST(QuenvarDecodeSkyTest, OneLinePerChangeOfTheSkyWhateverTheChunks) {
     for (const std::string& name : GnssLogNames()) {
         const std::string file = Quote(kGnssLogs / name);
-        const Result sky = RunCommand(kDecode + " --sky " + file);
+        const CommandOutput sky = RunCommand(kDecode + " --sky " + file);
         ASSERT_EQ(sky.status, 0) << name;
         std::istringstream lines(sky.out);
         std::string line;
@@ -160,7 +139,7 @@ TEST(QuenvarDecodeSkyTest, OneLinePerChangeOfTheSkyWhateverTheChunks) {
 }
 
 TEST(QuenvarDecodeSkyTest, SatellitesWithTheirSystemsBandsAndUse) {
-    const Result r = RunCommand(kDecode + " --sky " + Quote(kGnssLogs / "ublox-zed-f9p-nmea.log"));
+    const CommandOutput r = RunCommand(kDecode + " --sky " + Quote(kGnssLogs / "ublox-zed-f9p-nmea.log"));
     ASSERT_EQ(r.status, 0);
     // GPS 5 on L1 and L2, Galileo by its own number, GLONASS by its slot.
     EXPECT_NE(r.out.find("{\"system\":\"GPS\",\"prn\":5,\"elevation\":6,\"azimuth\":110,"
@@ -173,13 +152,13 @@ TEST(QuenvarDecodeSkyTest, SatellitesWithTheirSystemsBandsAndUse) {
     EXPECT_NE(r.out.find("\"time\":\"003956.00\""), std::string::npos);
     EXPECT_EQ(r.out.find("\"prn\":65"), std::string::npos) << "GLONASS as sent, not its slot";
 
-    const Result none = RunCommand("printf '' | " + kDecode + " --sky");
+    const CommandOutput none = RunCommand("printf '' | " + kDecode + " --sky");
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
 }
 
 TEST(QuenvarDecodeSkyTest, RawRecordsNameTheConstellation) {
-    const Result r = RunCommand(kDecode + " --raw " + Quote(kTestData / "nmea-gnss" /
+    const CommandOutput r = RunCommand(kDecode + " --raw " + Quote(kTestData / "nmea-gnss" /
                                                            "st-teseo-liv3f.log"));
     ASSERT_EQ(r.status, 0);
     // SBAS 46 of a $GPGSV is SBAS PRN 133.
@@ -188,7 +167,7 @@ TEST(QuenvarDecodeSkyTest, RawRecordsNameTheConstellation) {
     EXPECT_NE(r.out.find("\"satellites\":[{\"prn\":11,\"system\":\"GPS\",\"svid\":11}"),
               std::string::npos);
     // Without --raw the records are as they were.
-    const Result plain =
+    const CommandOutput plain =
         RunCommand(kDecode + " " + Quote(kTestData / "nmea-gnss" / "st-teseo-liv3f.log"));
     EXPECT_EQ(plain.out.find("\"system\""), std::string::npos);
     EXPECT_NE(plain.out.find("{\"prn\":46,\"elevation\":26,"), std::string::npos);

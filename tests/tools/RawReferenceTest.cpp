@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "tests/nmea/XorShift.h"
+#include "tests/tools/CommandOutput.h"
 
 namespace {
 
@@ -33,24 +33,6 @@ const std::string kDecode = QUENVAR_DECODE;
 
 std::string Quote(const fs::path& p) {
     return "'" + p.string() + "'";
-}
-
-// The standard output of a shell command.
-std::string RunShell(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) {
-        status = -1;
-        return out;
-    }
-    char buffer[65536];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        out.append(buffer, n);
-    }
-    const int raw = pclose(pipe);
-    status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return out;
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -124,9 +106,9 @@ protected:
     // writes the reference when asked to.
     void Check(const Input& input) {
         SCOPED_TRACE(input.name);
-        int status = 0;
-        const std::string out = RunShell(kDecode + " --raw " + Quote(input.path), status);
-        ASSERT_EQ(status, 0);
+        const CommandOutput decoded = RunCommand(kDecode + " --raw " + Quote(input.path));
+        ASSERT_EQ(decoded.status, 0);
+        const std::string& out = decoded.out;
         ASSERT_FALSE(out.empty());
         const fs::path reference = kReferences / (input.name + ".raw.gz");
         if (std::getenv("QUENVAR_WRITE_REFERENCE") != nullptr) {
@@ -138,8 +120,9 @@ protected:
             return;
         }
         ASSERT_TRUE(fs::exists(reference)) << reference;
-        const std::string expected = RunShell("gzip -dc " + Quote(reference), status);
-        ASSERT_EQ(status, 0) << reference;
+        const CommandOutput unpacked = RunCommand("gzip -dc " + Quote(reference));
+        ASSERT_EQ(unpacked.status, 0) << reference;
+        const std::string& expected = unpacked.out;
         if (out == expected) {
             return;
         }
