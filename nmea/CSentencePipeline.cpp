@@ -48,19 +48,28 @@ constexpr TalkerType kTalkerTypes[] = {
     {u"RMC", Action::Rmc},  // recommended minimum: Satellite page and TTFF
 };
 
+// A character of a line of text, or a byte of a framed line, as 16 bits.
+char16_t Wide(char16_t c) {
+    return c;
+}
+char16_t Wide(char c) {
+    return static_cast<unsigned char>(c);
+}
+
 // The sentence "$" + talker + type at the start of text, if it is one of the
 // talkers and types decoded.
-Kind FindTalkerType(std::u16string_view text) {
-    if (text.size() < 6 || text[0] != u'$') {
+template <class Char>
+Kind FindTalkerType(std::basic_string_view<Char> text) {
+    if (text.size() < 6 || text[0] != '$') {
         return {};
     }
-    const std::optional<GnssTalker> talker = TalkerOf(text[1], text[2]);
+    const std::optional<GnssTalker> talker = TalkerOf(Wide(text[1]), Wide(text[2]));
     if (!talker) {
         return {};
     }
-    const std::u16string_view type = text.substr(3, 3);
     for (const TalkerType& t : kTalkerTypes) {
-        if (type == t.type) {
+        if (Wide(text[3]) == t.type[0] && Wide(text[4]) == t.type[1] &&
+            Wide(text[5]) == t.type[2]) {
             return {t.action, *talker};
         }
     }
@@ -77,7 +86,7 @@ Kind FindAction(std::u16string_view line) {
     }
     for (std::size_t at = line.find(u'$'); at != std::u16string_view::npos;
          at = line.find(u'$', at + 1)) {
-        const Kind kind = FindTalkerType(line.substr(at));
+        const Kind kind = FindTalkerType<char16_t>(line.substr(at));
         if (kind.action != Action::None) {
             return kind;
         }
@@ -90,8 +99,8 @@ Kind FindAction(std::u16string_view line) {
 // table that decode something are "$GP" with GSA, GSV and RMC, which the
 // talker table gives as well; every other row does nothing, as a line that
 // matches no row.
-Kind FindFramedAction(std::u16string_view line) {
-    return FindTalkerType(line);
+Kind FindFramedAction(std::string_view line) {
+    return FindTalkerType<char>(line);
 }
 
 // A $GNGSA the GPS-only pages can show: of the GPS system by its ID, or
@@ -182,7 +191,7 @@ void CSentencePipeline::StartSums() {
 
 int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     // One pass that copies, looks and sums: sixteen bytes at a time are
-    // widened into the line up to the first line feed, "$" or NUL among them
+    // copied into the line up to the first line feed, "$" or NUL among them
     // (and while the line has room for them), and summed up to the first "*"
     // of the line; such a byte, and the last bytes before the line's limit,
     // are taken one at a time.
@@ -237,12 +246,8 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
-            // Widened whole; only the bytes before the first special one count.
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_strLine + length),
-                             _mm_unpacklo_epi8(bytes, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_strLine + length + 8),
-                             _mm_unpackhi_epi8(bytes, zero));
+            // Copied whole; only the bytes before the first special one count.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pLine + length), bytes);
             const __m128i crsHere = _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'));
             if (mask == 0) {
                 // The common case, on its own so that the next block's place
@@ -287,7 +292,7 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
         }
         m_bCrSeen = m_bCrSeen || b == '\r';
         m_bLfSeen = m_bLfSeen || b == '\n';
-        m_strLine[length++] = b;
+        m_pLine[length++] = static_cast<char>(b);
         if (b == '\n' || length >= kMaxLineLength) {
             finish(true);
             return static_cast<int>(i);
@@ -307,7 +312,7 @@ bool CSentencePipeline::FramedChecksumOk() const {
     if (ending < 0 || ending > 2) {
         return false;
     }
-    const char16_t first = m_strLine[0];
+    const char16_t first = static_cast<unsigned char>(m_pLine[0]);
     const int counted =
         (m_bLfSeen && first != u'\n' ? 1 : 0) + (m_bCrSeen && first != u'\r' ? 1 : 0);
     if (counted != ending) {
@@ -317,22 +322,28 @@ bool CSentencePipeline::FramedChecksumOk() const {
     for (const std::uint8_t lane : m_sumLanes) {
         x ^= lane;
     }
-    return x == ReadHex(m_strLine[m_nStar + 1], m_strLine[m_nStar + 2]);
+    return x == ReadHex(static_cast<unsigned char>(m_pLine[m_nStar + 1]),
+                        static_cast<unsigned char>(m_pLine[m_nStar + 2]));
 }
 
 void CSentencePipeline::EndLine() {
-    // The line is handed on as a copy: a message box it shows may let
-    // OnGpsData run again and continue m_strLine, which is emptied when it
-    // returns. Outside such a nested call one copy buffer serves every line.
+    // The line is handed on where it stands. A message box it shows may let
+    // OnGpsData run again: that nested call continues the line in the second
+    // buffer (KeepOuterLine), and what it builds is dropped when the outer
+    // hand-on returns. A line a nested call ends is handed on as a copy.
     const bool ok = FramedChecksumOk();
     if (m_nDepth == 0) {
-        m_lineCopy.assign(m_strLine, m_nLineLength);
+        const std::string_view line(m_pLine, m_nLineLength);
         ++m_nDepth;
-        Dispatch(m_lineCopy, FindFramedAction(m_lineCopy), ok);
-        --m_nDepth;
-    } else {
-        const std::u16string line(m_strLine, m_nLineLength);
         Dispatch(line, FindFramedAction(line), ok);
+        --m_nDepth;
+        m_pLine = m_strLine;
+    } else {
+        const std::string copy(m_pLine, m_nLineLength);
+        const std::string_view line(copy);
+        ++m_nDepth;
+        Dispatch(line, FindFramedAction(line), ok);
+        --m_nDepth;
     }
     m_nLineLength = 0;
     StartSums();
@@ -342,7 +353,20 @@ void CSentencePipeline::HandleSentence(std::u16string line) {
     Dispatch(line, FindAction(line), VerifyChecksum(line));
 }
 
-void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind, bool ok) {
+namespace {
+
+// The line last, to the sink: the framing's bytes as they are, a line of text as text.
+void HandOn(ISentenceSink& sink, std::string_view line) {
+    sink.AppendLine(line);
+}
+void HandOn(ISentenceSink& sink, const std::u16string& line) {
+    sink.AppendText(line);
+}
+
+}  // namespace
+
+template <class Text>
+void CSentencePipeline::Dispatch(const Text& line, Kind kind, bool ok) {
     if (kind.action != Action::Gsa && m_bSkyWanted) {
         m_sky.OnOtherLine();
     }
@@ -366,10 +390,11 @@ void CSentencePipeline::Dispatch(const std::u16string& line, Kind kind, bool ok)
     }
     m_bLastChecksumOk = ok;
     m_lastTalker = kind.talker;
-    m_sink.AppendText(line);
+    HandOn(m_sink, line);
 }
 
-void CSentencePipeline::DispatchGsa(const std::u16string& line, const GnssTalker kindTalker) {
+template <class Text>
+void CSentencePipeline::DispatchGsa(const Text& line, const GnssTalker kindTalker) {
     GnssTalker talker = kindTalker;
     bool decoded = false;
     if (talker == GnssTalker::kGps) {
@@ -395,7 +420,8 @@ void CSentencePipeline::DispatchGsa(const std::u16string& line, const GnssTalker
     }
 }
 
-void CSentencePipeline::DispatchGsv(const std::u16string& line, GnssTalker talker) {
+template <class Text>
+void CSentencePipeline::DispatchGsv(const Text& line, GnssTalker talker) {
     const int k = GetGsvMessageNumber(line);
     if (talker == GnssTalker::kGps && k >= 1 && k <= 3) {
         GsvInfo& slot = m_gsvInfo[k - 1];
@@ -423,7 +449,8 @@ void CSentencePipeline::DispatchGsv(const std::u16string& line, GnssTalker talke
     }
 }
 
-void CSentencePipeline::DispatchRmc(const std::u16string& line, GnssTalker talker) {
+template <class Text>
+void CSentencePipeline::DispatchRmc(const Text& line, GnssTalker talker) {
     DecodeRmc(line, m_rmcInfo, m_gnssRmc, &m_messages);
     m_sink.SatelliteUpdateRmc(m_rmcInfo);
     AdvanceTtffStep(talker);

@@ -2,8 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
+#include "nmea/ByteText.h"
 #include "nmea/CSkyTracker.h"
 #include "nmea/GnssGsaInfo.h"
 #include "nmea/GnssGsvInfo.h"
@@ -55,6 +58,7 @@ public:
     // may let OnGpsData run again on the bytes that follow, in order.
     template <class Ring>
     void OnGpsData(Ring& ring) {
+        KeepOuterLine();
         int remaining = ring.GetCount();
         while (remaining > 0) {
             const std::uint8_t* data = nullptr;
@@ -74,6 +78,7 @@ public:
 
     // One received byte, as OnGpsData frames it.
     void OnByte(std::uint8_t b) {
+        KeepOuterLine();
         bool ended = false;
         Frame(&b, 1, ended);
         if (ended) {
@@ -94,7 +99,9 @@ public:
         m_nLineLength = 0;
         StartSums();
     }
-    std::u16string Line() const { return std::u16string(m_strLine, m_nLineLength); }
+    std::u16string Line() const {
+        return WidenBytes(std::string_view(m_pLine, m_nLineLength));
+    }
 
     // Whether the checksum of the line last handed to AppendText held.
     bool LastChecksumOk() const { return m_bLastChecksumOk; }
@@ -143,11 +150,20 @@ private:
     };
 
     // Frames bytes into the line: a byte of value 0 is dropped, "$" starts a
-    // new line, each byte becomes the character of the same value. Stops after
+    // new line, each other byte is kept as it is. Stops after
     // a line feed, or when the line has reached its length limit, and says so
     // through ended. Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
     void EndLine();
+    // A call nested in the hand-on of a line (from a message box it shows)
+    // continues the line in the second buffer: the line handed on is read in
+    // place and must stay as it is until its hand-on returns.
+    void KeepOuterLine() {
+        if (m_nDepth > 0 && m_pLine == m_strLine) {
+            std::memcpy(m_nestedLine, m_strLine, m_nLineLength);
+            m_pLine = m_nestedLine;
+        }
+    }
     // What the framing notes of the line as it copies it, so that its
     // checksum needs no pass of its own: the exclusive or of the characters
     // before the first "*" (sixteen lanes and a rest), where that "*" stands,
@@ -156,16 +172,23 @@ private:
     // VerifyChecksum of the line assembled, from those notes.
     bool FramedChecksumOk() const;
 
-    // Checks, decodes and hands on one line whose type is already known.
-    void Dispatch(const std::u16string& line, Kind kind, bool ok);
-    void DispatchGsa(const std::u16string& line, GnssTalker talker);
-    void DispatchGsv(const std::u16string& line, GnssTalker talker);
-    void DispatchRmc(const std::u16string& line, GnssTalker talker);
+    // Checks, decodes and hands on one line whose type is already known; the
+    // line is the framing's bytes (std::string_view) or a line given as text.
+    template <class Text>
+    void Dispatch(const Text& line, Kind kind, bool ok);
+    template <class Text>
+    void DispatchGsa(const Text& line, GnssTalker talker);
+    template <class Text>
+    void DispatchGsv(const Text& line, GnssTalker talker);
+    template <class Text>
+    void DispatchRmc(const Text& line, GnssTalker talker);
     void AdvanceTtffStep(GnssTalker talker);
 
     ISentenceSink& m_sink;
     CMessageGuard m_messages;
-    char16_t m_strLine[kMaxLineLength] = {};  // the line being assembled
+    char m_strLine[kMaxLineLength] = {};     // the line being assembled, as bytes
+    char m_nestedLine[kMaxLineLength] = {};  // the same, for a nested call
+    char* m_pLine = m_strLine;               // the one of the two framed into
     std::size_t m_nLineLength = 0;
     alignas(16) std::uint8_t m_sumLanes[16] = {};
     unsigned m_nSum = 0;
@@ -173,8 +196,7 @@ private:
     bool m_bCrSeen = false;
     bool m_bLfSeen = false;
     static constexpr std::size_t kNoStar = static_cast<std::size_t>(-1);
-    std::u16string m_lineCopy;  // reused for a line handed on outside a nested call
-    int m_nDepth = 0;
+    int m_nDepth = 0;  // hand-ons of a line running
     GsaInfo m_gsaInfo;
     GsvInfo m_gsvInfo[3];
     RmcInfo m_rmcInfo;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
+#include "nmea/ByteText.h"
 #include "nmea/GnssSky.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
@@ -25,4 +27,8 @@ public:
     // before AppendText. Sinks that show only the GPS records ignore it.
     virtual void UpdateSky(const GnssSky& /*sky*/) {}
     virtual void AppendText(const std::u16string& line) = 0;
+    // A line the framing completed, as its bytes, in place of AppendText: a
+    // sink that takes the bytes as they are saves their widening; by default
+    // the line goes on to AppendText widened.
+    virtual void AppendLine(std::string_view line) { AppendText(WidenBytes(line)); }
 };

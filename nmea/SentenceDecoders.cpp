@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "nmea/ByteText.h"
+
 namespace {
 
 // The most fields a sentence may have: 20 for GSA and RMC, 21 for a GSV,
@@ -19,12 +21,26 @@ namespace {
 constexpr int kFieldCount = 20;
 constexpr int kGsvFieldCount = 21;
 
+// The decoders read a line of 16-bit characters or of bytes (a byte is the
+// character of the same value); Char is char16_t or char.
+template <class Char>
+using Text = std::basic_string_view<Char>;
+
+// The line as 16-bit characters, for a message.
+std::u16string Wide(std::u16string_view line) {
+    return std::u16string(line);
+}
+std::u16string Wide(std::string_view line) {
+    return WidenBytes(line);
+}
+
 // The fields of a line, where each starts and how long it is. Left unset at
 // construction: SplitFields sets every one.
+template <class Char>
 class Fields {
 public:
-    std::u16string_view operator[](std::size_t k) const { return {m_start[k], m_size[k]}; }
-    void Set(std::size_t k, const char16_t* start, std::size_t size) {
+    Text<Char> operator[](std::size_t k) const { return {m_start[k], m_size[k]}; }
+    void Set(std::size_t k, const Char* start, std::size_t size) {
         m_start[k] = start;
         m_size[k] = size;
     }
@@ -32,61 +48,83 @@ public:
     static constexpr std::size_t size() { return kGsvFieldCount; }
 
 private:
-    const char16_t* m_start[kGsvFieldCount];
+    const Char* m_start[kGsvFieldCount];
     std::size_t m_size[kGsvFieldCount];
 };
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
+template <class Char>
+bool IsBlank(Char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
-bool IsDigit(char16_t c) {
-    return c >= u'0' && c <= u'9';
+template <class Char>
+bool IsDigit(Char c) {
+    return c >= '0' && c <= '9';
 }
 
 // Splits the line at its commas into at most maxFields fields, up to the
 // first "*". One comma more rejects the line: the message goes out (when a
 // sink is given) and false comes back. count is the number of fields found.
-bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messages,
+// A bit for each "," and each "*" among the 16 bytes of a block at p: one
+// bit per byte (of a 16-bit character, its low byte's bit is kept).
+template <class Char>
+void MarkBlock(const Char* p, unsigned& commas, unsigned& stars) {
+#if defined(__SSE2__)
+    const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (sizeof(Char) == 1) {
+        commas = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8(','))));
+        stars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chars, _mm_set1_epi8('*'))));
+    } else {
+        commas = static_cast<unsigned>(
+                     _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16(',')))) &
+                 0x5555u;
+        stars = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16('*')))) &
+                0x5555u;
+    }
+#else
+    commas = 0;
+    stars = 0;
+    for (std::size_t k = 0; k < 16 / sizeof(Char); ++k) {
+        commas |= static_cast<unsigned>(p[k] == ',') << (sizeof(Char) * k);
+        stars |= static_cast<unsigned>(p[k] == '*') << (sizeof(Char) * k);
+    }
+#endif
+}
+
+template <class Char>
+bool SplitFields(Text<Char> line, Fields<Char>& fields, IMessageSink* messages,
                  int maxFields = kFieldCount, int* count = nullptr) {
-    const char16_t* const p = line.data();
+    const Char* const p = line.data();
     const std::size_t size = line.size();
     int current = 0;
     std::size_t start = 0;
     std::size_t i = size;  // where the fields end: the first "*", or the end
-    // Eight characters at a time: a bit for each "," and each "*" among them.
-    for (std::size_t base = 0; base < size; base += 8) {
+    // A block of 16 bytes at a time, as MarkBlock marks it.
+    constexpr std::size_t kBlock = 16 / sizeof(Char);
+    for (std::size_t base = 0; base < size; base += kBlock) {
         unsigned commas = 0;
         unsigned stars = 0;
-#if defined(__SSE2__)
-        if (base + 8 <= size) {
-            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + base));
-            // Two bits per character; keep the low one.
-            commas = static_cast<unsigned>(
-                         _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16(',')))) &
-                     0x5555u;
-            stars = static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi16(chars, _mm_set1_epi16('*')))) &
-                    0x5555u;
-        } else
-#endif
-        {
-            for (std::size_t k = base; k < size && k < base + 8; ++k) {
-                commas |= static_cast<unsigned>(p[k] == u',') << (2 * (k - base));
-                stars |= static_cast<unsigned>(p[k] == u'*') << (2 * (k - base));
+        if (base + kBlock <= size) {
+            MarkBlock(p + base, commas, stars);
+        } else {
+            for (std::size_t k = base; k < size; ++k) {
+                commas |= static_cast<unsigned>(p[k] == ',') << (sizeof(Char) * (k - base));
+                stars |= static_cast<unsigned>(p[k] == '*') << (sizeof(Char) * (k - base));
             }
         }
         if (stars != 0) {
             commas &= (stars & (0u - stars)) - 1;  // only the commas before the first "*"
         }
         while (commas != 0) {
-            const std::size_t at = base + static_cast<std::size_t>(__builtin_ctz(commas)) / 2;
+            const std::size_t at =
+                base + static_cast<std::size_t>(__builtin_ctz(commas)) / sizeof(Char);
             commas &= commas - 1;
             fields.Set(static_cast<std::size_t>(current), p + start, at - start);
             if (++current == maxFields) {
                 if (messages) {
-                    messages->ShowMessage(u"[Error] : " + line);
+                    messages->ShowMessage(u"[Error] : " + Wide(line));
                 }
-                for (std::size_t k = 0; k < Fields::size(); ++k) {
+                for (std::size_t k = 0; k < Fields<Char>::size(); ++k) {
                     fields.Clear(k);
                 }
                 return false;
@@ -94,7 +132,7 @@ bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messa
             start = at + 1;
         }
         if (stars != 0) {
-            i = base + static_cast<std::size_t>(__builtin_ctz(stars)) / 2;
+            i = base + static_cast<std::size_t>(__builtin_ctz(stars)) / sizeof(Char);
             break;
         }
     }
@@ -113,14 +151,15 @@ bool SplitFields(const std::u16string& line, Fields& fields, IMessageSink* messa
 // when there are none. The result saturates at the range of a 32-bit long.
 // At most maxWidth characters (blanks not counted) are looked at; ok tells
 // whether any digit was read.
-long ReadLong(std::u16string_view text, std::size_t& pos, std::size_t maxWidth, bool& ok) {
+template <class Char>
+long ReadLong(Text<Char> text, std::size_t& pos, std::size_t maxWidth, bool& ok) {
     while (pos < text.size() && IsBlank(text[pos])) {
         ++pos;
     }
     const std::size_t end = maxWidth < text.size() - pos ? pos + maxWidth : text.size();
     bool negative = false;
-    if (pos < end && (text[pos] == u'+' || text[pos] == u'-')) {
-        negative = text[pos] == u'-';
+    if (pos < end && (text[pos] == '+' || text[pos] == '-')) {
+        negative = text[pos] == '-';
         ++pos;
     }
     long long value = 0;
@@ -128,7 +167,7 @@ long ReadLong(std::u16string_view text, std::size_t& pos, std::size_t maxWidth, 
     constexpr long long kLimit = 2147483648LL;  // |LONG_MIN| of a 32-bit long
     while (pos < end && IsDigit(text[pos])) {
         ok = true;
-        value = value * 10 + (text[pos] - u'0');
+        value = value * 10 + (text[pos] - '0');
         if (value > kLimit) {
             value = kLimit;
         }
@@ -140,7 +179,8 @@ long ReadLong(std::u16string_view text, std::size_t& pos, std::size_t maxWidth, 
     return static_cast<long>(value > kLimit - 1 ? kLimit - 1 : value);
 }
 
-long ToInteger(std::u16string_view text) {
+template <class Char>
+long ToInteger(Text<Char> text) {
     std::size_t pos = 0;
     bool ok = false;
     return ReadLong(text, pos, text.size(), ok);
@@ -155,18 +195,19 @@ locale_t CLocale() {
 // decimal point, exponent) from text at pos, as the C library does, but
 // whatever the process's locale; only the characters before limit count.
 // ok tells whether a number was read; pos moves past it.
-double ReadDouble(std::u16string_view text, std::size_t& pos, std::size_t limit, bool& ok) {
+template <class Char>
+double ReadDouble(Text<Char> text, std::size_t& pos, std::size_t limit, bool& ok) {
     if (limit > text.size()) {
         limit = text.size();
     }
-    auto at = [&](std::size_t k) -> char16_t { return k < limit ? text[k] : u'\0'; };
+    auto at = [&](std::size_t k) -> Char { return k < limit ? text[k] : Char{}; };
     std::size_t i = pos;
     while (IsBlank(at(i))) {
         ++i;
     }
     const std::size_t start = i;
-    const bool negative = at(i) == u'-';
-    if (at(i) == u'+' || at(i) == u'-') {
+    const bool negative = at(i) == '-';
+    if (at(i) == '+' || at(i) == '-') {
         ++i;
     }
     // The digits as one integer, for the common short numbers.
@@ -174,13 +215,13 @@ double ReadDouble(std::u16string_view text, std::size_t& pos, std::size_t limit,
     int digits = 0;
     int fraction = 0;
     while (IsDigit(at(i))) {
-        mantissa = mantissa * 10 + (at(i++) - u'0');
+        mantissa = mantissa * 10 + static_cast<unsigned>(at(i++) - '0');
         ++digits;
     }
-    if (at(i) == u'.') {
+    if (at(i) == '.') {
         ++i;
         while (IsDigit(at(i))) {
-            mantissa = mantissa * 10 + (at(i++) - u'0');
+            mantissa = mantissa * 10 + static_cast<unsigned>(at(i++) - '0');
             ++digits;
             ++fraction;
         }
@@ -190,9 +231,9 @@ double ReadDouble(std::u16string_view text, std::size_t& pos, std::size_t limit,
         return 0.0;
     }
     bool exponent = false;
-    if (at(i) == u'e' || at(i) == u'E') {
+    if (at(i) == 'e' || at(i) == 'E') {
         std::size_t k = i + 1;
-        if (at(k) == u'+' || at(k) == u'-') {
+        if (at(k) == '+' || at(k) == '-') {
             ++k;
         }
         if (IsDigit(at(k))) {
@@ -221,13 +262,15 @@ double ReadDouble(std::u16string_view text, std::size_t& pos, std::size_t limit,
 }
 
 // A real field passes through an 80-byte buffer: only its first 79 characters count.
-double ToReal(std::u16string_view text) {
+template <class Char>
+double ToReal(Text<Char> text) {
     std::size_t pos = 0;
     bool ok = false;
     return ReadDouble(text, pos, 79, ok);
 }
 
-char ToChar(std::u16string_view text) {
+template <class Char>
+char ToChar(Text<Char> text) {
     return text.size() == 1 ? static_cast<char>(text[0] & 0xFF) : 0;
 }
 
@@ -240,8 +283,9 @@ std::uint16_t Low16(long v) {
 
 // The two-digit integer items of the time, position and date fields: read in
 // turn, stopping at the first that does not match; the rest stay 0.
+template <class Char>
 struct Scanner {
-    std::u16string_view text;
+    Text<Char> text;
     std::size_t pos = 0;
     bool failed = false;
 
@@ -267,14 +311,16 @@ struct Scanner {
 
 constexpr double kOneSixtieth = 1.0 / 60.0;
 
-double Degrees(std::u16string_view field, std::size_t degreeDigits) {
-    Scanner s{field};
+template <class Char>
+double Degrees(Text<Char> field, std::size_t degreeDigits) {
+    Scanner<Char> s{field};
     const long degrees = s.Int(degreeDigits);
     const double minutes = s.Real();
     return minutes * kOneSixtieth + static_cast<double>(degrees);
 }
 
-void FillGsa(const Fields& f, GsaInfo& info) {
+template <class Char>
+void FillGsa(const Fields<Char>& f, GsaInfo& info) {
     info.mode = ToChar(f[1]);
     info.fixMode = Low8(ToInteger(f[2]));
     for (std::size_t i = 0; i < 12; ++i) {
@@ -285,7 +331,8 @@ void FillGsa(const Fields& f, GsaInfo& info) {
     info.vdop = static_cast<float>(ToReal(f[17]));
 }
 
-void FillGsv(const Fields& f, GsvInfo& info) {
+template <class Char>
+void FillGsv(const Fields<Char>& f, GsvInfo& info) {
     info.numMessages = Low8(ToInteger(f[1]));
     info.messageNumber = Low8(ToInteger(f[2]));
     info.satellitesInView = Low8(ToInteger(f[3]));
@@ -298,9 +345,10 @@ void FillGsv(const Fields& f, GsvInfo& info) {
     }
 }
 
-void FillRmc(const Fields& f, RmcInfo& info) {
+template <class Char>
+void FillRmc(const Fields<Char>& f, RmcInfo& info) {
     if (f[1].size() >= 6) {
-        Scanner s{f[1]};
+        Scanner<Char> s{f[1]};
         info.hour = Low8(s.Int(2));
         info.minute = Low8(s.Int(2));
         info.second = static_cast<float>(s.Real());
@@ -317,7 +365,7 @@ void FillRmc(const Fields& f, RmcInfo& info) {
     info.speed = static_cast<float>(ToReal(f[7]));
     info.course = static_cast<float>(ToReal(f[8]));
     if (f[9].size() >= 6) {
-        Scanner s{f[9]};
+        Scanner<Char> s{f[9]};
         info.day = Low8(s.Int(2));
         info.month = Low8(s.Int(2));
         info.year = Low8(s.Int(2));
@@ -334,7 +382,8 @@ struct IntField {
     bool ok = false;
 };
 
-[[gnu::always_inline]] inline IntField ReadInt(std::u16string_view text) {
+template <class Char>
+[[gnu::always_inline]] inline IntField ReadInt(Text<Char> text) {
     // Most fields are empty or a few plain digits.
     if (text.empty()) {
         return {};
@@ -343,7 +392,7 @@ struct IntField {
         long v = 0;
         std::size_t i = 0;
         while (i < text.size() && IsDigit(text[i])) {
-            v = v * 10 + (text[i] - u'0');
+            v = v * 10 + (text[i] - '0');
             ++i;
         }
         if (i == text.size()) {
@@ -360,26 +409,28 @@ int Or(const IntField& f, int fallback) {
     return f.ok ? static_cast<int>(f.value) : fallback;
 }
 
-int HexDigit(std::u16string_view text) {
+template <class Char>
+int HexDigit(Text<Char> text) {
     if (text.size() != 1) {
         return -1;
     }
-    const char16_t c = text[0];
+    const Char c = text[0];
     if (IsDigit(c)) {
-        return c - u'0';
+        return c - '0';
     }
-    if (c >= u'A' && c <= u'F') {
-        return c - u'A' + 10;
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
     }
-    if (c >= u'a' && c <= u'f') {
-        return c - u'a' + 10;
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
     }
     return -1;
 }
 
 // Both GSV records from one reading of each field; count: the fields of
 // the line, its name included.
-void FillBothGsv(const Fields& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
+template <class Char>
+void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
     const IntField total = ReadInt(f[1]);
     const IntField number = ReadInt(f[2]);
     const IntField inView = ReadInt(f[3]);
@@ -430,7 +481,9 @@ void FillBothGsv(const Fields& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
 
 // The GSA records from one reading of each field: gnss always, info only
 // when want lets it (another system's GSA needs no GPS record nor DOPs).
-void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, GsaFilter want) {
+template <class Char>
+void FillBothGsa(const Fields<Char>& f, int count, GsaInfo& info, GnssGsaInfo& gnss,
+                 GsaFilter want) {
     const IntField fixMode = ReadInt(f[2]);
     long prn[12];  // each set below
     gnss.fixMode = Or(fixMode, 0);
@@ -454,8 +507,9 @@ void FillBothGsa(const Fields& f, int count, GsaInfo& info, GnssGsaInfo& gnss, G
     info.vdop = static_cast<float>(ToReal(f[17]));
 }
 
-void FillGnssRmc(const Fields& f, GnssRmcInfo& info) {
-    const std::u16string_view time = f[1];
+template <class Char>
+void FillGnssRmc(const Fields<Char>& f, GnssRmcInfo& info) {
+    const Text<Char> time = f[1];
     bool digits = time.size() >= 6;
     for (std::size_t i = 0; digits && i < 6; ++i) {
         digits = IsDigit(time[i]);
@@ -466,7 +520,7 @@ void FillGnssRmc(const Fields& f, GnssRmcInfo& info) {
             text[i] = static_cast<char>(time[i]);
         }
         text[6] = '.';
-        const bool fraction = time.size() > 6 && time[6] == u'.';
+        const bool fraction = time.size() > 6 && time[6] == '.';
         for (std::size_t i = 0; i < 2; ++i) {
             const std::size_t at = 7 + i;
             text[7 + i] = fraction && at < time.size() && IsDigit(time[at])
@@ -478,19 +532,70 @@ void FillGnssRmc(const Fields& f, GnssRmcInfo& info) {
     info.navStatus = ToChar(f[13]);
 }
 
+template <class Char>
+bool DecodeGsaText(Text<Char> line, GsaInfo& info, GnssGsaInfo& gnss, IMessageSink* messages,
+                   GsaFilter want) {
+    info = GsaInfo{};
+    gnss = GnssGsaInfo{};
+    Fields<Char> f;
+    int count = 0;
+    if (!SplitFields(line, f, messages, kFieldCount, &count)) {
+        return false;
+    }
+    FillBothGsa(f, count, info, gnss, want);
+    return true;
+}
+
+template <class Char>
+bool DecodeGsvText(Text<Char> line, GsvInfo* info, GnssGsvInfo& gnss, IMessageSink* messages) {
+    if (info) {
+        *info = GsvInfo{};
+    }
+    gnss = GnssGsvInfo{};
+    Fields<Char> f;
+    int count = 0;
+    if (!SplitFields(line, f, messages, kGsvFieldCount, &count)) {
+        return false;
+    }
+    FillBothGsv(f, count, info, gnss);
+    return true;
+}
+
+template <class Char>
+bool DecodeRmcText(Text<Char> line, RmcInfo& info, GnssRmcInfo& gnss, IMessageSink* messages) {
+    info = RmcInfo{};
+    gnss.time.clear();
+    gnss.navStatus = 0;
+    Fields<Char> f;
+    if (!SplitFields(line, f, messages)) {
+        return false;
+    }
+    FillRmc(f, info);
+    FillGnssRmc(f, gnss);
+    return true;
+}
+
+template <class Char>
+int GsvMessageNumber(Text<Char> line) {
+    if (line.size() < 10) {
+        return 0;
+    }
+    return static_cast<int>(ToInteger(line.substr(9, 1)));
+}
+
 }  // namespace
 
-void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages) {
+void ParseGsa(std::u16string_view line, GsaInfo& info, IMessageSink* messages) {
     info = GsaInfo{};
-    Fields f;
+    Fields<char16_t> f;
     if (SplitFields(line, f, messages)) {
         FillGsa(f, info);
     }
 }
 
-void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages) {
+void ParseGsv(std::u16string_view line, GsvInfo& info, IMessageSink* messages) {
     info = GsvInfo{};
-    Fields f;
+    Fields<char16_t> f;
     int count = 0;
     if (SplitFields(line, f, messages, kGsvFieldCount, &count)) {
         // A last field after whole satellite blocks is the signal ID of NMEA
@@ -502,64 +607,51 @@ void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages)
     }
 }
 
-void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages) {
+void ParseRmc(std::u16string_view line, RmcInfo& info, IMessageSink* messages) {
     info = RmcInfo{};
-    Fields f;
+    Fields<char16_t> f;
     if (SplitFields(line, f, messages)) {
         FillRmc(f, info);
     }
 }
 
-bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
+bool DecodeGsa(std::u16string_view line, GsaInfo& info, GnssGsaInfo& gnss,
                IMessageSink* messages, GsaFilter want) {
-    info = GsaInfo{};
-    gnss = GnssGsaInfo{};
-    Fields f;
-    int count = 0;
-    if (!SplitFields(line, f, messages, kFieldCount, &count)) {
-        return false;
-    }
-    FillBothGsa(f, count, info, gnss, want);
-    return true;
+    return DecodeGsaText(line, info, gnss, messages, want);
+}
+bool DecodeGsa(std::string_view line, GsaInfo& info, GnssGsaInfo& gnss, IMessageSink* messages,
+               GsaFilter want) {
+    return DecodeGsaText(line, info, gnss, messages, want);
 }
 
-bool DecodeGsv(const std::u16string& line, GsvInfo* info, GnssGsvInfo& gnss,
+bool DecodeGsv(std::u16string_view line, GsvInfo* info, GnssGsvInfo& gnss,
                IMessageSink* messages) {
-    if (info) {
-        *info = GsvInfo{};
-    }
-    gnss = GnssGsvInfo{};
-    Fields f;
-    int count = 0;
-    if (!SplitFields(line, f, messages, kGsvFieldCount, &count)) {
-        return false;
-    }
-    FillBothGsv(f, count, info, gnss);
-    return true;
+    return DecodeGsvText(line, info, gnss, messages);
+}
+bool DecodeGsv(std::string_view line, GsvInfo* info, GnssGsvInfo& gnss, IMessageSink* messages) {
+    return DecodeGsvText(line, info, gnss, messages);
 }
 
-bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
+bool DecodeRmc(std::u16string_view line, RmcInfo& info, GnssRmcInfo& gnss,
                IMessageSink* messages) {
-    info = RmcInfo{};
-    gnss.time.clear();
-    gnss.navStatus = 0;
-    Fields f;
-    if (!SplitFields(line, f, messages)) {
-        return false;
-    }
-    FillRmc(f, info);
-    FillGnssRmc(f, gnss);
-    return true;
+    return DecodeRmcText(line, info, gnss, messages);
+}
+bool DecodeRmc(std::string_view line, RmcInfo& info, GnssRmcInfo& gnss, IMessageSink* messages) {
+    return DecodeRmcText(line, info, gnss, messages);
 }
 
-bool CheckGsvFields(const std::u16string& line, IMessageSink* messages) {
-    Fields f;
+bool CheckGsvFields(std::u16string_view line, IMessageSink* messages) {
+    Fields<char16_t> f;
+    return SplitFields(line, f, messages, kGsvFieldCount);
+}
+bool CheckGsvFields(std::string_view line, IMessageSink* messages) {
+    Fields<char> f;
     return SplitFields(line, f, messages, kGsvFieldCount);
 }
 
-int GetGsvMessageNumber(const std::u16string& line) {
-    if (line.size() < 10) {
-        return 0;
-    }
-    return static_cast<int>(ToInteger(std::u16string_view(line).substr(9, 1)));
+int GetGsvMessageNumber(std::u16string_view line) {
+    return GsvMessageNumber(line);
+}
+int GetGsvMessageNumber(std::string_view line) {
+    return GsvMessageNumber(line);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "nmea/GnssGsaInfo.h"
 #include "nmea/GnssGsvInfo.h"
@@ -16,28 +17,36 @@
 // has at most 20 fields, a GSV 21 (four satellite blocks and the signal ID of
 // NMEA 4.10): a line with one comma more before its "*" is rejected:
 // "[Error] : " and the whole line go to the message sink (when given) and the
-// record stays zero. They keep no state between calls.
+// record stays zero. They keep no state between calls. The line is 16-bit
+// characters or, as the framing keeps it, bytes (each the character of the
+// same value): both read alike.
 
-void ParseGsa(const std::u16string& line, GsaInfo& info, IMessageSink* messages);
-void ParseGsv(const std::u16string& line, GsvInfo& info, IMessageSink* messages);
-void ParseRmc(const std::u16string& line, RmcInfo& info, IMessageSink* messages);
+void ParseGsa(std::u16string_view line, GsaInfo& info, IMessageSink* messages);
+void ParseGsv(std::u16string_view line, GsvInfo& info, IMessageSink* messages);
+void ParseRmc(std::u16string_view line, RmcInfo& info, IMessageSink* messages);
 
 // The same, filling with one split also what the sentence says for the sky of
 // all constellations; false when the line was rejected (the records zero).
 // DecodeGsa fills info only when want (if given) accepts the decoded gnss,
 // DecodeGsv only when info is given.
 using GsaFilter = bool (*)(const GnssGsaInfo&);
-bool DecodeGsa(const std::u16string& line, GsaInfo& info, GnssGsaInfo& gnss,
+bool DecodeGsa(std::u16string_view line, GsaInfo& info, GnssGsaInfo& gnss,
                IMessageSink* messages, GsaFilter want = nullptr);
-bool DecodeGsv(const std::u16string& line, GsvInfo* info, GnssGsvInfo& gnss,
+bool DecodeGsa(std::string_view line, GsaInfo& info, GnssGsaInfo& gnss, IMessageSink* messages,
+               GsaFilter want = nullptr);
+bool DecodeGsv(std::u16string_view line, GsvInfo* info, GnssGsvInfo& gnss,
                IMessageSink* messages);
-bool DecodeRmc(const std::u16string& line, RmcInfo& info, GnssRmcInfo& gnss,
+bool DecodeGsv(std::string_view line, GsvInfo* info, GnssGsvInfo& gnss, IMessageSink* messages);
+bool DecodeRmc(std::u16string_view line, RmcInfo& info, GnssRmcInfo& gnss,
                IMessageSink* messages);
+bool DecodeRmc(std::string_view line, RmcInfo& info, GnssRmcInfo& gnss, IMessageSink* messages);
 
 // Only the field count of a GSV line: false, with the message, when it has
 // more fields than a GSV may have.
-bool CheckGsvFields(const std::u16string& line, IMessageSink* messages);
+bool CheckGsvFields(std::u16string_view line, IMessageSink* messages);
+bool CheckGsvFields(std::string_view line, IMessageSink* messages);
 
 // The message number of a $GPGSV line: the digit at position 9, 0 when the
 // line is shorter than 10 characters or that character is no digit.
-int GetGsvMessageNumber(const std::u16string& line);
+int GetGsvMessageNumber(std::u16string_view line);
+int GetGsvMessageNumber(std::string_view line);

@@ -303,10 +303,8 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     std::fwrite(out.data(), 1, out.size(), m_out);
 }
 
-void CDecodeWriter::AppendText(const std::u16string& line) {
+bool CDecodeWriter::CountLine(bool ok) {
     ++m_lines;
-    const bool ok =
-        m_pPipeline ? m_pPipeline->LastChecksumOk() : CSentencePipeline::VerifyChecksum(line);
     if (!ok) {
         ++m_checksumFailures;
     }
@@ -315,11 +313,26 @@ void CDecodeWriter::AppendText(const std::u16string& line) {
     if (m_nTtffAtFix < 0 && m_pPipeline && m_pPipeline->IsFixed()) {
         m_nTtffAtFix = m_nTtffCount;
     }
+    return ok;
+}
+
+void CDecodeWriter::AppendText(const std::u16string& line) {
+    const bool ok = CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk()
+                                          : CSentencePipeline::VerifyChecksum(line));
     if (m_options.raw && !m_options.summary && !m_options.sky) {
         CJson json("AppendText");
         json.Text("line", line).Bool("checksum", ok);
         Write(json.Done());
     }
+}
+
+void CDecodeWriter::AppendLine(std::string_view line) {
+    // Only the raw output writes the line itself.
+    if (!m_pPipeline || (m_options.raw && !m_options.summary && !m_options.sky)) {
+        AppendText(WidenBytes(line));
+        return;
+    }
+    CountLine(m_pPipeline->LastChecksumOk());
 }
 
 void CDecodeWriter::ShowMessage(const std::u16string& text) {

@@ -29,6 +29,7 @@ public:
     void AdvanceTtff() override;
     void UpdateSky(const GnssSky& sky) override;
     void AppendText(const std::u16string& line) override;
+    void AppendLine(std::string_view line) override;
     void ShowMessage(const std::u16string& text) override;
 
     // The pipeline that calls this writer, to see when the first fix arrives.
@@ -42,6 +43,8 @@ public:
 
 private:
     void Write(const std::string& json);
+    // Counts a line handed on, whose checksum held or not; returns ok.
+    bool CountLine(bool ok);
 
     std::FILE* m_out;
     Options m_options;
