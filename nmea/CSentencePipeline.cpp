@@ -63,13 +63,14 @@ Kind FindTalkerType(std::basic_string_view<Char> text) {
     if (text.size() < 6 || text[0] != '$') {
         return {};
     }
-    const std::optional<GnssTalker> talker = TalkerOf(Wide(text[1]), Wide(text[2]));
-    if (!talker) {
-        return {};
-    }
+    // The type first: most lines are of other types, whatever their talker.
     for (const TalkerType& t : kTalkerTypes) {
         if (Wide(text[3]) == t.type[0] && Wide(text[4]) == t.type[1] &&
             Wide(text[5]) == t.type[2]) {
+            const std::optional<GnssTalker> talker = TalkerOf(Wide(text[1]), Wide(text[2]));
+            if (!talker) {
+                return {};
+            }
             return {t.action, *talker};
         }
     }

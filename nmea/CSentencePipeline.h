@@ -59,19 +59,31 @@ public:
     template <class Ring>
     void OnGpsData(Ring& ring) {
         KeepOuterLine();
+        ++m_nCalls;
         int remaining = ring.GetCount();
         while (remaining > 0) {
             const std::uint8_t* data = nullptr;
-            const int n = ring.Peek(data, remaining);
+            int n = ring.Peek(data, remaining);
             if (n == 0) {
                 break;  // taken meanwhile by a nested call
             }
-            bool ended = false;
-            const int used = Frame(data, n, ended);
-            ring.Consume(used);
-            remaining -= used;
-            if (ended) {
-                EndLine();
+            // The lines of this piece of the ring, each taken from it before
+            // it is handed on; a nested call meanwhile moves the ring on, and
+            // the piece is looked up again.
+            const unsigned calls = m_nCalls;
+            while (n > 0) {
+                bool ended = false;
+                const int used = Frame(data, n, ended);
+                ring.Consume(used);
+                remaining -= used;
+                data += used;
+                n -= used;
+                if (ended) {
+                    EndLine();
+                    if (m_nCalls != calls) {
+                        break;
+                    }
+                }
             }
         }
     }
@@ -197,6 +209,7 @@ private:
     bool m_bLfSeen = false;
     static constexpr std::size_t kNoStar = static_cast<std::size_t>(-1);
     int m_nDepth = 0;  // hand-ons of a line running
+    unsigned m_nCalls = 0;  // OnGpsData calls so far
     GsaInfo m_gsaInfo;
     GsvInfo m_gsvInfo[3];
     RmcInfo m_rmcInfo;

@@ -34,22 +34,42 @@ std::u16string Wide(std::string_view line) {
     return WidenBytes(line);
 }
 
-// The fields of a line, where each starts and how long it is. Left unset at
-// construction: SplitFields sets every one.
+// The fields of a line: where each starts, the one after a field's end (its
+// comma, or for the last field the "*" or the line's end) standing in for
+// the start of the next. A field past the last one reads as empty.
 template <class Char>
 class Fields {
 public:
-    Text<Char> operator[](std::size_t k) const { return {m_start[k], m_size[k]}; }
-    void Set(std::size_t k, const Char* start, std::size_t size) {
-        m_start[k] = start;
-        m_size[k] = size;
+    Text<Char> operator[](std::size_t k) const {
+        if (k >= m_count) {
+            return {};
+        }
+        return {m_text + m_begin[k], m_begin[k + 1] - 1 - m_begin[k]};
     }
-    void Clear(std::size_t k) { Set(k, nullptr, 0); }
-    static constexpr std::size_t size() { return kGsvFieldCount; }
+    void Start(const Char* text) {
+        m_text = text;
+        m_begin[0] = 0;
+        m_count = 0;
+    }
+    // The comma ending field k at position at.
+    void Cut(std::size_t k, std::size_t at) { m_begin[k + 1] = at + 1; }
+    // The last field k ends at position at.
+    void End(std::size_t k, std::size_t at) {
+        Cut(k, at);
+        m_count = k + 1;
+    }
+    void Clear() { m_count = 0; }
+    // The last field reads as empty from now on.
+    void ClearLast() {
+        if (m_count > 0) {
+            --m_count;
+        }
+    }
 
 private:
-    const Char* m_start[kGsvFieldCount];
-    std::size_t m_size[kGsvFieldCount];
+    const Char* m_text = nullptr;
+    std::size_t m_begin[kGsvFieldCount + 1];  // up to m_count, set by Start, Cut and End
+    std::size_t m_count = 0;
 };
 
 template <class Char>
@@ -97,15 +117,21 @@ bool SplitFields(Text<Char> line, Fields<Char>& fields, IMessageSink* messages,
     const Char* const p = line.data();
     const std::size_t size = line.size();
     int current = 0;
-    std::size_t start = 0;
     std::size_t i = size;  // where the fields end: the first "*", or the end
-    // A block of 16 bytes at a time, as MarkBlock marks it.
+    fields.Start(p);
+    // A block of 16 bytes at a time, as MarkBlock marks it; the last, shorter
+    // one is marked as the last 16 bytes of the line, its first bits dropped.
     constexpr std::size_t kBlock = 16 / sizeof(Char);
     for (std::size_t base = 0; base < size; base += kBlock) {
         unsigned commas = 0;
         unsigned stars = 0;
         if (base + kBlock <= size) {
             MarkBlock(p + base, commas, stars);
+        } else if (size >= kBlock) {
+            MarkBlock(p + size - kBlock, commas, stars);
+            const std::size_t dropped = (base + kBlock - size) * sizeof(Char);
+            commas >>= dropped;
+            stars >>= dropped;
         } else {
             for (std::size_t k = base; k < size; ++k) {
                 commas |= static_cast<unsigned>(p[k] == ',') << (sizeof(Char) * (k - base));
@@ -119,27 +145,21 @@ bool SplitFields(Text<Char> line, Fields<Char>& fields, IMessageSink* messages,
             const std::size_t at =
                 base + static_cast<std::size_t>(__builtin_ctz(commas)) / sizeof(Char);
             commas &= commas - 1;
-            fields.Set(static_cast<std::size_t>(current), p + start, at - start);
+            fields.Cut(static_cast<std::size_t>(current), at);
             if (++current == maxFields) {
                 if (messages) {
                     messages->ShowMessage(u"[Error] : " + Wide(line));
                 }
-                for (std::size_t k = 0; k < Fields<Char>::size(); ++k) {
-                    fields.Clear(k);
-                }
+                fields.Clear();
                 return false;
             }
-            start = at + 1;
         }
         if (stars != 0) {
             i = base + static_cast<std::size_t>(__builtin_ctz(stars)) / sizeof(Char);
             break;
         }
     }
-    fields.Set(static_cast<std::size_t>(current), p + start, i - start);
-    for (std::size_t k = static_cast<std::size_t>(current) + 1; k < fields.size(); ++k) {
-        fields.Clear(k);
-    }
+    fields.End(static_cast<std::size_t>(current), i);
     if (count) {
         *count = current + 1;
     }
@@ -601,7 +621,7 @@ void ParseGsv(std::u16string_view line, GsvInfo& info, IMessageSink* messages) {
         // A last field after whole satellite blocks is the signal ID of NMEA
         // 4.10, not the number of a satellite.
         if (count > 4 && (count - 4) % 4 == 1) {
-            f.Clear(static_cast<std::size_t>(count - 1));
+            f.ClearLast();
         }
         FillGsv(f, info);
     }

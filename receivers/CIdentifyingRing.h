@@ -22,7 +22,9 @@ public:
         return n;
     }
     void Consume(int n) {
+        // A piece peeked may be taken in several steps.
         m_identifier.OnBytes(std::span(m_pPeeked, static_cast<std::size_t>(n)));
+        m_pPeeked += n;
         m_ring.Consume(n);
     }
 

@@ -125,24 +125,33 @@ int main(int argc, char** argv) {
     pipeline.SetSkyClock([&clock] { return clock.Now(); });
     CByteRing ring;
     CResetLogScanner resets;
-    std::vector<std::uint8_t> receiverBytes;
+    // The receiver bytes of each block read go into the ring a chunk at a
+    // time, each chunk handed on at once; the ring is drained after every
+    // chunk, so a chunk always fits.
+    const std::size_t piece = static_cast<std::size_t>(chunk);
+    std::size_t stored = 0;  // of the chunk in the ring
+    auto handOn = [&] {
+        if (stored > 0) {
+            pipeline.OnGpsData(ring);
+            stored = 0;
+        }
+    };
     CLogMarkerFilter markers(
         [&](const std::uint8_t* data, std::size_t n) {
-            receiverBytes.insert(receiverBytes.end(), data, data + n);
             resets.Feed(data, n);
+            while (n > 0) {
+                const std::size_t take = std::min(n, piece - stored);
+                ring.Put(data, static_cast<int>(take));
+                stored += take;
+                data += take;
+                n -= take;
+                if (stored == piece) {
+                    handOn();
+                }
+            }
         },
         [&](const std::string& line) { resets.OnMarker(line); });
 
-    const std::size_t piece = static_cast<std::size_t>(chunk);
-    // The ring is drained after every chunk, so a chunk always fits.
-    auto handOn = [&] {
-        for (std::size_t pos = 0; pos < receiverBytes.size(); pos += piece) {
-            ring.Put(receiverBytes.data() + pos,
-                     static_cast<int>(std::min(piece, receiverBytes.size() - pos)));
-            pipeline.OnGpsData(ring);
-        }
-        receiverBytes.clear();
-    };
     std::vector<std::uint8_t> buffer(piece * std::max<std::size_t>(1, 65536 / piece));
     std::uint64_t total = 0;
     for (;;) {

@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "receivers/CIdentifyingRing.h"
 #include "receivers/CSpeedSearch.h"
 #include "receivers/CUbxScanner.h"
 #include "receivers/NmeaCommand.h"
 #include "receivers/UbxFrame.h"
+#include "serial/CByteRing.h"
 
 namespace {
 
@@ -113,6 +117,30 @@ TEST(ReceiverIdentifier, UbxFramesAmongTextAndClear) {
     bad.back() ^= 1;
     id.OnBytes(bad);
     EXPECT_FALSE(id.Detected());
+}
+
+TEST(ReceiverIdentifier, SeesEachByteOnceThroughTheRingTakenInSteps) {
+    // The pipeline takes a peeked piece line by line: each step shows the
+    // identifier the bytes after the last, not the piece's start again.
+    CByteRing ring;
+    std::vector<std::uint8_t> stream;
+    const std::string text = "$GPGGA,1*00\r\n";
+    stream.insert(stream.end(), text.begin(), text.end());
+    const auto frame = MonVer("ROM CORE 3.01 (107888)", "00080000", {"MOD=NEO-M8N"});
+    stream.insert(stream.end(), frame.begin(), frame.end());
+    ASSERT_TRUE(ring.Put(stream.data(), static_cast<int>(stream.size())));
+    CReceiverIdentifier id;
+    CIdentifyingRing identifying(ring, id);
+    const std::uint8_t* data = nullptr;
+    int n = identifying.Peek(data, ring.GetCount());
+    ASSERT_EQ(n, static_cast<int>(stream.size()));
+    while (n > 0) {
+        const int step = std::min(n, 7);
+        identifying.Consume(step);
+        n -= step;
+    }
+    EXPECT_EQ(ring.GetCount(), 0);
+    EXPECT_EQ(id.Detected(), ReceiverFamily::Ublox);
 }
 
 TEST(UbxScanner, FramesInAStream) {
