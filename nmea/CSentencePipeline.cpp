@@ -133,13 +133,7 @@ int HexDigit(char16_t c) {
     return lower >= u'a' && lower <= u'f' ? lower - u'a' + 10 : -1;
 }
 
-unsigned ReadHex(char16_t first, char16_t second) {
-    // Nearly always two digits.
-    const int high = HexDigit(first);
-    const int low = HexDigit(second);
-    if (high >= 0 && low >= 0) {
-        return static_cast<unsigned>(high * 16 + low);
-    }
+[[gnu::noinline]] unsigned ReadHexSlowly(char16_t first, char16_t second) {
     const char16_t text[2] = {first, second};
     std::size_t i = 0;
     while (i < 2 && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) {
@@ -167,6 +161,16 @@ unsigned ReadHex(char16_t first, char16_t second) {
         value = value * 16 + digit;
     }
     return negative ? 0u - value : value;
+}
+
+unsigned ReadHex(char16_t first, char16_t second) {
+    // Nearly always two digits.
+    const int high = HexDigit(first);
+    const int low = HexDigit(second);
+    if (high >= 0 && low >= 0) {
+        return static_cast<unsigned>(high * 16 + low);
+    }
+    return ReadHexSlowly(first, second);
 }
 
 }  // namespace
@@ -240,7 +244,8 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     };
     while (i < count) {
 #if defined(__SSE2__)
-        if (i + 16 <= count && length + 16 <= kMaxLineLength) {
+        // A line's "$" (where nearly every call starts) is taken at once.
+        if (i + 16 <= count && length + 16 <= kMaxLineLength && data[i] != '$') {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
             const __m128i special =
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
@@ -320,9 +325,18 @@ bool CSentencePipeline::FramedChecksumOk() const {
         return false;
     }
     unsigned x = m_nSum ^ first;  // the sums hold the first character too
+#if defined(__SSE2__)
+    __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 8));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 4));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 2));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 1));
+    x ^= static_cast<unsigned>(_mm_cvtsi128_si32(lanes)) & 0xFF;
+#else
     for (const std::uint8_t lane : m_sumLanes) {
         x ^= lane;
     }
+#endif
     return x == ReadHex(static_cast<unsigned char>(m_pLine[m_nStar + 1]),
                         static_cast<unsigned char>(m_pLine[m_nStar + 2]));
 }

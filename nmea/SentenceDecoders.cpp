@@ -46,8 +46,12 @@ public:
         }
         return {m_text + m_begin[k], m_begin[k + 1] - 1 - m_begin[k]};
     }
-    void Start(const Char* text) {
-        m_text = text;
+    // How many characters may be read from the start of field k on: up to
+    // the end of the line (past the field itself).
+    std::size_t Room(std::size_t k) const { return k < m_count ? m_size - m_begin[k] : 0; }
+    void Start(Text<Char> line) {
+        m_text = line.data();
+        m_size = line.size();
         m_begin[0] = 0;
         m_count = 0;
     }
@@ -68,6 +72,7 @@ public:
 
 private:
     const Char* m_text = nullptr;
+    std::size_t m_size = 0;
     std::size_t m_begin[kGsvFieldCount + 1];  // up to m_count, set by Start, Cut and End
     std::size_t m_count = 0;
 };
@@ -118,7 +123,7 @@ bool SplitFields(Text<Char> line, Fields<Char>& fields, IMessageSink* messages,
     const std::size_t size = line.size();
     int current = 0;
     std::size_t i = size;  // where the fields end: the first "*", or the end
-    fields.Start(p);
+    fields.Start(line);
     // A block of 16 bytes at a time, as MarkBlock marks it; the last, shorter
     // one is marked as the last 16 bytes of the line, its first bits dropped.
     constexpr std::size_t kBlock = 16 / sizeof(Char);
@@ -313,6 +318,12 @@ struct Scanner {
         if (failed) {
             return 0;
         }
+        // Nearly always two plain digits.
+        if (width == 2 && pos + 2 <= text.size() && IsDigit(text[pos]) && IsDigit(text[pos + 1])) {
+            const long v = (text[pos] - '0') * 10 + (text[pos + 1] - '0');
+            pos += 2;
+            return v;
+        }
         bool ok = false;
         const long v = ReadLong(text, pos, width, ok);
         failed = !ok;
@@ -402,11 +413,40 @@ struct IntField {
     bool ok = false;
 };
 
+// Whether the size (1 to 8) bytes at p are all decimal digits, and their
+// value; eight bytes are read from p. The digits are worked as eight lanes
+// of one 64-bit word: the field's bytes moved to its top (the last digit
+// highest), zeros below them as leading zeros, then pairs, fours and the
+// eight joined by multiplication.
+bool EightDigits(const char* p, std::size_t size, long& value) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    v -= 0x3030303030303030ULL;
+    v <<= 8 * (8 - size);
+    // A lane out of 0 to 9 sets its top bit in v (below '0') or in v + 0x76.
+    if (((v + 0x7676767676767676ULL) | v) & 0x8080808080808080ULL) {
+        return false;
+    }
+    v = v * 10 + (v >> 8);
+    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    value = static_cast<long>(v & 0xFFFFFFFFULL);
+    return true;
+}
+
+// room: how many characters may be read from the field's start.
 template <class Char>
-[[gnu::always_inline]] inline IntField ReadInt(Text<Char> text) {
+[[gnu::always_inline]] inline IntField ReadInt(Text<Char> text, std::size_t room) {
     // Most fields are empty or a few plain digits.
     if (text.empty()) {
         return {};
+    }
+    if constexpr (sizeof(Char) == 1) {
+        long v = 0;
+        if (text.size() <= 8 && room >= 8 && EightDigits(text.data(), text.size(), v)) {
+            return {v, true};
+        }
     }
     if (text.size() <= 9) {
         long v = 0;
@@ -423,6 +463,11 @@ template <class Char>
     std::size_t pos = 0;
     r.value = ReadLong(text, pos, text.size(), r.ok);
     return r;
+}
+
+template <class Char>
+IntField ReadInt(const Fields<Char>& f, std::size_t k) {
+    return ReadInt(f[k], f.Room(k));
 }
 
 int Or(const IntField& f, int fallback) {
@@ -451,9 +496,9 @@ int HexDigit(Text<Char> text) {
 // the line, its name included.
 template <class Char>
 void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
-    const IntField total = ReadInt(f[1]);
-    const IntField number = ReadInt(f[2]);
-    const IntField inView = ReadInt(f[3]);
+    const IntField total = ReadInt(f, 1);
+    const IntField number = ReadInt(f, 2);
+    const IntField inView = ReadInt(f, 3);
     if (info) {
         info->numMessages = Low8(total.value);
         info->messageNumber = Low8(number.value);
@@ -472,10 +517,10 @@ void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& g
     const std::size_t signalField = hasSignal ? static_cast<std::size_t>(count - 1) : 0;
     for (std::size_t m = 0; m < blocks; ++m) {
         const std::size_t at = 4 + 4 * m;
-        const IntField prn = at == signalField ? IntField{} : ReadInt(f[at]);
-        const IntField elevation = ReadInt(f[at + 1]);
-        const IntField azimuth = ReadInt(f[at + 2]);
-        const IntField snr = ReadInt(f[at + 3]);
+        const IntField prn = at == signalField ? IntField{} : ReadInt(f, at);
+        const IntField elevation = ReadInt(f, at + 1);
+        const IntField azimuth = ReadInt(f, at + 2);
+        const IntField snr = ReadInt(f, at + 3);
         if (info) {
             GsvSatellite& sat = info->sat[m];
             sat.prn = Low8(prn.value);
@@ -504,11 +549,11 @@ void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& g
 template <class Char>
 void FillBothGsa(const Fields<Char>& f, int count, GsaInfo& info, GnssGsaInfo& gnss,
                  GsaFilter want) {
-    const IntField fixMode = ReadInt(f[2]);
+    const IntField fixMode = ReadInt(f, 2);
     long prn[12];  // each set below
     gnss.fixMode = Or(fixMode, 0);
     for (std::size_t i = 0; i < 12; ++i) {
-        const IntField number = ReadInt(f[3 + i]);
+        const IntField number = ReadInt(f, 3 + i);
         prn[i] = number.value;
         gnss.number[i] = Or(number, 0);
     }
@@ -600,7 +645,8 @@ int GsvMessageNumber(Text<Char> line) {
     if (line.size() < 10) {
         return 0;
     }
-    return static_cast<int>(ToInteger(line.substr(9, 1)));
+    // One character read as an integer: a digit, or nothing to read.
+    return IsDigit(line[9]) ? line[9] - '0' : 0;
 }
 
 }  // namespace
