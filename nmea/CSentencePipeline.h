@@ -21,7 +21,9 @@
 // receive ring, joins them into lines ("$" restarts a line, the line feed ends
 // it), checks each line's checksum, decodes $GPGSA, $GPGSV (messages 1 to 3)
 // and $GPRMC into the current records, hands them to the sink, counts the
-// TTFF, and last hands every line to the sink's AppendText.
+// TTFF, and last hands every line to the sink: as its bytes to AppendLine
+// (the framing keeps a line as the bytes received), or to AppendText for a
+// line given as text to HandleSentence.
 //
 // The RMC, GSA and GSV sentences of the other talkers (GN, GL, GA, GB, BD,
 // GQ, GI) are decoded too. They feed the sky of all constellations, which
@@ -115,7 +117,7 @@ public:
         return WidenBytes(std::string_view(m_pLine, m_nLineLength));
     }
 
-    // Whether the checksum of the line last handed to AppendText held.
+    // Whether the checksum of the line last handed to the sink held.
     bool LastChecksumOk() const { return m_bLastChecksumOk; }
 
     bool IsFixed() const { return m_bFixed; }
@@ -140,7 +142,7 @@ public:
     const GnssGsvInfo& GnssGsv() const { return m_gnssGsv; }
     // The RMC sentence last decoded, of any talker: its time and navigational status.
     const GnssRmcInfo& GnssRmc() const { return m_gnssRmc; }
-    // The talker of the line last handed to AppendText (GP for a line of no known talker).
+    // The talker of the line last handed to the sink (GP for a line of no known talker).
     GnssTalker LastTalker() const { return m_lastTalker; }
 
     const GsaInfo& Gsa() const { return m_gsaInfo; }
