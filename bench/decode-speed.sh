@@ -7,11 +7,13 @@
 # speeds and the ratios.
 #
 #   bench/decode-speed.sh build [RUNS] [FILE]
+#   CPU=3 bench/decode-speed.sh build [RUNS] [FILE]   every run on processor 3
 #
 # BUILD is the build folder (with tools/quenvar-decode and
 # bench/quenvar-checksum-loop); FILE defaults to /tmp/nmea-64m.txt and is made
 # when missing.
 set -euo pipefail
+export LC_ALL=C  # the clock's and awk's decimal point
 cd "$(dirname "$0")/.."
 
 build=${1:?usage: decode-speed.sh BUILD [RUNS] [FILE]}
@@ -29,12 +31,20 @@ if [ ! -s "$file" ]; then
 fi
 bytes=$(stat -c %s "$file")
 
-# Wall seconds of one run, its output thrown away.
+# On a busy machine runs pinned to one processor vary far less.
+pin=()
+if [ -n "${CPU:-}" ]; then
+    command -v taskset >/dev/null || { echo "CPU given, but taskset is not installed" >&2; exit 1; }
+    pin=(taskset -c "$CPU")
+fi
+
+# Wall seconds of one run, its output thrown away; the clock is the shell's
+# own, so that no process started to read it is counted.
 seconds() {
     local start end
-    start=$(date +%s.%N)
-    "$@" >/dev/null
-    end=$(date +%s.%N)
+    start=$EPOCHREALTIME
+    "${pin[@]}" "$@" >/dev/null
+    end=$EPOCHREALTIME
     awk -v s="$start" -v e="$end" 'BEGIN { printf "%.4f\n", e - s }'
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -42,7 +52,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 have_gpsdecode=0
 command -v gpsdecode >/dev/null && have_gpsdecode=1
 q=() l=() g=()
-echo "file: $file ($bytes bytes), $runs runs each, in turn"
+echo "file: $file ($bytes bytes), $runs runs each, in turn${CPU:+, on processor $CPU}"
 for ((i = 1; i <= runs; i++)); do
     q+=("$(seconds "$decode" --summary "$file")")
     l+=("$(seconds "$loop" "$file")")
