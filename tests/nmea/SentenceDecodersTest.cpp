@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "nmea/ByteText.h"
 #include "tests/nmea/RecordingSink.h"
 #include "tests/nmea/XorShift.h"
 
@@ -264,6 +265,90 @@ TEST(ConversionTest, RealsMatchTheCLibrary) {
         ASSERT_EQ(gsa.pdop, expected) << '"' << text << '"';
     }
     freelocale(c);
+}
+
+}  // namespace
+
+namespace {
+
+// Each decoder on a line as bytes, as the framing keeps it, against the same
+// decoder on the line widened to 16-bit text: records, result and message.
+void ExpectBytesReadAsText(const std::string& bytes) {
+    const std::u16string text = WidenBytes(bytes);
+    SCOPED_TRACE("line \"" + bytes + "\"");
+    MessageLog fromBytes;
+    MessageLog fromText;
+
+    GsaInfo gsaBytes, gsaText;
+    GnssGsaInfo gnssGsaBytes, gnssGsaText;
+    EXPECT_EQ(DecodeGsa(std::string_view(bytes), gsaBytes, gnssGsaBytes, &fromBytes),
+              DecodeGsa(std::u16string_view(text), gsaText, gnssGsaText, &fromText));
+    EXPECT_EQ(gsaBytes, gsaText);
+    EXPECT_EQ(gnssGsaBytes, gnssGsaText);
+
+    GsvInfo gsvBytes, gsvText;
+    GnssGsvInfo gnssGsvBytes, gnssGsvText;
+    EXPECT_EQ(DecodeGsv(std::string_view(bytes), &gsvBytes, gnssGsvBytes, &fromBytes),
+              DecodeGsv(std::u16string_view(text), &gsvText, gnssGsvText, &fromText));
+    EXPECT_EQ(gsvBytes, gsvText);
+    EXPECT_EQ(gnssGsvBytes, gnssGsvText);
+
+    RmcInfo rmcBytes, rmcText;
+    GnssRmcInfo gnssRmcBytes, gnssRmcText;
+    EXPECT_EQ(DecodeRmc(std::string_view(bytes), rmcBytes, gnssRmcBytes, &fromBytes),
+              DecodeRmc(std::u16string_view(text), rmcText, gnssRmcText, &fromText));
+    EXPECT_EQ(rmcBytes, rmcText);
+    EXPECT_EQ(gnssRmcBytes, gnssRmcText);
+
+    EXPECT_EQ(CheckGsvFields(std::string_view(bytes), &fromBytes),
+              CheckGsvFields(std::u16string_view(text), &fromText));
+    EXPECT_EQ(GetGsvMessageNumber(std::string_view(bytes)),
+              GetGsvMessageNumber(std::u16string_view(text)));
+    EXPECT_EQ(fromBytes.texts, fromText.texts);
+}
+
+TEST(ByteDecodersTest, ReadBytesAsTheyReadText) {
+    // Integer fields around the eight digits read at once: eight and nine
+    // digits, past a 32-bit long, signs, blanks, a byte above 0x7F, a field
+    // near the line's end (fewer than eight bytes left), lines shorter than
+    // a block of sixteen and commas on the blocks' edges.
+    const std::string cases[] = {
+        "$GPGSV,3,1,12,01,05,040,,02,17,307,32,03,08,208,20,08,55,166,40*7E\r\n",
+        "$GPGSV,1,1,04,12345678,99999999,00000000,1,123456789,2147483648,-5,+7*00\r\n",
+        "$GNGSA,A,3,01,02,03,04,05,06,07,08,09,10,11,12,1.5,0.9,1.2,1*33\r\n",
+        "$GPGSA,A,3, 4,5 ,-6,+7,0x9,\xB5" "1,1\xFF,,,,,,2.5e1,1.3E-1,.5*00\r\n",
+        "$GPRMC,123519.00,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W,A*6A\r\n",
+        "$GPRMC,1,A,4,N,5,E,1e400,-0,9,,,*00\r\n",
+        "$GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,,A,V*00",
+        "$GPGSV,1,1,1,1,1,1,1*00\n",
+        "$GPGSV,2,2,05,7",
+        "$G,1,2,3,4*00\r\n",
+        "$GPGSV,,,,,,,,,,,,,,,,,,,,,,,,,,,*00\r\n",
+        ",,,,,,,,,,,,,,,,,,,,",
+        "$GPGSA,1,234567890123456,7*1\r\n",
+        "*,1,2,3\r\n",
+        "",
+    };
+    for (const std::string& line : cases) {
+        ExpectBytesReadAsText(line);
+    }
+}
+
+TEST(ByteDecodersTest, ReadRandomBytesAsTheyReadText) {
+    // Lines of digits, separators and stray bytes of every kind.
+    static constexpr char kAlphabet[] = "0123456789012345678901234567890123456789,,,,,,,,..*+- \t\r\n$AEeV\x80\xB9\xFF";
+    XorShift next{0x9E3779B97F4A7C15ull};
+    for (int n = 0; n < 20000; ++n) {
+        std::string line = n % 3 == 0 ? "$GPGSV," : n % 3 == 1 ? "$GNGSA," : "$GPRMC,";
+        const int length = static_cast<int>(next() % 90);
+        for (int i = 0; i < length; ++i) {
+            line += kAlphabet[next() % (sizeof kAlphabet - 1)];
+        }
+        ExpectBytesReadAsText(line);
+        if (HasFailure()) {
+            return;
+        }
+    }
 }
 
 }  // namespace
