@@ -289,6 +289,14 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
             crs = _mm_setzero_si128();
 #endif
         }
+        if (length >= kMaxLineLength) {
+            // Only a call nested in the hand-on of a line at its limit finds
+            // the line full: the line is handed on as it stands, and this
+            // byte, not yet taken, starts the next.
+            --i;
+            finish(true);
+            return static_cast<int>(i);
+        }
         if (star == kNoStar) {
             if (b == '*') {
                 star = length;

@@ -93,10 +93,12 @@ public:
     // One received byte, as OnGpsData frames it.
     void OnByte(std::uint8_t b) {
         KeepOuterLine();
-        bool ended = false;
-        Frame(&b, 1, ended);
-        if (ended) {
-            EndLine();
+        for (int used = 0; used == 0;) {  // a full line is handed on before the byte is taken
+            bool ended = false;
+            used = Frame(&b, 1, ended);
+            if (ended) {
+                EndLine();
+            }
         }
     }
 
@@ -166,7 +168,8 @@ private:
     // Frames bytes into the line: a byte of value 0 is dropped, "$" starts a
     // new line, each other byte is kept as it is. Stops after
     // a line feed, or when the line has reached its length limit, and says so
-    // through ended. Returns the number of bytes used.
+    // through ended; a line found full is ended before a byte is taken.
+    // Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
     void EndLine();
     // A call nested in the hand-on of a line (from a message box it shows)

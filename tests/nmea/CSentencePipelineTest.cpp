@@ -357,6 +357,45 @@ TEST_F(PipelineTest, APartialLineOfANestedCallIsLost) {
     EXPECT_EQ(sink.signalGsa.size(), 1u);  // only the bad line's zero record
 }
 
+TEST_F(PipelineTest, ANestedCallFindingALineAtItsLimitHandsItOnBeforeTakingAByte) {
+    // A line that reaches the limit ends there; it has too many fields, so
+    // its message box lets a nested call run while it is handed on. That
+    // call finds the line full: it hands it on as it stands (never longer
+    // than the limit) and goes on with the bytes that follow.
+    std::string body = "$GPGSA";
+    body.resize(CSentencePipeline::kMaxLineLength - 3, ',');
+    char sum[4];
+    std::snprintf(sum, sizeof sum, "*%02X", Sum(body));
+    const std::string full = body + sum;
+    ASSERT_EQ(full.size(), CSentencePipeline::kMaxLineLength);
+    for (const bool byteByByte : {false, true}) {
+        SCOPED_TRACE(byteByByte ? "OnByte" : "OnGpsData");
+        sink = RecordingSink{};
+        bool nested = false;
+        sink.onMessage = [&](const std::u16string&) {
+            if (nested) {
+                return;
+            }
+            nested = true;
+            const std::string more = "X" + kGsa;
+            if (byteByByte) {
+                for (const char c : more) {
+                    pipeline.OnByte(static_cast<std::uint8_t>(c));
+                }
+            } else {
+                Receive(more);
+            }
+        };
+        Receive(full);
+        ASSERT_EQ(sink.lines.size(), 3u);
+        EXPECT_EQ(sink.lines[0], U16(full));
+        EXPECT_EQ(sink.lines[1], U16(kGsa));
+        EXPECT_EQ(sink.lines[2], U16(full));
+        EXPECT_EQ(sink.messages.size(), 1u);
+        EXPECT_EQ(pipeline.Line(), u"");
+    }
+}
+
 }  // namespace
 
 namespace {
