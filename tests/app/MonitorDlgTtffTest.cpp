@@ -43,6 +43,22 @@ namespace {
 
 constexpr double kSpeed = 50.0;
 
+// Run r of the table is the simulator's cold start: 38 to 42 receiver
+// seconds, the reset taking effect at the next second. In receiver time that
+// holds exactly; on the wall clock, kSpeed times faster, the window may take
+// the fix late by its event loop's delay on a busy machine.
+void ExpectColdStart(const QTableWidget* table, int r) {
+    constexpr double kFirst = 37.0 - 2.0;
+    constexpr double kLast = 42.0 + 2.0;
+    constexpr double kSlackLate = 0.15;  // wall seconds
+    const double receiverTtff = table->item(r, 4)->text().toDouble();
+    EXPECT_GE(receiverTtff, kFirst) << "run " << r + 1;
+    EXPECT_LE(receiverTtff, kLast) << "run " << r + 1;
+    const double ttff = table->item(r, 3)->text().toDouble();
+    EXPECT_GE(ttff, kFirst / kSpeed) << "run " << r + 1;
+    EXPECT_LE(ttff, kLast / kSpeed + kSlackLate) << "run " << r + 1;
+}
+
 class MonitorDlgTtffTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -117,11 +133,7 @@ TEST_F(MonitorDlgTtffTest, ACampaignOfColdResetsRunsFromTheTab) {
     for (int r = 0; r < runs; ++r) {
         EXPECT_EQ(table->item(r, 2)->text(), "Cold");
         EXPECT_EQ(table->item(r, 9)->text(), "fixed");
-        // The simulator's cold start: 38 to 42 receiver seconds, the reset
-        // taking effect at the next second, at kSpeed times the wall clock.
-        const double ttff = table->item(r, 3)->text().toDouble();
-        EXPECT_GE(ttff * kSpeed, 37.0 - 2.0) << "run " << r + 1;
-        EXPECT_LE(ttff * kSpeed, 42.0 + 2.0) << "run " << r + 1;
+        ExpectColdStart(table, r);
     }
     EXPECT_TRUE(page.SummaryText().startsWith(
         QStringLiteral("Runs %1, fixed %1, timeouts 0, failed 0, stopped 0.").arg(runs)))
@@ -233,9 +245,7 @@ TEST(MonitorDlgTtffFamilyTest, ACampaignSendsTheDetectedFamilysResetAndTheLogGiv
     ASSERT_EQ(runs->rowCount(), kRuns);
     for (int r = 0; r < kRuns; ++r) {
         EXPECT_EQ(runs->item(r, 9)->text(), "fixed") << "run " << r + 1;
-        const double ttff = runs->item(r, 3)->text().toDouble();
-        EXPECT_GE(ttff * kSpeed, 37.0 - 2.0) << "run " << r + 1;
-        EXPECT_LE(ttff * kSpeed, 42.0 + 2.0) << "run " << r + 1;
+        ExpectColdStart(runs, r);
     }
     logButton->click();
 
