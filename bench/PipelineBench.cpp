@@ -43,6 +43,11 @@ public:
         benchmark::DoNotOptimize(line.data());
         ++lines;
     }
+    // The framed lines, as the headless tools take them: bytes, not widened.
+    void AppendLine(std::string_view line) override {
+        benchmark::DoNotOptimize(line.data());
+        ++lines;
+    }
 };
 
 // Counts the skies as well.
