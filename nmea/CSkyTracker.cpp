@@ -213,8 +213,16 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
             return;
         }
     }
-    // A new band: in the order of the signal IDs, an unnamed signal last.
-    auto order = [](int id) { return id == GnssGsvInfo::kUnknownSignalId ? 16 : id; };
+    // A new band: the system's primary band first (Galileo's E1 has signal
+    // ID 6 or 7, after E5a's 1), the others in the order of their signal IDs,
+    // an unnamed signal last.
+    const std::string_view primary = BandName(e.id.system, 0);
+    auto order = [&](int id) {
+        if (id == GnssGsvInfo::kUnknownSignalId) {
+            return 16;
+        }
+        return BandName(e.id.system, id) == primary ? -1 : id;
+    };
     std::size_t at = 0;
     while (at < sources.size() && order(sources[at].signalId) <= order(signalId)) {
         ++at;

@@ -93,14 +93,16 @@ TEST_F(SkyTrackerTest, AGroupCountsOnlyWholeAndInOrder) {
 TEST_F(SkyTrackerTest, TwoBandsKeepBothSnrs) {
     Feed("$GPGSV,1,1,02,05,06,110,19,10,24,284,34,1*00");
     Feed("$GPGSV,1,1,02,05,06,110,25,27,15,218,29,8*00");
-    Feed("$GAGSV,1,1,01,36,76,149,45,7*00");
+    // Galileo's primary band, E1 (signal 7), comes first, as L1 does,
+    // whichever group arrives first.
     Feed("$GAGSV,1,1,01,36,76,149,41,1*00");
+    Feed("$GAGSV,1,1,01,36,76,149,45,7*00");
     EXPECT_EQ(Sky(), (Strings{"G5 6/110 L1:19 L5:25", "G10 24/284 L1:34", "G27 15/218 L5:29",
-                              "E36 76/149 E5a:41 E1:45"}));
+                              "E36 76/149 E1:45 E5a:41"}));
     // The L5 group loses satellite 5: its L1 SNR stays.
     Feed("$GPGSV,1,1,01,27,15,218,30,8*00");
     EXPECT_EQ(Sky(), (Strings{"G5 6/110 L1:19", "G10 24/284 L1:34", "G27 15/218 L5:30",
-                              "E36 76/149 E5a:41 E1:45"}));
+                              "E36 76/149 E1:45 E5a:41"}));
     // A second band the receiver leaves unnamed is a band of its own.
     Feed("$GBGSV,1,1,01,08,49,229,27,1*00");
     Feed("$GBGSV,1,1,01,08,49,229,,*00");
