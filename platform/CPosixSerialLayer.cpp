@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -34,6 +35,8 @@ public:
     std::atomic<std::uint32_t> writeMultiplier{0};
     std::atomic<std::uint32_t> writeConstant{0};
 };
+
+constexpr std::uint64_t kWriteFloorMs = 100;
 
 PosixPort* Native(ISerialLayer::PortHandle port) {
     return static_cast<PosixPort*>(port);
@@ -555,9 +558,19 @@ SerialTransfer CPosixSerialLayer::Read(PortHandle port, std::uint8_t* buffer, in
 SerialTransfer CPosixSerialLayer::Write(PortHandle port, const std::uint8_t* data, int count) {
     using Clock = std::chrono::steady_clock;
     PosixPort* p = Native(port);
-    const std::uint64_t totalMs =
+    std::uint64_t totalMs =
         static_cast<std::uint64_t>(p->writeMultiplier.load()) * static_cast<unsigned>(count) +
         p->writeConstant.load();
+    if (totalMs == 0) {
+        // Timeouts of 0 (what the port gets above 19200 baud) would mean
+        // waiting for good on a receiver that holds XOFF: the write waits
+        // 100 ms plus the bytes' time at the speed in use, 10 bits a byte.
+        termios tio{};
+        const int baud = tcgetattr(p->fd, &tio) == 0 ? SpeedToBaud(cfgetospeed(&tio)) : 0;
+        totalMs = kWriteFloorMs + (static_cast<std::uint64_t>(count) * 10 * 1000 +
+                                   static_cast<unsigned>(baud > 0 ? baud : 9600) - 1) /
+                                      static_cast<unsigned>(baud > 0 ? baud : 9600);
+    }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);
 
     int done = 0;
@@ -574,16 +587,13 @@ SerialTransfer CPosixSerialLayer::Write(PortHandle port, const std::uint8_t* dat
             return {false, done, errno};
         }
         // The tty takes nothing now (its buffer is full, or the receiver sent
-        // XOFF): wait for room until the timeout, without one when it is 0.
-        int waitMs = -1;
-        if (totalMs != 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                break;
-            }
-            waitMs = static_cast<int>(left.count());
+        // XOFF): wait for room until the timeout.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
         }
+        const int waitMs = static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX));
         pollfd out = {p->fd, POLLOUT, 0};
         const int ready = poll(&out, 1, waitMs);
         if (ready < 0 && errno != EINTR) {
