@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 
+#include "platform/CPortState.h"
 #include "platform/CPortTable.h"
 
 namespace {
@@ -315,6 +317,22 @@ int CPosixSerialLayer::SpeedToBaud(unsigned speed) {
     return 0;
 }
 
+namespace {
+
+// The flag is set, and nobody has this side open: a program that held it
+// ended without taking it off (killed, crashed), and a pty keeps it for as
+// long as its other side is open.
+bool ClearLeftExclusive(int fd, const std::string& path) {
+    if (ioctl(fd, TIOCNXCL) != 0) {
+        return false;
+    }
+    std::fprintf(stderr, "%s: %s: exclusive flag left by an ended program; cleared\n",
+                 program_invocation_short_name, path.c_str());
+    return true;
+}
+
+}  // namespace
+
 int CPosixSerialLayer::OpenExclusive(const std::string& path) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -326,10 +344,13 @@ int CPosixSerialLayer::OpenExclusive(const std::string& path) {
         error = ENOTTY;
     } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno == EWOULDBLOCK ? EBUSY : errno;
-    } else if (ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) {
+    } else if (ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0 &&
+               CPortState::HeldBesides(path, fd)) {
         // Another program holds the tty exclusively; root's open passes that
         // flag by, so it is looked at here.
         error = EBUSY;
+    } else if (heldExclusively != 0 && !ClearLeftExclusive(fd, path)) {
+        error = errno;
     } else if (ioctl(fd, TIOCEXCL) != 0) {
         error = errno;
     }
