@@ -50,8 +50,9 @@ void Usage(std::FILE* out) {
         "              {\"time\":\"hhmmss.ss\" or null,\"satellites\":[{\"system\":\"GPS\",\"prn\":5,\n"
         "              \"elevation\":1,\"azimuth\":47,\"snr\":{\"L1\":23},\"used\":true},...]}\n"
         "              system: GPS, SBAS, GLONASS, Galileo, BeiDou, QZSS or NavIC; prn: the\n"
-        "              number within the system; snr: one entry per band, null where the\n"
-        "              receiver left it empty (also elevation and azimuth). A satellite that\n"
+        "              number within the system; snr: one entry per band (\"other\" for a\n"
+        "              signal the receiver leaves unnamed beside signals it names), null where\n"
+        "              the receiver left it empty (also elevation and azimuth). A satellite that\n"
         "              no group reports for 5 s of the receiver's RMC time leaves the sky.\n"
         "  --help      show this text\n"
         "  --version   show the version\n",
