@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "json/JsonText.h"
+
 namespace {
 
 void Number(std::string& out, const char* key, const std::optional<double>& value,
@@ -10,29 +12,19 @@ void Number(std::string& out, const char* key, const std::optional<double>& valu
     out += ",\"";
     out += key;
     out += "\":";
-    if (!value || !std::isfinite(*value)) {
+    if (value) {
+        AppendJsonNumber(out, *value, decimals);
+    } else {
         out += "null";
-        return;
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, *value);
-    out += text;
 }
 
 void Count(std::string& out, const char* key, int value) {
     Number(out, key, value >= 0 ? std::optional<double>(value) : std::nullopt, 0);
 }
 
-// The texts in the record are the program's own ("GPGGA", "NAV-PVT"); only
-// printable ASCII is kept, so that the line stays valid JSON whatever they hold.
 void Text(std::string& out, const std::string& text) {
-    out += '"';
-    for (const char c : text) {
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            out += c;
-        }
-    }
-    out += '"';
+    AppendJsonString(out, text);
 }
 
 }  // namespace
