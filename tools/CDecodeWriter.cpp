@@ -1,33 +1,16 @@
 #include "tools/CDecodeWriter.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 #include <type_traits>
 
+#include "json/JsonText.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/GnssNumbering.h"
 
 namespace {
 
 void AppendEscaped(std::string& out, const std::u16string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char16_t c : text) {
-        if (c == u'"' || c == u'\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += "\\u";
-            out.push_back(kHex[(c >> 12) & 0xF]);
-            out.push_back(kHex[(c >> 8) & 0xF]);
-            out.push_back(kHex[(c >> 4) & 0xF]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    out.push_back('"');
+    AppendJsonString(out, text);
 }
 
 // A one-character field: its character as a string, empty when 0.
@@ -41,14 +24,12 @@ void AppendChar(std::string& out, char c) {
 template <class T>
 void AppendNumber(std::string& out, T value) {
     if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) {
-            out += "null";
-            return;
-        }
+        AppendJsonNumber(out, value);
+    } else if constexpr (std::is_signed_v<T>) {
+        AppendJsonNumber(out, static_cast<std::int64_t>(value));
+    } else {
+        AppendJsonNumber(out, static_cast<std::uint64_t>(value));
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
 }
 
 class CJson {
@@ -253,9 +234,7 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     if (sky.time.empty()) {
         out += "null";
     } else {
-        out += '"';
-        out += sky.time;
-        out += '"';
+        AppendJsonString(out, sky.time);
     }
     out += ",\"satellites\":[";
     for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
