@@ -9,15 +9,13 @@
 #include <cstring>
 #include <ctime>
 
+#include "json/JsonText.h"
+
 namespace {
 
-std::string Number(double v, const char* format) {
-    if (std::isnan(v)) {
-        return {};
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
+// Unknown and not finite values (NaN, an overflowed 1e999) are empty fields.
+std::string Number(double v, int decimals) {
+    return std::isfinite(v) ? JsonNumber(v, decimals) : std::string();
 }
 
 std::string Count(int v) {
@@ -63,10 +61,10 @@ std::string CTtffCsvFile::UtcText(std::int64_t unixMs) {
 std::string CTtffCsvFile::Line(const std::string& port, const TtffRun& run) {
     return Quoted(port) + "," + std::to_string(run.number) + "," + UtcText(run.startUnixMs) +
            "," + ResetKindName(run.reset) + "," + RunResultName(run.result) + "," +
-           Number(run.ttffSeconds, "%.3f") + "," + Number(run.receiverSeconds, "%.3f") + "," +
+           Number(run.ttffSeconds, 3) + "," + Number(run.receiverSeconds, 3) + "," +
            std::to_string(run.rmcCount) + "," + Count(run.used) + "," + Count(run.inView) + "," +
-           Number(run.hdop, "%.2f") + "," + Number(run.latitude, "%.7f") + "," +
-           Number(run.longitude, "%.7f") + "," + Quoted(run.reason) + "\n";
+           Number(run.hdop, 2) + "," + Number(run.latitude, 7) + "," +
+           Number(run.longitude, 7) + "," + Quoted(run.reason) + "\n";
 }
 
 std::string CTtffCsvFile::FileName(std::int64_t unixSeconds, ResetKind reset) {
