@@ -58,6 +58,8 @@ bool CReceiverSession::Open(std::string& error) {
     m_bOpen = true;
     m_counters = {};
     m_identifier.Clear();
+    m_fixStream.Clear();
+    m_fix = {};
     m_phaseSince = m_clock();
     m_nSpeedsTried = 0;
     m_bValidSentence = false;
@@ -220,6 +222,13 @@ void CReceiverSession::UpdateSky(const GnssSky& sky) {
     }
 }
 
+void CReceiverSession::AppendLine(std::string_view line) {
+    if (m_pipeline.LastChecksumOk()) {
+        m_fixStream.OnLine(line);
+    }
+    AppendText(WidenBytes(line));
+}
+
 void CReceiverSession::AppendText(const std::u16string& line) {
     m_identifier.OnLine(line);
     const bool ok = m_pipeline.LastChecksumOk();
@@ -231,40 +240,13 @@ void CReceiverSession::AppendText(const std::u16string& line) {
     m_counters.checksumFailures += ok ? 0 : 1;
     m_counters.lastLineAt = m_clock();
     m_campaign.OnLine(line);
-    if (ok) {
-        ReadFix(line);
-    }
     if (m_events) {
         m_events->OnLineShown(line);
     }
 }
 
-// Only the sentences that carry a fix are read for it.
-void CReceiverSession::ReadFix(const std::u16string& line) {
-    if (line.size() < 7 || line[0] != u'$') {
-        return;
-    }
-    const std::u16string_view type = std::u16string_view(line).substr(3, 3);
-    const bool gga = type == u"GGA";
-    if (!gga && type != u"RMC" && type != u"GSA" && type != u"GSV") {
-        return;
-    }
-    const CFixWatcher::Line read = m_fixWatcher.Read(line);
-    if (!read.fix && !read.noFix) {
-        return;
-    }
-    m_fix.valid = read.fix;
-    m_fix.utcSeconds = read.hasTime ? read.utcSeconds : kNoValue;
-    if (read.fix) {
-        m_fix.latitude = read.latitude;
-        m_fix.longitude = read.longitude;
-        if (gga) {
-            m_fix.altitude = read.altitude;
-        }
-    }
-    m_fix.mode = m_pipeline.Sky().fixMode;
-    m_fix.used = m_fixWatcher.Used();
-    m_fix.hdop = m_fixWatcher.Hdop();
+void CReceiverSession::OnFix(const FixRecord& fix) {
+    m_fix = fix;
     if (m_events) {
         m_events->OnFix(m_fix);
     }

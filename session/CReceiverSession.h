@@ -3,7 +3,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "fix/CFixStream.h"
+#include "fix/IFixSink.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "receivers/CReceiverIdentifier.h"
@@ -14,9 +17,7 @@
 #include "serial/IPortOwner.h"
 #include "serial/ISerialLayer.h"
 #include "session/IReceiverSessionEvents.h"
-#include "session/SessionFix.h"
 #include "session/SessionState.h"
-#include "ttff/CFixWatcher.h"
 #include "ttff/CTtffCampaign.h"
 
 // One receiver: its port (opened through CGpsPort as the window opens it),
@@ -38,7 +39,10 @@
 // With a device path, Poll looks whether it is there: the device going away
 // fails the campaign's open run, and when the path is there again the port is
 // opened anew at the same speed and the campaign goes on.
-class CReceiverSession : public ITtffResetSender, private ISentenceSink, private IPortOwner {
+class CReceiverSession : public ITtffResetSender,
+                         private ISentenceSink,
+                         private IPortOwner,
+                         private IFixSink {
 public:
     static constexpr double kIdentifySeconds = 2.0;
 
@@ -107,7 +111,8 @@ public:
     const std::string& Path() const { return m_path; }
     const std::u16string& ComName() const { return m_comName; }
     const GnssSky& Sky() const { return m_pipeline.Sky(); }
-    const SessionFix& Fix() const { return m_fix; }
+    // The latest navigation epoch's fix (an empty record before the first).
+    const FixRecord& Fix() const { return m_fix; }
     const Counters& GetCounters() const { return m_counters; }
     std::uint64_t LostBytes() const { return m_port.LostBytes(); }
     const CTtffCampaign& Campaign() const { return m_campaign; }
@@ -132,11 +137,14 @@ private:
     void SatelliteUpdateRmc(const RmcInfo&) override {}
     void AdvanceTtff() override {}
     void UpdateSky(const GnssSky& sky) override;
+    void AppendLine(std::string_view line) override;
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string&) override {}
     // IPortOwner, from the reader thread.
     void PostNotify(unsigned nMsg) override;
     void PostReaderError(const std::u16string& text) override;
+    // IFixSink.
+    void OnFix(const FixRecord& fix) override;
 
     bool DeviceThere() const;
     void Drain();
@@ -144,7 +152,6 @@ private:
     void SpeedFound();
     void BecomeReady();
     void GiveUp(const std::string& why);
-    void ReadFix(const std::u16string& line);
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);
     void Changed();
 
@@ -161,8 +168,8 @@ private:
     CTtffCampaign m_campaign;
     CReceiverIdentifier m_identifier;
     CSpeedSearch m_speedSearch;
-    CFixWatcher m_fixWatcher;
-    SessionFix m_fix;
+    CFixStream m_fixStream{*this};
+    FixRecord m_fix;
     Counters m_counters;
     Phase m_phase = Phase::Closed;
     SessionState m_shownState = SessionState::Closed;

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "fix/FixRecord.h"
 #include "nmea/GnssSky.h"
-#include "session/SessionFix.h"
 #include "session/SessionState.h"
 #include "ttff/TtffRun.h"
 
@@ -18,8 +18,8 @@ public:
     virtual void OnLineShown(const std::u16string& /*line*/) {}
     // The sky of all constellations changed.
     virtual void OnSky(const GnssSky& /*sky*/) {}
-    // A GGA or RMC reported a fix, or no fix.
-    virtual void OnFix(const SessionFix& /*fix*/) {}
+    // The fix of a navigation epoch, as soon as the epoch is complete.
+    virtual void OnFix(const FixRecord& /*fix*/) {}
     virtual void OnState(SessionState /*state*/) {}
     // A TTFF run ended (fixed, timed out, failed or stopped).
     virtual void OnRunEnded(const TtffRun& /*run*/) {}

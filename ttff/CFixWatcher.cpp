@@ -109,10 +109,6 @@ CFixWatcher::Line CFixWatcher::Read(std::u16string_view text) {
         if (quality >= 1 && ToDegrees(f[2], f[3], out.latitude) &&
             ToDegrees(f[4], f[5], out.longitude)) {
             out.fix = true;
-            double altitude = 0.0;
-            if (f.size() >= 10 && ToNumber(f[9], altitude)) {
-                out.altitude = altitude;
-            }
         } else {
             out.noFix = true;
         }

@@ -26,7 +26,6 @@ public:
         double utcSeconds = 0.0;  // seconds since midnight UTC
         double latitude = 0.0;    // of a fix: degrees, negative south
         double longitude = 0.0;   // of a fix: degrees, negative west
-        double altitude = kNoValue;  // of a GGA's fix: metres above mean sea level
     };
 
     Line Read(std::u16string_view line);

@@ -36,14 +36,14 @@ std::string Narrow(const std::u16string& text) {
 struct Recorder : IReceiverSessionEvents {
     void OnLineShown(const std::u16string& line) override { lines.push_back(Narrow(line)); }
     void OnSky(const GnssSky& s) override { sky = s; ++skies; }
-    void OnFix(const SessionFix& f) override { fixes.push_back(f); }
+    void OnFix(const FixRecord& f) override { fixes.push_back(f); }
     void OnState(SessionState s) override { states.push_back(s); }
     void OnRunEnded(const TtffRun& run) override { runs.push_back(run); }
 
     std::vector<std::string> lines;
     GnssSky sky;
     int skies = 0;
-    std::vector<SessionFix> fixes;
+    std::vector<FixRecord> fixes;
     std::vector<SessionState> states;
     std::vector<TtffRun> runs;
 };
@@ -115,21 +115,20 @@ TEST_F(ReceiverSessionTest, AChosenReceiverIsReadyAtOnceAndTellsLinesSkyAndFix) 
     EXPECT_EQ(events.sky.satellites[2].snr.at(0).snr, 45);
     EXPECT_EQ(session->Sky().satellites, events.sky.satellites);
 
-    ASSERT_EQ(events.fixes.size(), 2u) << "GGA and RMC";
-    const SessionFix& fix = session->Fix();
-    EXPECT_TRUE(fix.valid);
-    EXPECT_NEAR(fix.latitude, 48.1173, 1e-6);
-    EXPECT_NEAR(fix.longitude, 11.5167, 1e-6);
-    EXPECT_DOUBLE_EQ(fix.altitude, 545.4);
-    EXPECT_EQ(fix.mode, 3);
-    EXPECT_EQ(fix.used, 4);
-    EXPECT_DOUBLE_EQ(fix.hdop, 1.2);
-    EXPECT_DOUBLE_EQ(fix.utcSeconds, 12 * 3600.0);
-
-    // A fix lost is told too; the position last known stays.
+    // The epoch's fix goes out at its RMC, the sentence that ended none yet:
+    // at the next epoch's first.
     Receive(*session, Sentence("GPGGA,120001.000,,,,,0,00,,,M,,M,,0000"));
-    EXPECT_FALSE(session->Fix().valid);
-    EXPECT_NEAR(session->Fix().latitude, 48.1173, 1e-6);
+    ASSERT_EQ(events.fixes.size(), 1u);
+    const FixRecord& fix = events.fixes[0];
+    EXPECT_TRUE(fix.IsFix());
+    EXPECT_EQ(fix.mode, FixRecord::Mode::Fix3D);
+    EXPECT_NEAR(fix.latitude.value_or(0), 48.1173, 1e-6);
+    EXPECT_NEAR(fix.longitude.value_or(0), 11.5167, 1e-6);
+    EXPECT_DOUBLE_EQ(fix.altitudeMsl.value_or(0), 545.4);
+    EXPECT_EQ(fix.used, 4);
+    EXPECT_DOUBLE_EQ(fix.hdop.value_or(0), 1.2);
+    EXPECT_DOUBLE_EQ(fix.utcSeconds.value_or(0), 12 * 3600.0);
+    EXPECT_EQ(session->Fix(), fix);
 
     session->Close("stopped");
     EXPECT_EQ(session->State(), SessionState::Closed);
