@@ -10,9 +10,14 @@
 #include <QTabBar>
 #include <QTime>
 
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+
 #include <sys/stat.h>
 
 #include "app/CReceiverSettings.h"
+#include "app/CSimulatorProcess.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
@@ -64,7 +69,10 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
       m_ttffCampaign(*this, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
-    connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
+    connect(&m_statusTimer, &QTimer::timeout, this, [this] {
+        CheckPortDevice();
+        OnStatusTimer();
+    });
     m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
     m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
     m_speedTimer.setSingleShot(true);
@@ -135,6 +143,7 @@ bool CMonitorDlg::OnInitDialog() {
 
     FillPortList(*m_portCombo);
     m_portCombo->setCurrentIndex(0);
+    DescribePorts();
 
     m_pPort = new CGpsPort(&m_portOwner, CGpsPort::WM_GPS_DATA, m_pLayer);
     StartWatching();
@@ -190,7 +199,7 @@ bool CMonitorDlg::OnInitDialog() {
 
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
-    m_rateSince = CTtffMeter::SteadySeconds();
+    RestartCounters();
     OnStatusTimer();
     m_statusTimer.start(kStatusPeriodMs);
     return true;
@@ -247,9 +256,7 @@ void CMonitorDlg::FollowDevices(bool probeAlways) {
             m_bDeviceGone = true;
             TryReopen();
         } else if (changes.Removed(number)) {
-            m_bDeviceGone = true;
-            ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
-            emit PortDeviceGone(m_strOpenPort);
+            MarkDeviceGone();
         } else if (m_bDeviceGone) {
             TryReopen();  // back before, but could not be opened then
         }
@@ -259,19 +266,134 @@ void CMonitorDlg::FollowDevices(bool probeAlways) {
     }
 }
 
+void CMonitorDlg::MarkDeviceGone() {
+    if (m_bDeviceGone) {
+        return;
+    }
+    m_bDeviceGone = true;
+    m_lastGoneLookAt = CTtffMeter::SteadySeconds();
+    m_strOpenFailure.clear();
+    ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
+    emit PortDeviceGone(m_strOpenPort);
+}
+
+// The open port's device seen gone by the port itself (hung up: a pty whose
+// other side closed, a USB device unplugged) before or without a device
+// event; while it is away, its path is looked at again every second, so that
+// no lost event keeps the port from coming back.
+void CMonitorDlg::CheckPortDevice() {
+    if (!m_pWatcher || m_bDestroyed || !IsPortOpenInWindow()) {
+        return;
+    }
+    if (!m_bDeviceGone) {
+        if (m_pPort->IsDeviceGone()) {
+            OnGpsData();  // what arrived before it went away
+            MarkDeviceGone();
+            FollowDevices(true);
+        }
+        return;
+    }
+    const double now = CTtffMeter::SteadySeconds();
+    if (now - m_lastGoneLookAt >= kGoneLookSeconds) {
+        m_lastGoneLookAt = now;
+        FollowDevices(false);
+    }
+}
+
+void CMonitorDlg::FollowSimulator(CSimulatorProcess& simulator) {
+    if (!m_pWatcher || simulator.OutputFd() < 0) {
+        return;
+    }
+    m_pSimulator = &simulator;
+    m_nSimulatorNumber = 0;
+    for (const CPortTable::Entry& e : m_pWatcher->Table().Entries()) {
+        if (e.path == simulator.SlavePath()) {
+            m_nSimulatorNumber = e.number;
+        }
+    }
+    delete m_pSimulatorNotifier;
+    m_pSimulatorNotifier = new QSocketNotifier(simulator.OutputFd(), QSocketNotifier::Read, this);
+    connect(m_pSimulatorNotifier, &QSocketNotifier::activated, this,
+            &CMonitorDlg::OnSimulatorOutput);
+}
+
+void CMonitorDlg::OnSimulatorOutput() {
+    if (!m_pSimulator) {
+        return;
+    }
+    const bool moved = m_pSimulator->TakeNewPath();
+    const std::string path = m_pSimulator->SlavePath();
+    if (m_pSimulator->OutputFd() < 0) {
+        // The simulator has ended: nothing more will come.
+        m_pSimulatorNotifier->setEnabled(false);
+        m_pSimulatorNotifier->deleteLater();
+        m_pSimulatorNotifier = nullptr;
+        m_pSimulator = nullptr;
+    }
+    if (moved && m_nSimulatorNumber != 0 && m_pWatcher &&
+        m_pWatcher->Table().MoveGiven(m_nSimulatorNumber, path)) {
+        FollowDevices(true);
+    }
+}
+
+QString CMonitorDlg::OpenFailureText(const QString& port) const {
+    const CPortTable* table = m_pWatcher ? &m_pWatcher->Table() : nullptr;
+    if (const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer)) {
+        table = &posix->Table();
+    }
+    const std::optional<std::string> path =
+        table ? table->Lookup(port.toStdU16String()) : std::nullopt;
+    if (!path) {
+        return port + QStringLiteral(": no device known by that name");
+    }
+    const CPortState state = CPosixSerialLayer::Examine(*path);
+    std::string reason;
+    switch (state.GetKind()) {
+        case CPortState::Kind::Free:
+            reason = "opens, but does not take the serial settings";
+            break;
+        case CPortState::Kind::Missing:
+        case CPortState::Kind::Unusable:
+            reason = std::strerror(state.Error());
+            break;
+        default:
+            reason = state.Text();
+            break;
+    }
+    return port + QLatin1Char(' ') + QString::fromStdString(*path) + QStringLiteral(": ") +
+           QString::fromStdString(reason);
+}
+
+void CMonitorDlg::ReportOpenFailure(const QString& text) {
+    if (text == m_strOpenFailure) {
+        return;  // said once
+    }
+    m_strOpenFailure = text;
+    std::cerr << "quenvar: " << text.toStdString() << std::endl;
+    ShowPortDevice(text);
+}
+
 void CMonitorDlg::TryReopen() {
     const std::u16string name = m_strOpenPort.toStdU16String();
     const std::optional<std::string> path = m_pWatcher->Table().Lookup(name);
     // Not back yet, or back but not usable yet (the system is still setting
-    // its owner and mode): a later device event tries again.
-    if (!path || !m_pLayer->Probe(name)) {
+    // its owner and mode): a later device event tries again. A device that
+    // is there and still refused says why.
+    struct stat st {};
+    if (!path || stat(path->c_str(), &st) != 0) {
+        return;
+    }
+    if (!m_pLayer->Probe(name)) {
+        ReportOpenFailure(OpenFailureText(m_strOpenPort));
         return;
     }
     OnGpsData();  // what arrived before it went away
     if (!m_pPort->Reopen()) {
+        ReportOpenFailure(OpenFailureText(m_strOpenPort));
         return;
     }
     m_bDeviceGone = false;
+    m_strOpenFailure.clear();
     m_ttffCampaign.PortBack();  // a campaign that found the port gone goes on
     const QString where = QString::fromStdString(*path);
     const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
@@ -325,6 +447,7 @@ void CMonitorDlg::RefreshPortList() {
         m_portCombo->setCurrentIndex(m_strWantedPort.isEmpty() && m_portCombo->count() > 0 ? 0
                                                                                            : -1);
     }
+    DescribePorts();
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
@@ -395,6 +518,9 @@ void CMonitorDlg::OnDestroy() {
     m_devicePollTimer.stop();
     delete m_pDeviceNotifier;  // before its watcher goes
     m_pDeviceNotifier = nullptr;
+    delete m_pSimulatorNotifier;
+    m_pSimulatorNotifier = nullptr;
+    m_pSimulator = nullptr;
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
     m_speedTimer.stop();
@@ -438,14 +564,11 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
         line[0] == u'$') {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
+        RestartCounters();  // what came at the wrong speeds is not this receiver's
         ShowReceiver();
     }
     m_rawDataPage.AppendText(line);
-    if (!m_pipeline.LastChecksumOk()) {
-        ++m_nChecksumFailures;
-    }
-    m_lastLineAt = CTtffMeter::SteadySeconds();
-    ++m_nRateLines;
+    m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
     m_ttffCampaign.OnLine(line);
 }
 
@@ -469,9 +592,14 @@ void CMonitorDlg::OnOpenClose() {
         const int baud = m_receiverPage.SpeedChoice();
         const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
         if (!m_pPort->Open(port.toStdU16String(), first)) {
+            // The reason, where the box has no room for it.
+            m_strOpenFailure.clear();
+            ReportOpenFailure(OpenFailureText(port));
             AfxMessageBox(QStringLiteral("Error : port open failed!!"));
             return;
         }
+        m_strOpenFailure.clear();
+        ShowPortDevice(QString());
         m_nBaud = first;
         if (baud == 0) {
             m_speedSearch.Start();
@@ -489,7 +617,7 @@ void CMonitorDlg::OnOpenClose() {
         m_satellitePage.Clear();
         m_tablePage.Clear();
         m_strOpenPort = port;
-        m_lastLineAt = -1.0;
+        RestartCounters();
         m_ttffCampaign.PortBack();
         OnStatusTimer();
         return;
@@ -636,6 +764,7 @@ void CMonitorDlg::SetCommandLineBaud(int baud) {
 }
 
 void CMonitorDlg::OnPortSelected() {
+    DescribePorts();
     // What was chosen for this port last time, unless the command line says.
     const std::optional<CReceiverSettings::Choice> saved =
         CReceiverSettings::Load(m_portCombo->currentText());
@@ -675,6 +804,7 @@ void CMonitorDlg::OnSpeedChoiceChanged() {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
         m_nBaud = baud;
+        RestartCounters();
     }
     m_pPort->SetBaudRate(m_nBaud);
     ShowReceiver();
@@ -713,6 +843,9 @@ bool CMonitorDlg::DeviceGone() const {
     if (m_pWatcher) {
         return m_bDeviceGone;
     }
+    if (m_pPort && m_pPort->IsDeviceGone()) {
+        return true;
+    }
     // Only a device known by its path can be seen going away.
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
     if (!posix || m_strOpenPort.isEmpty()) {
@@ -738,24 +871,72 @@ void CMonitorDlg::OnStatusTimer() {
     }
     m_ttffCampaign.Tick();
 
-    m_statusLine.SetPort(m_strOpenPort, open, m_nBaud);
-    m_statusLine.SetDataAge(open && m_lastLineAt >= 0.0 ? now - m_lastLineAt : -1.0, gone);
-    if (now - m_rateSince >= 1.0) {
-        m_rate = static_cast<double>(m_nRateLines) / (now - m_rateSince);
-        m_nRateLines = 0;
-        m_rateSince = now;
-    }
-    m_statusLine.SetRate(open ? m_rate : 0.0);
-    m_statusLine.SetChecksumFailures(m_nChecksumFailures);
+    m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
+                         m_nBaud);
+    const double last = m_counters.LastSentenceAt();
+    m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
+    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0);
+    m_statusLine.SetChecksumFailures(m_counters.ChecksumFailures());
+    m_statusLine.SetSince(m_counters.Sentences(), m_strCountersSince);
     // Shown once the reader has had to throw bytes away.
-    if (m_pPort && m_pPort->LostBytes() > 0) {
-        m_statusLine.SetField(QStringLiteral("lost"),
-                              QStringLiteral("%1 bytes lost").arg(m_pPort->LostBytes()));
+    const std::uint64_t lost = m_pPort ? m_counters.LostBytes(m_pPort->LostBytes()) : 0;
+    if (lost > 0 || !m_statusLine.FieldText(QStringLiteral("lost")).isEmpty()) {
+        m_statusLine.SetField(QStringLiteral("lost"), QStringLiteral("%1 bytes lost").arg(lost),
+                              QStringLiteral("%1 lost").arg(lost));
+    }
+    if (!open) {
+        m_statusLine.SetPortDescription(m_strSelectedDescription);
     }
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
     if (m_ttffCampaign.Active()) {
         m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
     }
+}
+
+// "/dev/ttyS0, UART: free": the device path, what the system knows of the
+// device, and what the last probe found; "" for a port not in the table.
+QString CMonitorDlg::PortDescription(const QString& name) const {
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    const CPortTable* table = posix ? &posix->Table() : m_pWatcher ? &m_pWatcher->Table() : nullptr;
+    const std::optional<std::string> path =
+        table && !name.isEmpty() ? table->Lookup(name.toStdU16String()) : std::nullopt;
+    if (!path) {
+        return {};
+    }
+    const std::string file = std::filesystem::path(*path).filename().string();
+    const std::string kind = file.rfind("ttyS", 0) == 0 ? std::string("UART")
+                                                         : CPortTable::DescribeDevice(*path);
+    QString text = QString::fromStdString(*path);
+    if (!kind.empty()) {
+        text += QStringLiteral(", ") + QString::fromStdString(kind);
+    }
+    if (posix) {
+        if (const std::optional<CPortState> state = posix->LastProbe(name.toStdU16String())) {
+            text += QStringLiteral(": ") + QString::fromStdString(state->Text());
+        }
+    }
+    return text;
+}
+
+// Each port's description as its tooltip in the list, and the selected one's
+// for the status line while the port is closed.
+void CMonitorDlg::DescribePorts() {
+    if (!m_portCombo) {
+        return;
+    }
+    for (int i = 0; i < m_portCombo->count(); ++i) {
+        m_portCombo->setItemData(i, PortDescription(m_portCombo->itemText(i)), Qt::ToolTipRole);
+    }
+    m_strSelectedDescription = PortDescription(m_portCombo->currentText());
+    if (!IsPortOpenInWindow()) {
+        m_statusLine.SetPort(m_portCombo->currentText(), false, m_nBaud);
+        m_statusLine.SetPortDescription(m_strSelectedDescription);
+    }
+}
+
+void CMonitorDlg::RestartCounters() {
+    m_counters.Restart(CTtffMeter::SteadySeconds(), m_pPort ? m_pPort->LostBytes() : 0);
+    m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "pages/CRawDataPage.h"
@@ -27,6 +28,7 @@
 #include "receivers/SentCommand.h"
 
 class CDeviceWatcher;
+class CSimulatorProcess;
 class CGpsPort;
 class ISerialLayer;
 class QComboBox;
@@ -60,6 +62,8 @@ public:
     static constexpr int kRescanDelayMs = 200;
     // Without inotify the devices are looked at this often.
     static constexpr int kDevicePollMs = 1000;
+    // While the open port's device is away, its path is looked at this often.
+    static constexpr double kGoneLookSeconds = 1.0;
     static constexpr int kStatusPeriodMs = 250;
     // The pages after the three specified ones: Table, Receiver, then TTFF.
     static constexpr int kTableTab = 3;
@@ -127,10 +131,20 @@ public:
     void RescanPorts();
     // The open port's device went away and is not open again yet.
     bool IsPortDeviceGone() const { return m_bDeviceGone; }
+    // Follows the simulator's device to the new pseudo-terminal it prints
+    // after each of its unplug faults; its port (the entry of its first
+    // path) is opened again there. Needs a device watcher; the simulator
+    // must outlive the dialog or end first.
+    void FollowSimulator(CSimulatorProcess& simulator);
+    // "COM5 /tmp/gpsU: No such file or directory": why the port does not
+    // open, as standard error and the status line say it.
+    QString OpenFailureText(const QString& port) const;
     // What happened to the open port's device, for the status line: "" when
     // nothing, "COM3: device gone, waiting for it" or "COM3 reopened
     // (/dev/ttyUSB1)".
     const QString& PortDeviceText() const { return m_strPortDevice; }
+    // What the receive counters say since OPEN or the speed search settled.
+    const CReceiveCounters& Counters() const { return m_counters; }
 
     // ISentenceSink: the pipeline's consumers are the pages.
     void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
@@ -178,8 +192,15 @@ private:
     void RefreshPortList();
     bool IsPortOpenInWindow() const;
     void TryReopen();
+    void MarkDeviceGone();
+    void CheckPortDevice();
+    void OnSimulatorOutput();
+    void ReportOpenFailure(const QString& text);
     void ShowPortDevice(const QString& text);
     void PlaceStatusLine(int cx, int cy);
+    void RestartCounters();
+    QString PortDescription(const QString& name) const;
+    void DescribePorts();
     void OnTtffStart(const CampaignSettings& settings);
     void OnTtffStop();
     void OnTtffExport();
@@ -225,6 +246,11 @@ private:
     QString m_strWantedPort;  // the port the list had selected last
     QString m_strPortDevice;  // PortDeviceText
     bool m_bDeviceGone = false;
+    double m_lastGoneLookAt = 0.0;  // monotonic seconds
+    QString m_strOpenFailure;        // said last on standard error
+    CSimulatorProcess* m_pSimulator = nullptr;
+    QSocketNotifier* m_pSimulatorNotifier = nullptr;
+    int m_nSimulatorNumber = 0;
     CPortEventPoster m_portOwner{this};
     QTimer m_ttffTimer;  // timer 1
 
@@ -234,11 +260,9 @@ private:
     CTtffCsvFile m_ttffCsv;
     QString m_strOpenPort;         // the port opened last
     QTimer m_statusTimer;
-    double m_lastLineAt = -1.0;    // monotonic seconds of the last line; -1: none
-    double m_rateSince = 0.0;      // the rate's window
-    long m_nRateLines = 0;
-    double m_rate = 0.0;
-    long m_nChecksumFailures = 0;
+    CReceiveCounters m_counters;   // since OPEN or the speed settled
+    QString m_strCountersSince;    // local time of that, HH:MM:SS
+    QString m_strSelectedDescription;  // the selected port's, while closed
     CReceiverIdentifier m_identifier;
     unsigned m_nShownGeneration = ~0u;
     CSpeedSearch m_speedSearch;

@@ -34,6 +34,7 @@
 #include "nmea/SentenceDecoders.h"
 #include "nmea/GnssNumbering.h"
 #include "serial/CByteRing.h"
+#include "tests/ChkJson.h"
 #include "tests/RecordedLogs.h"
 
 namespace {
@@ -110,166 +111,7 @@ const RuleInfo& Info(Rule rule) {
 }
 
 // ---------------------------------------------------------------------------
-// A small JSON reader: enough for gpsd's reports (objects, arrays, strings
-// without escapes beyond the simple ones, numbers, true, false, null).
-
-struct Json {
-    enum class Kind { kNull, kBool, kNumber, kString, kArray, kObject };
-    Kind kind = Kind::kNull;
-    bool boolean = false;
-    double number = 0.0;
-    std::string text;
-    std::vector<Json> items;
-    std::vector<std::string> keys;  // of an object, beside its values in items
-
-    const Json* Find(const std::string& key) const {
-        if (kind != Kind::kObject) {
-            return nullptr;
-        }
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] == key) {
-                return &items[i];
-            }
-        }
-        return nullptr;
-    }
-    std::optional<double> Number(const std::string& key) const {
-        const Json* v = Find(key);
-        if (v == nullptr || v->kind != Kind::kNumber) {
-            return std::nullopt;
-        }
-        return v->number;
-    }
-    std::string Text(const std::string& key) const {
-        const Json* v = Find(key);
-        return v != nullptr && v->kind == Kind::kString ? v->text : std::string();
-    }
-};
-
-class JsonReader {
-public:
-    explicit JsonReader(const std::string& text) : m_text(text) {}
-
-    // Nothing on a syntax error: the caller reports the line.
-    std::optional<Json> Read() {
-        Json value;
-        if (!Value(value)) {
-            return std::nullopt;
-        }
-        SkipBlanks();
-        if (m_pos != m_text.size()) {
-            return std::nullopt;
-        }
-        return value;
-    }
-
-private:
-    void SkipBlanks() {
-        while (m_pos < m_text.size() && std::isspace(static_cast<unsigned char>(m_text[m_pos]))) {
-            ++m_pos;
-        }
-    }
-    bool Take(char c) {
-        SkipBlanks();
-        if (m_pos < m_text.size() && m_text[m_pos] == c) {
-            ++m_pos;
-            return true;
-        }
-        return false;
-    }
-    bool Word(const char* word) {
-        const std::string w(word);
-        if (m_text.compare(m_pos, w.size(), w) != 0) {
-            return false;
-        }
-        m_pos += w.size();
-        return true;
-    }
-    bool String(std::string& out) {
-        if (!Take('"')) {
-            return false;
-        }
-        while (m_pos < m_text.size() && m_text[m_pos] != '"') {
-            char c = m_text[m_pos++];
-            if (c == '\\') {
-                if (m_pos >= m_text.size()) {
-                    return false;
-                }
-                c = m_text[m_pos++];
-                if (c == 'n') {
-                    c = '\n';
-                } else if (c == 't') {
-                    c = '\t';
-                }
-            }
-            out.push_back(c);
-        }
-        return Take('"');
-    }
-    bool Value(Json& v) {
-        SkipBlanks();
-        if (m_pos >= m_text.size()) {
-            return false;
-        }
-        const char c = m_text[m_pos];
-        if (c == '{') {
-            v.kind = Json::Kind::kObject;
-            ++m_pos;
-            if (Take('}')) {
-                return true;
-            }
-            do {
-                std::string key;
-                Json member;
-                if (!String(key) || !Take(':') || !Value(member)) {
-                    return false;
-                }
-                v.keys.push_back(std::move(key));
-                v.items.push_back(std::move(member));
-            } while (Take(','));
-            return Take('}');
-        }
-        if (c == '[') {
-            v.kind = Json::Kind::kArray;
-            ++m_pos;
-            if (Take(']')) {
-                return true;
-            }
-            do {
-                Json item;
-                if (!Value(item)) {
-                    return false;
-                }
-                v.items.push_back(std::move(item));
-            } while (Take(','));
-            return Take(']');
-        }
-        if (c == '"') {
-            v.kind = Json::Kind::kString;
-            return String(v.text);
-        }
-        if (Word("true") || Word("false")) {
-            v.kind = Json::Kind::kBool;
-            v.boolean = m_text[m_pos - 1] == 'e' && m_text[m_pos - 2] == 'u';
-            return true;
-        }
-        if (Word("null")) {
-            return true;
-        }
-        const char* begin = m_text.c_str() + m_pos;
-        char* end = nullptr;
-        v.kind = Json::Kind::kNumber;
-        v.number = std::strtod(begin, &end);
-        if (end == begin) {
-            return false;
-        }
-        m_pos += static_cast<std::size_t>(end - begin);
-        return true;
-    }
-
-    const std::string& m_text;
-    std::size_t m_pos = 0;
-};
+// (The JSON reader of gpsd's reports: tests/ChkJson.h.)
 
 TEST(ChkJsonReader, ReadsGpsdReports) {
     const std::string line =
@@ -724,7 +566,6 @@ enum class GnssRule {
     kHarnessSkipsComments,
     kSkyBeforeGroupsComplete,
     kCycleSoFar,
-    kProprietaryGsv,
     kNoTpvAfterRmc,
     kStatusNotValid,
     kNoAzimuthNoPosition,
@@ -749,9 +590,6 @@ constexpr GnssRuleInfo kGnssRules[] = {
      "gpsd's report after a GSV group that another talker's or signal's group follows lists the "
      "groups of the cycle so far; ours keeps the latest of every group, so only the report after "
      "a cycle's last group is compared"},
-    {GnssRule::kProprietaryGsv, "ProprietaryGsv",
-     "gpsd decodes Quectel's $PQGSV (a GSV with a system ID after the signal ID); the monitor "
-     "shows proprietary sentences raw only, so gpsd's satellites of that system are not in our sky"},
     {GnssRule::kNoTpvAfterRmc, "NoTpvAfterRmc",
      "gpsd reports a cycle once, after the sentence it takes as the cycle's end; an RMC in the "
      "middle of a cycle gets no TPV of its own"},
@@ -863,33 +701,49 @@ TEST_P(GnssChkOracle, SkyAgreesWithGpsd) {
 
     // The talker and signal of every GSV group of the log, and where each has
     // first come whole: before that our sky cannot hold all of gpsd's list.
+    // A sequence is a talker's messages 1 to N, whatever signals they name;
+    // Quectel's $PQGSV stands for the talker of its system ID.
+    auto gsvFields = [](const std::string& sentence) {
+        std::vector<std::string> f = SplitFields(sentence);
+        if (f[0] == "$PQGSV" && f.size() > 4) {
+            f[0] = "$" + f.back() + "QGSV";  // the system in place of the talker
+            f.pop_back();
+        }
+        if (f[0].size() != 6 || f[0].substr(3) != "GSV" || f.size() <= 3) {
+            f.clear();
+        }
+        return f;
+    };
+    auto signalKey = [](const std::vector<std::string>& f) {
+        const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1 && f.back().size() <= 1;
+        return f[0].substr(1, 2) + (signal ? f.back() : "");
+    };
     std::map<std::string, bool> groupsSeen;
     std::size_t allSeenAt = chk.size();
-    bool proprietary = false;
-    for (std::size_t i = 0; i < chk.size(); ++i) {
-        const std::vector<std::string> f = SplitFields(chk[i].sentence);
-        if (chk[i].sentence.starts_with("$PQGSV")) {
-            proprietary = true;
-        }
-        if (f[0].size() == 6 && f[0].substr(3) == "GSV" && !f[0].starts_with("$PQ")) {
-            const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1;
-            groupsSeen.emplace(f[0].substr(1, 2) + (signal ? f.back() : ""), false);
+    for (const ChkEntry& e : chk) {
+        if (const std::vector<std::string> f = gsvFields(e.sentence); !f.empty()) {
+            groupsSeen.emplace(signalKey(f), false);
         }
     }
     std::map<std::string, int> nextMessage;
+    std::map<std::string, std::vector<std::string>> named;
     for (std::size_t i = 0; i < chk.size() && allSeenAt == chk.size(); ++i) {
-        const std::vector<std::string> f = SplitFields(chk[i].sentence);
-        if (f[0].size() != 6 || f[0].substr(3) != "GSV" || f.size() <= 3 ||
-            f[0].starts_with("$PQ")) {
+        const std::vector<std::string> f = gsvFields(chk[i].sentence);
+        if (f.empty()) {
             continue;
         }
-        const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1;
-        const std::string key = f[0].substr(1, 2) + (signal ? f.back() : "");
+        const std::string talker = f[0].substr(1, 2);
         const int number = std::atoi(f[2].c_str());
-        int& next = nextMessage[key];
+        int& next = nextMessage[talker];
         next = number == 1 || number == next ? number + 1 : 0;
+        if (number == 1) {
+            named[talker].clear();
+        }
+        named[talker].push_back(signalKey(f));
         if (next > 0 && f[1] == f[2]) {
-            groupsSeen[key] = true;
+            for (const std::string& key : named[talker]) {
+                groupsSeen[key] = true;
+            }
             if (std::all_of(groupsSeen.begin(), groupsSeen.end(),
                             [](const auto& g) { return g.second; })) {
                 allSeenAt = i;
@@ -966,15 +820,6 @@ TEST_P(GnssChkOracle, SkyAgreesWithGpsd) {
         std::map<std::pair<int, int>, const SkySatellite*> got;
         for (const SkySatellite& s : mine.satellites) {
             got[{static_cast<int>(s.system), s.prn}] = &s;
-        }
-        for (auto it = wanted.begin(); it != wanted.end();) {
-            if (proprietary && got.find(it->first) == got.end() &&
-                it->first.first == static_cast<int>(GnssSystem::kBeiDou)) {
-                ++uses[GnssRule::kProprietaryGsv];
-                it = wanted.erase(it);
-            } else {
-                ++it;
-            }
         }
         std::vector<std::pair<int, int>> wantedKeys;
         std::vector<std::pair<int, int>> gotKeys;
