@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/CPortTable.h"
 #include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
 
@@ -19,7 +20,11 @@ CTtffPortRunner::CTtffPortRunner(std::string path, std::u16string comName, Recei
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_clock(clock),
       m_port(this, CGpsPort::WM_GPS_DATA, &layer),
-      m_campaign(*this, std::move(clock), std::move(wall)) {}
+      m_campaign(*this, std::move(clock), std::move(wall)),
+      m_host(HostName()),
+      m_byId(CPortTable::ByIdName(m_path)) {
+    m_campaign.UseOwnerCount();
+}
 
 CTtffPortRunner::~CTtffPortRunner() {
     if (m_bOpen) {
@@ -89,8 +94,28 @@ bool CTtffPortRunner::WriteBytes(const std::vector<std::uint8_t>& bytes) {
     return m_bOpen && m_port.Write(bytes.data(), n) == n;
 }
 
-bool CTtffPortRunner::SendReset(ResetKind kind) {
-    return WriteBytes(CReceiverCommands::Reset(FamilyInEffect(), kind).bytes);
+std::optional<SentCommand> CTtffPortRunner::SendReset(ResetKind kind) {
+    SentCommand command = CReceiverCommands::Reset(FamilyInEffect(), kind);
+    if (!WriteBytes(command.bytes)) {
+        return std::nullopt;
+    }
+    m_countRestartAt = m_clock() + kCountRestartSeconds;
+    return command;
+}
+
+ReceiverDescription CTtffPortRunner::DescribeReceiver() const {
+    ReceiverDescription r;
+    r.program = m_program;
+    r.host = m_host;
+    r.devicePath = m_path;
+    r.byId = m_byId;
+    r.baud = m_nBaud;  // the speed the receiver was tested at
+    r.family = FamilyInEffect();
+    r.source = m_receiver.family        ? FamilySource::Chosen
+               : m_identifier.Detected() ? FamilySource::Detected
+                                         : FamilySource::Assumed;
+    r.versions = m_identifier.Versions();
+    return r;
 }
 
 void CTtffPortRunner::SpeedFound() {
@@ -110,11 +135,12 @@ void CTtffPortRunner::SpeedFound() {
 }
 
 void CTtffPortRunner::StartCampaign() {
-    const ReceiverFamily family = FamilyInEffect();
-    const char* how = m_receiver.family        ? "chosen"
-                      : m_identifier.Detected() ? "detected"
-                                                : "none detected";
-    Note(std::string(FamilyName(family)) + " (" + how + "), " + std::to_string(m_nBaud) + " baud");
+    const ReceiverDescription r = DescribeReceiver();
+    std::string note = r.FamilyText() + ", " + std::to_string(m_nBaud) + " baud";
+    if (!r.versions.empty()) {
+        note += " " + r.VersionText();
+    }
+    Note(note);
     m_phase = Phase::Campaign;
     m_campaign.Start(m_settings);
 }
@@ -170,6 +196,7 @@ void CTtffPortRunner::Drain() {
 
 void CTtffPortRunner::AppendText(const std::u16string& line) {
     m_identifier.OnLine(line);
+    m_campaign.OnCount(m_nCount, m_pipeline.IsFixed());
     // The speed search ends at the first sentence whose checksum holds.
     if (m_phase == Phase::Speed && m_pipeline.LastChecksumOk() && !line.empty() &&
         line[0] == u'$') {
@@ -192,6 +219,13 @@ void CTtffPortRunner::Poll() {
         }
     }
     Prepare(m_clock());
+    if (m_countRestartAt >= 0.0 && m_clock() >= m_countRestartAt) {
+        // As the window's title 500 ms after a reset.
+        m_countRestartAt = -1.0;
+        m_pipeline.ClearFixed();
+        m_nCount = 0;
+        m_campaign.RestartCount();
+    }
     if (m_phase == Phase::Campaign) {
         m_campaign.Tick();
     }

@@ -27,9 +27,14 @@
 //
 // The device going away (its path gone) fails the open run; when the path is
 // there again the port is opened anew and the campaign goes on.
+//
+// A run's RMC count follows the window title's rule: counted by the sentence
+// pipeline from kCountRestartSeconds after the reset (the window's 500 ms)
+// up to and including the first RMC that reports a fix.
 class CTtffPortRunner : public ITtffResetSender, private ISentenceSink, private IPortOwner {
 public:
     static constexpr double kIdentifySeconds = 2.0;
+    static constexpr double kCountRestartSeconds = 0.5;
 
     struct Receiver {
         std::optional<ReceiverFamily> family;  // none: detect it
@@ -74,7 +79,13 @@ public:
     const CTtffCampaign& Campaign() const { return m_campaign; }
     CTtffCampaign& Campaign() { return m_campaign; }
 
-    bool SendReset(ResetKind kind) override;
+    std::optional<SentCommand> SendReset(ResetKind kind) override;
+    ReceiverDescription DescribeReceiver() const override;
+    // The receiver as the summary names it: "/dev/ttyUSB0 9600 baud, MediaTek
+    // (detected) AXN_2.10_3.0".
+    std::string ReceiverText() const { return DescribeReceiver().Summary(); }
+    // Set by the tool: "quenvar-ttff 0.1.0".
+    void SetProgram(std::string program) { m_program = std::move(program); }
 
 private:
     enum class Phase { Speed, Identify, Campaign, GaveUp };
@@ -85,7 +96,7 @@ private:
     void SatelliteUpdateGsa(const GsaInfo&) override {}
     void SatelliteUpdateGsv(const GsvInfo&) override {}
     void SatelliteUpdateRmc(const RmcInfo&) override {}
-    void AdvanceTtff() override {}
+    void AdvanceTtff() override { ++m_nCount; }
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string&) override {}
     // IPortOwner, from the reader thread.
@@ -120,4 +131,9 @@ private:
     bool m_bValidSentence = false;  // a sentence with a good checksum since the last speed change
     std::string m_endMessage;
     bool m_bOpen = false;
+    std::string m_program;
+    std::string m_host;
+    std::string m_byId;
+    int m_nCount = 0;              // the pipeline's RMC count since its restart
+    double m_countRestartAt = -1;  // when it restarts next; negative: not pending
 };

@@ -255,6 +255,7 @@ int main(int argc, char** argv) {
             ports[i], std::u16string(name.begin(), name.end()), receiver, layer,
             CTtffMeter::SteadySeconds, CTtffMeter::SystemMs);
         CTtffPortRunner* r = runner.get();
+        r->SetProgram("quenvar-ttff " QUENVAR_VERSION);
         const std::string port = ports[i];
         r->Campaign().SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
             if (!csv.Append(port, run)) {
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
         const TtffSummary s = Summarise(r->Campaign().Runs());
         allFixed = allFixed && s.fixed == r->Campaign().Settings().runs;
         std::printf("%s\n", SummaryLine(r->Path(), s).c_str());
+        std::printf("%s: receiver %s\n", r->Path().c_str(), r->ReceiverText().c_str());
         records.push_back({r->Path(), settings, r->Campaign().Runs(), r->EndMessage()});
     }
     std::vector<TtffRun> all;

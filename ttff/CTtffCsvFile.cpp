@@ -46,7 +46,8 @@ CTtffCsvFile::~CTtffCsvFile() {
 
 const char* CTtffCsvFile::Header() {
     return "port,run,start,reset,result,ttff_s,receiver_ttff_s,rmc_count,used,in_view,hdop,"
-           "latitude,longitude,reason\n";
+           "latitude,longitude,reason,program,host,com_name,device,by_id,family,family_source,"
+           "versions,baud,command,timeout_s,pause_s\n";
 }
 
 std::string CTtffCsvFile::UtcText(std::int64_t unixMs) {
@@ -66,7 +67,17 @@ std::string CTtffCsvFile::Line(const std::string& port, const TtffRun& run) {
            Number(run.ttffSeconds, "%.3f") + "," + Number(run.receiverSeconds, "%.3f") + "," +
            std::to_string(run.rmcCount) + "," + Count(run.used) + "," + Count(run.inView) + "," +
            Number(run.hdop, "%.2f") + "," + Number(run.latitude, "%.7f") + "," +
-           Number(run.longitude, "%.7f") + "," + Quoted(run.reason) + "\n";
+           Number(run.longitude, "%.7f") + "," + Quoted(run.reason) + "," +
+           ReceiverFields(run) + "\n";
+}
+
+std::string CTtffCsvFile::ReceiverFields(const TtffRun& run) {
+    const ReceiverDescription& r = run.receiver;
+    return Quoted(r.program) + "," + Quoted(r.host) + "," + Quoted(r.comName) + "," +
+           Quoted(r.devicePath) + "," + Quoted(r.byId) + "," + FamilyName(r.family).data() + "," +
+           FamilySourceName(r.source) + "," + Quoted(r.VersionText()) + "," +
+           (r.baud > 0 ? std::to_string(r.baud) : std::string()) + "," + Quoted(run.command) +
+           "," + Number(run.timeoutSeconds, "%g") + "," + Number(run.pauseSeconds, "%g");
 }
 
 std::string CTtffCsvFile::FileName(std::int64_t unixSeconds, ResetKind reset) {

@@ -29,6 +29,22 @@ std::string Text(const std::string& v) {
     return "\"" + JsonEscape(v) + "\"";
 }
 
+// What was tested, as the CSV's columns from program to pause_s.
+std::string ReceiverJson(const TtffRun& run) {
+    const ReceiverDescription& r = run.receiver;
+    std::string versions;
+    for (const std::string& v : r.versions) {
+        versions += (versions.empty() ? "" : ",") + Text(v);
+    }
+    return ",\"program\":" + Text(r.program) + ",\"host\":" + Text(r.host) +
+           ",\"com_name\":" + Text(r.comName) + ",\"device\":" + Text(r.devicePath) +
+           ",\"by_id\":" + Text(r.byId) + ",\"family\":" + Text(std::string(FamilyName(r.family))) +
+           ",\"family_source\":" + Text(FamilySourceName(r.source)) + ",\"versions\":[" +
+           versions + "],\"baud\":" + (r.baud > 0 ? std::to_string(r.baud) : "null") +
+           ",\"command\":" + Text(run.command) + ",\"timeout_s\":" +
+           Number(run.timeoutSeconds, "%g") + ",\"pause_s\":" + Number(run.pauseSeconds, "%g");
+}
+
 std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
     const double distance =
         DistanceMetres(run.latitude, run.longitude, summary.medianLatitude, summary.medianLongitude);
@@ -41,7 +57,7 @@ std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
            ",\"hdop\":" + Number(run.hdop, "%.2f") + ",\"latitude\":" +
            Number(run.latitude, "%.7f") + ",\"longitude\":" + Number(run.longitude, "%.7f") +
            ",\"distance_m\":" + Number(distance, "%.2f") + ",\"reason\":" + Text(run.reason) +
-           "}";
+           ReceiverJson(run) + "}";
 }
 
 }  // namespace

@@ -25,18 +25,32 @@ struct FakeClock {
 // Records the resets asked for; can be made to fail.
 class RecordingSender : public ITtffResetSender {
 public:
-    bool SendReset(ResetKind kind) override {
+    std::optional<SentCommand> SendReset(ResetKind kind) override {
         sent.push_back(kind);
-        return !fail;
+        if (fail) {
+            return std::nullopt;
+        }
+        SentCommand command;
+        command.text = std::string("reset ") + ResetKindName(kind);
+        command.family = ReceiverFamily::Sirf;
+        command.reset = kind;
+        return command;
     }
+    bool FamilyKnown() const override { return known; }
+    void SendIdentify() override { ++identifies; }
     std::vector<ResetKind> sent;
     bool fail = false;
+    bool known = true;
+    int identifies = 0;
 };
 
 // One second of a receiver without a fix / with one, in the order SiRF sends:
 // GGA, GSA, GSV, RMC. `second` gives the time stamp 12:00:ss.
 std::vector<std::u16string> NoFixSecond(int second);
 std::vector<std::u16string> FixSecond(int second, const std::string& talker = "GP");
+
+// RFC 4180 records: fields split at commas outside quotes, "" inside quotes.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
 
 // Runs a shell command; returns its standard output, status gets the exit status.
 std::string RunCommand(const std::string& command, int* status);
