@@ -636,6 +636,7 @@ void CMonitorDlg::SendIdentify() {
     if (!m_pPort || !m_pPort->m_bRunning) {
         return;
     }
+    m_bIdentifyAtOpen = false;  // asked: once is enough
     for (ReceiverFamily family : kAllFamilies) {
         if (const auto query = CReceiverCommands::Identify(family)) {
             WriteCommand(*query);

@@ -275,6 +275,36 @@ TEST_F(QuenvarTtffTest, AnotherFamilysResetIsIgnoredAndTheRunTimesOut) {
     EXPECT_NE(rows[1][13].find("reset not obeyed?"), std::string::npos) << rows[1][13];
 }
 
+TEST_F(QuenvarTtffTest, AReceiverThatIgnoresEveryResetStopsTheCampaignWithinSeconds) {
+    // A MediaTek receiver that obeys no reset, not even its own family's.
+    const std::string port = StartSim("gps-deaf", {"--family", "mtk", "--ignore-resets"});
+    const std::string csv = folder + "/deaf.csv";
+    const Background tool =
+        Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "5", "--timeout", "300",
+                    "--pause", "0", "--csv", csv}),
+              folder + "/tool.out", Env());
+    const double start = CTtffMeter::SteadySeconds();
+    EXPECT_EQ(WaitExit(tool.pid, 30.0), 1) << ReadFile(tool.outputPath);
+    EXPECT_LT(CTtffMeter::SteadySeconds() - start, 15.0);
+    const std::string reason = "reset not obeyed (MediaTek command sent; the receiver kept its fix)";
+    // The first run may meet the receiver's own start (it powers up without
+    // a fix); the first reset it meets with its fix stops the campaign.
+    const auto rows = CsvRows(csv);
+    ASSERT_GE(rows.size(), 1u);
+    ASSERT_LE(rows.size(), 2u) << ReadFile(csv);
+    EXPECT_EQ(rows.back()[4], "failed");
+    EXPECT_EQ(rows.back()[13], reason);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find(port + " campaign stopped after run " + std::to_string(rows.size()) +
+                       " of 5: " + reason),
+              std::string::npos)
+        << out;
+    // The summary names the receiver as the files do.
+    EXPECT_NE(out.find(port + ": receiver " + port + " 9600 baud, MediaTek (detected) "),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(QuenvarTtffTest, APortWithoutValidSentencesAtAnySpeedIsGivenUp) {
     // Line noise at every speed but one that is not searched.
     const std::string port = StartSim("gps-noise", {"--baud", "1200"});

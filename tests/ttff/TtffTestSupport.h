@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/CsvRecords.h"
 #include "ttff/CTtffCampaign.h"
 
 // A sentence with its checksum and line ending: Nmea("GPRMC,...") is
@@ -48,9 +49,6 @@ public:
 // GGA, GSA, GSV, RMC. `second` gives the time stamp 12:00:ss.
 std::vector<std::u16string> NoFixSecond(int second);
 std::vector<std::u16string> FixSecond(int second, const std::string& talker = "GP");
-
-// RFC 4180 records: fields split at commas outside quotes, "" inside quotes.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text);
 
 // Runs a shell command; returns its standard output, status gets the exit status.
 std::string RunCommand(const std::string& command, int* status);
