@@ -10,6 +10,9 @@ bool CMonitorApp::InitInstance() {
     if (m_nBaud >= 0) {
         dlg.SetCommandLineBaud(m_nBaud);
     }
+    if (m_pSimulator) {
+        dlg.FollowSimulator(*m_pSimulator);
+    }
     m_pMainWnd = &dlg;
     dlg.DoModal();  // OK and Cancel both end the program
     m_pMainWnd = nullptr;

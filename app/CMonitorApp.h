@@ -5,6 +5,7 @@
 #include "receivers/ReceiverFamily.h"
 
 class CMonitorDlg;
+class CSimulatorProcess;
 
 // The application: runs the main dialog modally, and the program ends when the
 // dialog closes. One static instance exists (in main.cpp); it keeps no
@@ -24,6 +25,8 @@ public:
     bool m_bReceiverGiven = false;
     std::optional<ReceiverFamily> m_receiver;
     int m_nBaud = -1;  // -1: not given; 0: auto
+    // The simulator of --simulate, followed across its unplug faults.
+    CSimulatorProcess* m_pSimulator = nullptr;
 
     // The main dialog while it runs, nullptr otherwise.
     CMonitorDlg* m_pMainWnd = nullptr;

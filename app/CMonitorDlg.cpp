@@ -10,11 +10,15 @@
 #include <QTabBar>
 #include <QTime>
 
+#include <cstring>
+#include <iostream>
+
 #include <sys/stat.h>
 
 #include <cstdio>
 
 #include "app/CReceiverSettings.h"
+#include "app/CSimulatorProcess.h"
 #include "app/ProgramVersion.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
@@ -74,7 +78,10 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
       m_ttffCampaign(*this, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
-    connect(&m_statusTimer, &QTimer::timeout, this, &CMonitorDlg::OnStatusTimer);
+    connect(&m_statusTimer, &QTimer::timeout, this, [this] {
+        CheckPortDevice();
+        OnStatusTimer();
+    });
     m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
     m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
     // The runs' RMC counts are the title's.
@@ -259,9 +266,7 @@ void CMonitorDlg::FollowDevices(bool probeAlways) {
             m_bDeviceGone = true;
             TryReopen();
         } else if (changes.Removed(number)) {
-            m_bDeviceGone = true;
-            ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
-            emit PortDeviceGone(m_strOpenPort);
+            MarkDeviceGone();
         } else if (m_bDeviceGone) {
             TryReopen();  // back before, but could not be opened then
         }
@@ -271,19 +276,134 @@ void CMonitorDlg::FollowDevices(bool probeAlways) {
     }
 }
 
+void CMonitorDlg::MarkDeviceGone() {
+    if (m_bDeviceGone) {
+        return;
+    }
+    m_bDeviceGone = true;
+    m_lastGoneLookAt = CTtffMeter::SteadySeconds();
+    m_strOpenFailure.clear();
+    ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
+    emit PortDeviceGone(m_strOpenPort);
+}
+
+// The open port's device seen gone by the port itself (hung up: a pty whose
+// other side closed, a USB device unplugged) before or without a device
+// event; while it is away, its path is looked at again every second, so that
+// no lost event keeps the port from coming back.
+void CMonitorDlg::CheckPortDevice() {
+    if (!m_pWatcher || m_bDestroyed || !IsPortOpenInWindow()) {
+        return;
+    }
+    if (!m_bDeviceGone) {
+        if (m_pPort->IsDeviceGone()) {
+            OnGpsData();  // what arrived before it went away
+            MarkDeviceGone();
+            FollowDevices(true);
+        }
+        return;
+    }
+    const double now = CTtffMeter::SteadySeconds();
+    if (now - m_lastGoneLookAt >= kGoneLookSeconds) {
+        m_lastGoneLookAt = now;
+        FollowDevices(false);
+    }
+}
+
+void CMonitorDlg::FollowSimulator(CSimulatorProcess& simulator) {
+    if (!m_pWatcher || simulator.OutputFd() < 0) {
+        return;
+    }
+    m_pSimulator = &simulator;
+    m_nSimulatorNumber = 0;
+    for (const CPortTable::Entry& e : m_pWatcher->Table().Entries()) {
+        if (e.path == simulator.SlavePath()) {
+            m_nSimulatorNumber = e.number;
+        }
+    }
+    delete m_pSimulatorNotifier;
+    m_pSimulatorNotifier = new QSocketNotifier(simulator.OutputFd(), QSocketNotifier::Read, this);
+    connect(m_pSimulatorNotifier, &QSocketNotifier::activated, this,
+            &CMonitorDlg::OnSimulatorOutput);
+}
+
+void CMonitorDlg::OnSimulatorOutput() {
+    if (!m_pSimulator) {
+        return;
+    }
+    const bool moved = m_pSimulator->TakeNewPath();
+    const std::string path = m_pSimulator->SlavePath();
+    if (m_pSimulator->OutputFd() < 0) {
+        // The simulator has ended: nothing more will come.
+        m_pSimulatorNotifier->setEnabled(false);
+        m_pSimulatorNotifier->deleteLater();
+        m_pSimulatorNotifier = nullptr;
+        m_pSimulator = nullptr;
+    }
+    if (moved && m_nSimulatorNumber != 0 && m_pWatcher &&
+        m_pWatcher->Table().MoveGiven(m_nSimulatorNumber, path)) {
+        FollowDevices(true);
+    }
+}
+
+QString CMonitorDlg::OpenFailureText(const QString& port) const {
+    const CPortTable* table = m_pWatcher ? &m_pWatcher->Table() : nullptr;
+    if (const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer)) {
+        table = &posix->Table();
+    }
+    const std::optional<std::string> path =
+        table ? table->Lookup(port.toStdU16String()) : std::nullopt;
+    if (!path) {
+        return port + QStringLiteral(": no device known by that name");
+    }
+    const CPortState state = CPosixSerialLayer::Examine(*path);
+    std::string reason;
+    switch (state.GetKind()) {
+        case CPortState::Kind::Free:
+            reason = "opens, but does not take the serial settings";
+            break;
+        case CPortState::Kind::Missing:
+        case CPortState::Kind::Unusable:
+            reason = std::strerror(state.Error());
+            break;
+        default:
+            reason = state.Text();
+            break;
+    }
+    return port + QLatin1Char(' ') + QString::fromStdString(*path) + QStringLiteral(": ") +
+           QString::fromStdString(reason);
+}
+
+void CMonitorDlg::ReportOpenFailure(const QString& text) {
+    if (text == m_strOpenFailure) {
+        return;  // said once
+    }
+    m_strOpenFailure = text;
+    std::cerr << "quenvar: " << text.toStdString() << std::endl;
+    ShowPortDevice(text);
+}
+
 void CMonitorDlg::TryReopen() {
     const std::u16string name = m_strOpenPort.toStdU16String();
     const std::optional<std::string> path = m_pWatcher->Table().Lookup(name);
     // Not back yet, or back but not usable yet (the system is still setting
-    // its owner and mode): a later device event tries again.
-    if (!path || !m_pLayer->Probe(name)) {
+    // its owner and mode): a later device event tries again. A device that
+    // is there and still refused says why.
+    struct stat st {};
+    if (!path || stat(path->c_str(), &st) != 0) {
+        return;
+    }
+    if (!m_pLayer->Probe(name)) {
+        ReportOpenFailure(OpenFailureText(m_strOpenPort));
         return;
     }
     OnGpsData();  // what arrived before it went away
     if (!m_pPort->Reopen()) {
+        ReportOpenFailure(OpenFailureText(m_strOpenPort));
         return;
     }
     m_bDeviceGone = false;
+    m_strOpenFailure.clear();
     m_ttffCampaign.PortBack();  // a campaign that found the port gone goes on
     const QString where = QString::fromStdString(*path);
     const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
@@ -407,6 +527,9 @@ void CMonitorDlg::OnDestroy() {
     m_devicePollTimer.stop();
     delete m_pDeviceNotifier;  // before its watcher goes
     m_pDeviceNotifier = nullptr;
+    delete m_pSimulatorNotifier;
+    m_pSimulatorNotifier = nullptr;
+    m_pSimulator = nullptr;
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
     m_speedTimer.stop();
@@ -486,9 +609,14 @@ void CMonitorDlg::OnOpenClose() {
         const int baud = m_receiverPage.SpeedChoice();
         const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
         if (!m_pPort->Open(port.toStdU16String(), first)) {
+            // The reason, where the box has no room for it.
+            m_strOpenFailure.clear();
+            ReportOpenFailure(OpenFailureText(port));
             AfxMessageBox(QStringLiteral("Error : port open failed!!"));
             return;
         }
+        m_strOpenFailure.clear();
+        ShowPortDevice(QString());
         m_nBaud = first;
         if (baud == 0) {
             m_speedSearch.Start();
@@ -812,6 +940,9 @@ bool CMonitorDlg::MakeTtffFolder(QString& folder, QString& reason) {
 bool CMonitorDlg::DeviceGone() const {
     if (m_pWatcher) {
         return m_bDeviceGone;
+    }
+    if (m_pPort && m_pPort->IsDeviceGone()) {
+        return true;
     }
     // Only a device known by its path can be seen going away.
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);

@@ -27,6 +27,7 @@
 #include "receivers/SentCommand.h"
 
 class CDeviceWatcher;
+class CSimulatorProcess;
 class CGpsPort;
 class ISerialLayer;
 class QComboBox;
@@ -60,6 +61,8 @@ public:
     static constexpr int kRescanDelayMs = 200;
     // Without inotify the devices are looked at this often.
     static constexpr int kDevicePollMs = 1000;
+    // While the open port's device is away, its path is looked at this often.
+    static constexpr double kGoneLookSeconds = 1.0;
     static constexpr int kStatusPeriodMs = 250;
     // The pages after the three specified ones: Table, Receiver, then TTFF.
     static constexpr int kTableTab = 3;
@@ -127,6 +130,14 @@ public:
     void RescanPorts();
     // The open port's device went away and is not open again yet.
     bool IsPortDeviceGone() const { return m_bDeviceGone; }
+    // Follows the simulator's device to the new pseudo-terminal it prints
+    // after each of its unplug faults; its port (the entry of its first
+    // path) is opened again there. Needs a device watcher; the simulator
+    // must outlive the dialog or end first.
+    void FollowSimulator(CSimulatorProcess& simulator);
+    // "COM5 /tmp/gpsU: No such file or directory": why the port does not
+    // open, as standard error and the status line say it.
+    QString OpenFailureText(const QString& port) const;
     // What happened to the open port's device, for the status line: "" when
     // nothing, "COM3: device gone, waiting for it" or "COM3 reopened
     // (/dev/ttyUSB1)".
@@ -184,6 +195,10 @@ private:
     void RefreshPortList();
     bool IsPortOpenInWindow() const;
     void TryReopen();
+    void MarkDeviceGone();
+    void CheckPortDevice();
+    void OnSimulatorOutput();
+    void ReportOpenFailure(const QString& text);
     void ShowPortDevice(const QString& text);
     void PlaceStatusLine(int cx, int cy);
     void OnTtffStart(const CampaignSettings& settings);
@@ -239,6 +254,11 @@ private:
     QString m_strWantedPort;  // the port the list had selected last
     QString m_strPortDevice;  // PortDeviceText
     bool m_bDeviceGone = false;
+    double m_lastGoneLookAt = 0.0;  // monotonic seconds
+    QString m_strOpenFailure;        // said last on standard error
+    CSimulatorProcess* m_pSimulator = nullptr;
+    QSocketNotifier* m_pSimulatorNotifier = nullptr;
+    int m_nSimulatorNumber = 0;
     CPortEventPoster m_portOwner{this};
     QTimer m_ttffTimer;  // timer 1
 

@@ -32,6 +32,11 @@ void CSelfTestDriver::Attach() {
     m_pDlg = m_app.m_pMainWnd;
     Print(m_pDlg->windowTitle());
     connect(m_pDlg, &QWidget::windowTitleChanged, this, &CSelfTestDriver::Print);
+    connect(m_pDlg, &CMonitorDlg::PortDeviceGone, this,
+            [this](const QString& name) { Print(name + QStringLiteral(": device gone")); });
+    connect(m_pDlg, &CMonitorDlg::PortReopened, this, [this](const QString& name, const QString& path) {
+        Print(QStringLiteral("reopened %1 (%2)").arg(name, path));
+    });
 
     auto* openButton = qobject_cast<QPushButton*>(CDialogBuilder::Find(m_pDlg, IDC_OPEN_BUTTON));
     if (!openButton) {

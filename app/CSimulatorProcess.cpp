@@ -126,6 +126,52 @@ bool CSimulatorProcess::Start(const std::string& program, int timeoutMs,
     return true;
 }
 
+bool CSimulatorProcess::TakeNewPath() {
+    if (m_fdOutput < 0) {
+        return false;
+    }
+    bool found = false;
+    char buffer[512];
+    for (;;) {
+        pollfd pfd{m_fdOutput, POLLIN, 0};
+        const int ready = poll(&pfd, 1, 0);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0) {
+            break;
+        }
+        const ssize_t n = read(m_fdOutput, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            close(m_fdOutput);  // the child has ended or closed its output
+            m_fdOutput = -1;
+            break;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\n') {
+                if (m_strPending.size() < kMaxLine) {
+                    m_strPending.push_back(buffer[i]);
+                }
+                continue;
+            }
+            if (!m_strPending.empty() && m_strPending.back() == '\r') {
+                m_strPending.pop_back();
+            }
+            struct stat st {};
+            if (!m_strPending.empty() && m_strPending.front() == '/' &&
+                stat(m_strPending.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+                m_strSlavePath = m_strPending;
+                found = true;
+            }
+            m_strPending.clear();
+        }
+    }
+    return found;
+}
+
 void CSimulatorProcess::Stop() {
     if (m_pid > 0) {
         kill(m_pid, SIGTERM);
@@ -150,6 +196,7 @@ void CSimulatorProcess::Stop() {
         close(m_fdOutput);
         m_fdOutput = -1;
     }
+    m_strPending.clear();
 }
 
 std::string CSimulatorProcess::Find(const std::string& selfPath, const std::string& installBinDir) {

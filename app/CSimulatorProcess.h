@@ -26,6 +26,14 @@ public:
     // and waits for it. Does nothing when none runs.
     void Stop();
 
+    // After its device went away the simulator opens a new pseudo-terminal
+    // and prints its path: the child's output, readable then (-1 when none
+    // runs), and the device path it printed last, read without waiting.
+    // SlavePath() follows. True when a new path was read; false also once the
+    // child has closed its output (then OutputFd is -1).
+    int OutputFd() const { return m_fdOutput; }
+    bool TakeNewPath();
+
     const std::string& SlavePath() const { return m_strSlavePath; }
     pid_t Pid() const { return m_pid; }
     const std::string& Error() const { return m_strError; }
@@ -41,5 +49,6 @@ private:
     pid_t m_pid = -1;
     int m_fdOutput = -1;  // the child's standard output; kept open while it runs
     std::string m_strSlavePath;
+    std::string m_strPending;  // a line not ended yet
     std::string m_strError;
 };

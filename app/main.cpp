@@ -167,6 +167,9 @@ int main(int argc, char** argv) {
     theApp.m_bReceiverGiven = commandLine.m_bReceiverGiven;
     theApp.m_receiver = commandLine.m_receiver;
     theApp.m_nBaud = commandLine.m_nBaud;
+    if (commandLine.m_bSimulate) {
+        theApp.m_pSimulator = &simulator;
+    }
     const CQuitSignals quitSignals(theApp);
     theApp.InitInstance();
     return driver ? driver->GetResult() : 0;

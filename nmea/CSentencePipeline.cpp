@@ -163,6 +163,22 @@ int HexDigit(char16_t c) {
     return negative ? 0u - value : value;
 }
 
+// A line's ending is its line feed (past the first character) with the
+// carriage returns right before it, however many: some receivers end their
+// sentences with CR CR LF. A carriage return anywhere else past the first
+// character counts as one. This is the run of carriage returns right before
+// position end (the line feed, or the line's end when it has none), past the
+// first character.
+template <class Char>
+std::size_t CarriageReturnsBefore(const Char* line, std::size_t end) {
+    std::size_t run = 0;
+    while (end > 1 && line[end - 1] == '\r') {
+        --end;
+        ++run;
+    }
+    return run;
+}
+
 unsigned ReadHex(char16_t first, char16_t second) {
     // Nearly always two digits.
     const int high = HexDigit(first);
@@ -323,13 +339,15 @@ bool CSentencePipeline::FramedChecksumOk() const {
         return false;
     }
     const long ending = static_cast<long>(size) - static_cast<long>(m_nStar) - 3;
-    if (ending < 0 || ending > 2) {
+    if (ending < 0) {
         return false;
     }
     const char16_t first = static_cast<unsigned char>(m_pLine[0]);
-    const int counted =
-        (m_bLfSeen && first != u'\n' ? 1 : 0) + (m_bCrSeen && first != u'\r' ? 1 : 0);
-    if (counted != ending) {
+    // The line ends at its only line feed, if it has one.
+    const std::size_t lf = m_bLfSeen && first != u'\n' ? 1 : 0;
+    const std::size_t cr = m_bCrSeen && first != u'\r' ? 1 : 0;
+    if (lf + std::max(cr, CarriageReturnsBefore(m_pLine, size - lf)) !=
+        static_cast<std::size_t>(ending)) {
         return false;
     }
     unsigned x = m_nSum ^ first;  // the sums hold the first character too
@@ -550,18 +568,22 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
         return false;
     }
     // Exactly two characters must stand between the "*" and the line ending:
-    // the length less one for a line feed and one for a carriage return, each
-    // counted when its first occurrence lies past the first character.
+    // the length less one for a line feed past the first character, and the
+    // carriage returns before it (CarriageReturnsBefore).
     const long ending = static_cast<long>(size) - static_cast<long>(star) - 3;
-    if (ending < 0 || ending > 2) {
+    if (ending < 0) {
         return false;
     }
     for (std::size_t k = star + 1; k < size; ++k) {
         cr = cr || p[k] == u'\r';
         lf = lf || p[k] == u'\n';
     }
-    const int counted = (lf && line[0] != u'\n' ? 1 : 0) + (cr && line[0] != u'\r' ? 1 : 0);
-    if (counted != ending) {
+    const std::size_t lfAt = std::u16string_view(line).find(u'\n', 1);
+    const std::size_t counted =
+        (lf && line[0] != u'\n' ? 1 : 0) +
+        std::max<std::size_t>(cr && line[0] != u'\r' ? 1 : 0,
+                              CarriageReturnsBefore(p, lfAt == std::u16string_view::npos ? size : lfAt));
+    if (counted != static_cast<std::size_t>(ending)) {
         return false;
     }
     return x == ReadHex(line[star + 1], line[star + 2]);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -43,6 +45,43 @@ void CDeviceWatcher::Watch() {
     m_serialWatch =
         inotify_add_watch(m_fd, (m_devDir + "/serial").c_str(), IN_CREATE | IN_MOVED_TO);
     m_byIdWatch = inotify_add_watch(m_fd, (m_devDir + "/serial/by-id").c_str(), kDeviceEvents);
+    WatchGiven();
+}
+
+CPortTable::Changes CDeviceWatcher::Rescan() {
+    CPortTable::Changes changes = m_table.Rescan(m_devDir, m_sysClassTty);
+    if (m_fd >= 0) {
+        WatchGiven();  // a link may point elsewhere now
+    }
+    return changes;
+}
+
+void CDeviceWatcher::WatchGiven() {
+    namespace fs = std::filesystem;
+    m_givenNames.clear();
+    const auto watch = [this](const fs::path& path) {
+        if (!path.has_filename() || !path.has_parent_path()) {
+            return;
+        }
+        const int wd = inotify_add_watch(m_fd, path.parent_path().c_str(), kDeviceEvents);
+        if (wd >= 0) {
+            m_givenNames[wd].insert(path.filename().string());
+        }
+    };
+    for (const CPortTable::Entry& e : m_table.Entries()) {
+        if (e.origin != CPortTable::Origin::Given) {
+            continue;
+        }
+        const fs::path path(e.path);
+        watch(path);
+        std::error_code ec;
+        if (fs::is_symlink(path, ec)) {
+            const fs::path target = fs::read_symlink(path, ec);
+            if (!ec) {
+                watch(target.is_absolute() ? target : path.parent_path() / target);
+            }
+        }
+    }
 }
 
 bool CDeviceWatcher::TakeEvents() {
@@ -64,6 +103,10 @@ bool CDeviceWatcher::TakeEvents() {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+            if (const auto given = m_givenNames.find(event->wd);
+                given != m_givenNames.end() && given->second.count(name) != 0) {
+                relevant = true;  // a given path, or where its link leads
+            }
             if ((event->mask & IN_Q_OVERFLOW) != 0) {
                 relevant = rewatch = true;  // events were lost: look at everything
             } else if ((event->mask & kFolderGone) != 0) {

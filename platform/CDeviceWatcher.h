@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
 
 #include "platform/CPortTable.h"
@@ -9,6 +11,9 @@
 // folders (made by the system when the first USB serial device arrives) with
 // inotify: a device node made or removed, its owner or mode changed (the
 // system sets them just after making it), a by-id name made or removed.
+// A path given for a port (`--port COM5=/tmp/gps`, the simulator's
+// pseudo-terminal) is watched wherever it lives: the folder holding it and,
+// for a link, the folder the link points into.
 // Single-threaded: the window's thread reads the events and rescans.
 class CDeviceWatcher {
 public:
@@ -30,13 +35,15 @@ public:
     // they have appeared.
     bool TakeEvents();
 
-    // Has the table look at the device folder again.
-    CPortTable::Changes Rescan() { return m_table.Rescan(m_devDir, m_sysClassTty); }
+    // Has the table look at the device folder again (and watches where the
+    // given paths lead now).
+    CPortTable::Changes Rescan();
 
     CPortTable& Table() { return m_table; }
 
 private:
     void Watch();
+    void WatchGiven();
 
     CPortTable& m_table;
     const std::string m_devDir;
@@ -45,4 +52,6 @@ private:
     int m_devWatch = -1;
     int m_serialWatch = -1;
     int m_byIdWatch = -1;
+    // The names watched in the given paths' folders, by watch.
+    std::map<int, std::set<std::string>> m_givenNames;
 };

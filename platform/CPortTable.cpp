@@ -240,6 +240,20 @@ bool CPortTable::AddExplicit(std::string_view entry) {
     return number != 0 && AddExplicit(number, std::string(entry.substr(eq + 1)));
 }
 
+bool CPortTable::MoveGiven(int number, const std::string& path) {
+    for (Entry& e : m_entries) {
+        if (e.number == number && e.origin == Origin::Given) {
+            if (e.path != path && (path.empty() || HasPath(path))) {
+                return false;
+            }
+            e.path = path;
+            e.node = {};
+            return true;
+        }
+    }
+    return false;
+}
+
 int CPortTable::AddAtLowestFree(const std::string& path) {
     for (const Entry& e : m_entries) {
         if (e.path == path && (e.present || e.origin == Origin::Given)) {

@@ -97,6 +97,12 @@ public:
     // Whether a file name in the device folder is one Rescan looks at.
     static bool IsSerialDeviceName(const std::string& name);
 
+    // Points the given entry of number n at another path (the simulator's
+    // new pseudo-terminal after its device went away): the next Rescan
+    // counts n as added. False when n is no given entry or another entry
+    // holds the path.
+    bool MoveGiven(int number, const std::string& path);
+
     // Gives `path` the lowest free number and returns it; returns the number it
     // already has when it is in the table, 0 when all numbers are taken.
     int AddAtLowestFree(const std::string& path);

@@ -461,6 +461,21 @@ bool CPosixSerialLayer::WaitEvent(PortHandle port, unsigned& events) {
     return (got & (POLLIN | POLLHUP | POLLERR)) == 0;
 }
 
+bool CPosixSerialLayer::IsGone(PortHandle port) {
+    if (port == nullptr) {
+        return false;
+    }
+    // A tty whose device went away (USB unplugged, the pty's master closed)
+    // is hung up: poll tells so at once, with or without bytes waiting.
+    pollfd fd{Native(port)->fd, POLLIN, 0};
+    while (poll(&fd, 1, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool CPosixSerialLayer::SetupQueues(PortHandle port, int inQueue, int outQueue) {
     // A tty's buffers belong to the kernel and cannot be sized; they are larger
     // than what the program asks for.

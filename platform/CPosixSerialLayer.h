@@ -44,6 +44,7 @@ public:
     bool SetSettings(PortHandle port, const SerialSettings& settings) override;
     SerialTransfer Read(PortHandle port, std::uint8_t* buffer, int capacity) override;
     SerialTransfer Write(PortHandle port, const std::uint8_t* data, int count) override;
+    bool IsGone(PortHandle port) override;
 
     // What the last Probe of "COMn" found, nothing when it was not probed or
     // has no entry in the table. Probe and this run on one thread.

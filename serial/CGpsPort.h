@@ -52,6 +52,9 @@ public:
     std::u16string PortName() const;
     // A port is held: open (with or without reader) or stuck.
     bool IsHeld() const { return m_hPort != nullptr; }
+    // The device of the port held has gone (hung up, unplugged); from the
+    // user-interface thread.
+    bool IsDeviceGone() const { return m_hPort != nullptr && m_layer.IsGone(m_hPort); }
 
     // The timeouts Open applies for a baud rate.
     static SerialTimeouts TimeoutsFor(int baudRate);

@@ -143,6 +143,11 @@ public:
     // Starts `body` on a new thread into `thread`; false when no thread could
     // be started.
     virtual bool StartThread(std::thread& thread, std::function<void()> body);
+
+    // True when the open port's device has gone (hung up, unplugged): it
+    // will never deliver a byte again. Asked from the user-interface thread
+    // without waiting. A layer that cannot tell says false.
+    virtual bool IsGone(PortHandle /*port*/) { return false; }
 };
 
 inline bool ISerialLayer::StartThread(std::thread& thread, std::function<void()> body) {

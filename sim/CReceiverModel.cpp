@@ -117,11 +117,21 @@ CReceiverModel::CReceiverModel(const Setup& setup) : m_setup(setup), m_random(se
     Reset(setup.start);
 }
 
+// Seconds of the receiver's own pace: the times of a reset scaled, at least one.
+int CReceiverModel::Scaled(int seconds) const {
+    if (m_setup.ttffScale == 1.0) {
+        return seconds;
+    }
+    return std::max(1, static_cast<int>(std::lround(seconds * m_setup.ttffScale)));
+}
+
 void CReceiverModel::Reset(ResetType type) {
     const TtffRange range = Ttff(type);
+    // Drawn at the unscaled pace and scaled after, so that the draws are the
+    // same for every scale.
     const int ttff = m_random.Range(range.first, range.last);
     const std::int64_t r = m_second;
-    m_fixFrom = r + ttff - 1;
+    m_fixFrom = r + Scaled(ttff) - 1;
     m_bSkyUnknown = type == ResetType::Cold || type == ResetType::Factory;
     m_bHadFix = false;
 
@@ -131,7 +141,7 @@ void CReceiverModel::Reset(ResetType type) {
         track.aboveMask = looks[i].elevation >= m_setup.mask;
         const int delay = type == ResetType::Hot ? m_random.Range(1, std::max(1, ttff - 1))
                                                  : m_random.Range(ttff * 3 / 10, ttff + 8);
-        track.acquireAt = r + delay;
+        track.acquireAt = r + Scaled(delay);
     }
     // The four highest satellites are found in time for the fix.
     std::vector<std::size_t> order(m_tracks.size());
@@ -147,7 +157,8 @@ void CReceiverModel::Reset(ResetType type) {
     for (Track& track : m_tracks) {
         // Without an almanac a satellite shows up only once the receiver
         // searches for it, a few seconds before it has its signal.
-        track.listFrom = m_bSkyUnknown ? std::max(r, track.acquireAt - m_random.Range(3, 8)) : r;
+        track.listFrom =
+            m_bSkyUnknown ? std::max(r, track.acquireAt - Scaled(m_random.Range(3, 8))) : r;
     }
 }
 
@@ -167,12 +178,29 @@ int CReceiverModel::SecondBandSnr(int snr) {
     return std::clamp(static_cast<int>(std::lround(value)), 10, 55);
 }
 
-int CReceiverModel::Snr(const Track& track, double elevation, std::int64_t second) {
+// A C/N0 with the receiver's offset: without one, as the receiver always
+// reported it (10 to 55); with one, a signal below kMinTrackedCn0 is lost.
+int CReceiverModel::Heard(double snr) const {
+    if (m_setup.cn0Offset == 0.0) {
+        return snr < 0.0 ? -1 : static_cast<int>(snr);
+    }
+    if (snr < 0.0) {
+        return -1;
+    }
+    const long value = std::lround(snr + m_setup.cn0Offset);
+    return value < kMinTrackedCn0 ? -1 : static_cast<int>(std::min(value, 55L));
+}
+
+void CReceiverModel::Snr(const Track& track, double elevation, std::int64_t second,
+                         bool secondBand, int& snr, int& snr2) {
     const double target = 20.0 + 25.0 * std::sqrt(std::sin(elevation * kDeg)) + track.bias;
     const std::int64_t age = second - track.acquireAt;
     const double ramp = age < 5 ? 8.0 * (1.0 - static_cast<double>(age) / 5.0) : 0.0;
     const double value = target - ramp + 1.2 * m_random.Normal();
-    return std::clamp(static_cast<int>(std::lround(value)), 10, 55);
+    const int own = std::clamp(static_cast<int>(std::lround(value)), 10, 55);
+    const int own2 = secondBand ? SecondBandSnr(own) : -1;
+    snr = Heard(m_setup.cn0Offset == 0.0 ? own : value);
+    snr2 = Heard(own2);
 }
 
 SimEpoch CReceiverModel::Step() {
@@ -203,9 +231,12 @@ SimEpoch CReceiverModel::Step() {
         if (el <= lowest || (m_bSkyUnknown && k < track.listFrom)) {
             continue;
         }
-        const int snr = above && k >= track.acquireAt ? Snr(track, el, k) : -1;
         const bool second = m_setup.dualBand && HasSecondBand(looks[i].system, looks[i].prn);
-        const int snr2 = second && snr >= 0 ? SecondBandSnr(snr) : -1;
+        int snr = -1;
+        int snr2 = -1;
+        if (above && k >= track.acquireAt) {
+            Snr(track, el, k, second, snr, snr2);
+        }
         inView.push_back({looks[i], snr, second, snr2});
     }
     // System by system; tracked satellites first, each part from the highest down.

@@ -23,7 +23,15 @@ public:
         ResetType start = ResetType::Hot;                   // how the receiver powers up
         std::vector<SimSystem> systems = {SimSystem::Gps};  // tracked, in kSimSystems order
         bool dualBand = false;  // also tracks the second band (L5, E5a, B2a)
+        // The receiver's own character: every signal heard this many dB
+        // stronger (weaker when negative), a signal then below
+        // kMinTrackedCn0 not tracked; and its times to fix scaled.
+        double cn0Offset = 0.0;
+        double ttffScale = 1.0;
     };
+
+    // With a C/N0 offset, weaker signals than this are lost.
+    static constexpr int kMinTrackedCn0 = 20;
 
     // Seconds from a reset to the first fix, both ends included.
     struct TtffRange {
@@ -49,8 +57,14 @@ private:
     };
 
     std::vector<SatelliteLook> Look(std::int64_t unixTime) const;
-    int Snr(const Track& track, double elevation, std::int64_t second);
+    // The C/N0 of a satellite as heard, and its second band's (-1 for none).
+    // The random numbers drawn are the same whatever the receiver's character,
+    // so two receivers of one seed see the same sky.
+    void Snr(const Track& track, double elevation, std::int64_t second, bool secondBand,
+             int& snr, int& snr2);
     int SecondBandSnr(int snr);
+    int Heard(double snr) const;
+    int Scaled(int seconds) const;
     void ComputeDop(const std::vector<SatelliteLook>& used, SimEpoch& epoch) const;
     void MoveFix(SimEpoch& epoch);
 

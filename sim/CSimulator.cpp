@@ -56,6 +56,8 @@ CSimulator::CSimulator(const SimOptions& options)
     setup.start = options.start;
     setup.systems = options.systems;
     setup.dualBand = options.dualBand;
+    setup.cn0Offset = options.cn0Offset;
+    setup.ttffScale = options.ttffScale;
     m_model.emplace(setup);
     CSentenceFormatter::Setup format;
     format.gll = options.gll;

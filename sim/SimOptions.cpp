@@ -197,6 +197,10 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
             ok = number(-1000.0, 20000.0, o.altitude);
         } else if (name == "--mask") {
             ok = number(0.0, 90.0, o.mask);
+        } else if (name == "--cn0-offset") {
+            ok = number(-30.0, 30.0, o.cn0Offset);
+        } else if (name == "--ttff-scale") {
+            ok = number(0.1, 10.0, o.ttffScale);
         } else if (name == "--start") {
             ok = take();
             if (ok && value == "hot") {
@@ -386,6 +390,11 @@ Receiver:
   --mask DEG         elevation mask: lower satellites are not tracked (default 5)
   --start TYPE       power up as after a hot, warm, cold or factory reset
                      (default hot)
+  --cn0-offset DB    hear every satellite DB dB-Hz stronger (or, negative,
+                     weaker), as a receiver with a better or worse antenna
+                     path; a signal then below 20 dB-Hz is not tracked.
+                     Receivers of one --seed and --time see the same sky
+  --ttff-scale K     take K times as long to fix after each reset (0.1 to 10)
   --gll, --zda       also send GLL, ZDA
   --gsv-every N      send the GSV group every N seconds (default 1)
   --family F         act as a receiver of family sirf, mtk (MediaTek) or ublox:

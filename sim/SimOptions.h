@@ -29,6 +29,8 @@ struct SimOptions {
     std::vector<SimSystem> systems = {SimSystem::Gps};  // --gnss, in kSimSystems order
     NmeaVersion nmea = NmeaVersion::V2_3;
     bool dualBand = false;  // --bands L1,L5
+    double cn0Offset = 0.0;  // dB added to every signal
+    double ttffScale = 1.0;  // the times to fix scaled
     std::string replayPath;
     bool loop = false;
     double rate = 0.0;       // replay lines per second; 0: by the log's time stamps

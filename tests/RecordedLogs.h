@@ -28,6 +28,13 @@ inline std::vector<std::string> GnssLogNames() {
             "unicore-um621.log"};
 }
 
+// testdata/ubx/: u-blox receivers in the binary protocol, each with its .chk.
+inline std::vector<std::string> UbxLogNames() {
+    return {"navisys-gr701w.log", "ublox-8-time.log",    "ublox-aek-4t.log",
+            "ublox-glo.log",      "ublox-lea-m8f.log",   "ublox-neo-f9v.log",
+            "ublox-neo-m8p.log",  "ublox-zed-f9p-hp.log"};
+}
+
 // Full paths of the GPS-only logs.
 inline std::vector<std::filesystem::path> GpsLogPaths() {
     std::vector<std::filesystem::path> paths;

@@ -1,33 +1,17 @@
 #include "tools/CDecodeWriter.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 #include <type_traits>
 
+#include "fix/CFixStream.h"
+#include "json/JsonText.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/GnssNumbering.h"
 
 namespace {
 
 void AppendEscaped(std::string& out, const std::u16string& text) {
-    static const char kHex[] = "0123456789abcdef";
-    out.push_back('"');
-    for (const char16_t c : text) {
-        if (c == u'"' || c == u'\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c >= 0x20 && c < 0x7F) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += "\\u";
-            out.push_back(kHex[(c >> 12) & 0xF]);
-            out.push_back(kHex[(c >> 8) & 0xF]);
-            out.push_back(kHex[(c >> 4) & 0xF]);
-            out.push_back(kHex[c & 0xF]);
-        }
-    }
-    out.push_back('"');
+    AppendJsonString(out, text);
 }
 
 // A one-character field: its character as a string, empty when 0.
@@ -41,14 +25,12 @@ void AppendChar(std::string& out, char c) {
 template <class T>
 void AppendNumber(std::string& out, T value) {
     if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) {
-            out += "null";
-            return;
-        }
+        AppendJsonNumber(out, value);
+    } else if constexpr (std::is_signed_v<T>) {
+        AppendJsonNumber(out, static_cast<std::int64_t>(value));
+    } else {
+        AppendJsonNumber(out, static_cast<std::uint64_t>(value));
     }
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
 }
 
 class CJson {
@@ -180,7 +162,7 @@ CJson GsvJson(const char* call, const GsvInfo& gsv, bool systems) {
 CDecodeWriter::CDecodeWriter(std::FILE* out, Options options) : m_out(out), m_options(options) {}
 
 void CDecodeWriter::Write(const std::string& json) {
-    if (m_options.summary || m_options.sky) {
+    if (m_options.summary || m_options.sky || m_options.fix) {
         return;
     }
     std::fwrite(json.data(), 1, json.size(), m_out);
@@ -253,9 +235,7 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     if (sky.time.empty()) {
         out += "null";
     } else {
-        out += '"';
-        out += sky.time;
-        out += '"';
+        AppendJsonString(out, sky.time);
     }
     out += ",\"satellites\":[";
     for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
@@ -317,6 +297,16 @@ bool CDecodeWriter::CountLine(bool ok) {
 }
 
 void CDecodeWriter::AppendText(const std::u16string& line) {
+    if (m_pFixStream) {
+        std::string bytes(line.size(), '?');
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
+        }
+        m_pFixStream->OnLine(bytes);
+        CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk()
+                              : CSentencePipeline::VerifyChecksum(line));
+        return;
+    }
     const bool ok = CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk()
                                           : CSentencePipeline::VerifyChecksum(line));
     if (m_options.raw && !m_options.summary && !m_options.sky) {
@@ -327,6 +317,11 @@ void CDecodeWriter::AppendText(const std::u16string& line) {
 }
 
 void CDecodeWriter::AppendLine(std::string_view line) {
+    if (m_pFixStream) {
+        m_pFixStream->OnLine(line);
+        CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk() : false);
+        return;
+    }
     // Only the raw output writes the line itself.
     if (!m_pPipeline || (m_options.raw && !m_options.summary && !m_options.sky)) {
         AppendText(WidenBytes(line));

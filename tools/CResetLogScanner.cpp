@@ -4,20 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ttff/TtffJson.h"
+#include "json/JsonText.h"
 
 namespace {
 
 constexpr double kNoTimeout = 1e300;  // a log is measured to its end
 
-std::string Number(double v, const char* format) {
-    if (std::isnan(v)) {
-        return "null";
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
-}
 
 }  // namespace
 
@@ -112,13 +104,13 @@ void CResetLogScanner::OnLine(const std::string& line) {
 
 std::string CResetLogScanner::Json(const Reset& r) {
     const TtffRun& run = r.run;
-    return "{\"reset\":\"" + std::string(ResetKindName(run.reset)) + "\",\"family\":\"" +
-           JsonEscape(r.family) + "\",\"time\":\"" + JsonEscape(r.time) + "\",\"result\":\"" +
-           RunResultName(run.result) + "\",\"rmc_count\":" + std::to_string(run.rmcCount) +
-           ",\"receiver_ttff_s\":" + Number(run.receiverSeconds, "%.3f") +
+    return "{\"reset\":" + JsonString(ResetKindName(run.reset)) + ",\"family\":" +
+           JsonString(r.family) + ",\"time\":" + JsonString(r.time) + ",\"result\":" +
+           JsonString(RunResultName(run.result)) + ",\"rmc_count\":" + std::to_string(run.rmcCount) +
+           ",\"receiver_ttff_s\":" + JsonNumber(run.receiverSeconds, 3) +
            ",\"used\":" + (run.used < 0 ? "null" : std::to_string(run.used)) +
            ",\"in_view\":" + (run.inView < 0 ? "null" : std::to_string(run.inView)) +
-           ",\"hdop\":" + Number(run.hdop, "%.2f") + ",\"latitude\":" +
-           Number(run.latitude, "%.7f") + ",\"longitude\":" + Number(run.longitude, "%.7f") +
-           ",\"reason\":\"" + JsonEscape(run.reason) + "\"}";
+           ",\"hdop\":" + JsonNumber(run.hdop, 2) + ",\"latitude\":" +
+           JsonNumber(run.latitude, 7) + ",\"longitude\":" + JsonNumber(run.longitude, 7) +
+           ",\"reason\":" + JsonString(run.reason) + "}";
 }

@@ -9,15 +9,18 @@
 #include <cstring>
 #include <ctime>
 
+#include "json/JsonText.h"
+
 namespace {
 
-std::string Number(double v, const char* format) {
-    if (std::isnan(v)) {
-        return {};
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
+// Unknown and not finite values (NaN, an overflowed 1e999) are empty fields.
+std::string Number(double v, int decimals) {
+    return std::isfinite(v) ? JsonNumber(v, decimals) : std::string();
+}
+
+// As few digits as read back the same: 300, 0.1.
+std::string Shortest(double v) {
+    return std::isfinite(v) ? JsonNumber(v) : std::string();
 }
 
 std::string Count(int v) {
@@ -64,20 +67,20 @@ std::string CTtffCsvFile::UtcText(std::int64_t unixMs) {
 std::string CTtffCsvFile::Line(const std::string& port, const TtffRun& run) {
     return Quoted(port) + "," + std::to_string(run.number) + "," + UtcText(run.startUnixMs) +
            "," + ResetKindName(run.reset) + "," + RunResultName(run.result) + "," +
-           Number(run.ttffSeconds, "%.3f") + "," + Number(run.receiverSeconds, "%.3f") + "," +
+           Number(run.ttffSeconds, 3) + "," + Number(run.receiverSeconds, 3) + "," +
            std::to_string(run.rmcCount) + "," + Count(run.used) + "," + Count(run.inView) + "," +
-           Number(run.hdop, "%.2f") + "," + Number(run.latitude, "%.7f") + "," +
-           Number(run.longitude, "%.7f") + "," + Quoted(run.reason) + "," +
-           ReceiverFields(run) + "\n";
+           Number(run.hdop, 2) + "," + Number(run.latitude, 7) + "," +
+           Number(run.longitude, 7) + "," + Quoted(run.reason) + "," + ReceiverFields(run) +
+           "\n";
 }
 
 std::string CTtffCsvFile::ReceiverFields(const TtffRun& run) {
     const ReceiverDescription& r = run.receiver;
     return Quoted(r.program) + "," + Quoted(r.host) + "," + Quoted(r.comName) + "," +
-           Quoted(r.devicePath) + "," + Quoted(r.byId) + "," + FamilyName(r.family).data() + "," +
+           Quoted(r.devicePath) + "," + Quoted(r.byId) + "," + std::string(FamilyName(r.family)) + "," +
            FamilySourceName(r.source) + "," + Quoted(r.VersionText()) + "," +
            (r.baud > 0 ? std::to_string(r.baud) : std::string()) + "," + Quoted(run.command) +
-           "," + Number(run.timeoutSeconds, "%g") + "," + Number(run.pauseSeconds, "%g");
+           "," + Shortest(run.timeoutSeconds) + "," + Shortest(run.pauseSeconds);
 }
 
 std::string CTtffCsvFile::FileName(std::int64_t unixSeconds, ResetKind reset) {

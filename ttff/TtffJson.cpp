@@ -8,17 +8,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "json/JsonText.h"
 #include "ttff/CTtffCsvFile.h"
 
 namespace {
 
-std::string Number(double v, const char* format = "%.3f") {
-    if (std::isnan(v)) {
-        return "null";
-    }
-    char text[48];
-    std::snprintf(text, sizeof text, format, v);
-    return text;
+std::string Number(double v, int decimals = 3) {
+    return JsonNumber(v, decimals);
 }
 
 std::string Count(int v) {
@@ -26,7 +22,7 @@ std::string Count(int v) {
 }
 
 std::string Text(const std::string& v) {
-    return "\"" + JsonEscape(v) + "\"";
+    return JsonString(v);
 }
 
 // What was tested, as the CSV's columns from program to pause_s.
@@ -42,7 +38,7 @@ std::string ReceiverJson(const TtffRun& run) {
            ",\"family_source\":" + Text(FamilySourceName(r.source)) + ",\"versions\":[" +
            versions + "],\"baud\":" + (r.baud > 0 ? std::to_string(r.baud) : "null") +
            ",\"command\":" + Text(run.command) + ",\"timeout_s\":" +
-           Number(run.timeoutSeconds, "%g") + ",\"pause_s\":" + Number(run.pauseSeconds, "%g");
+           JsonNumber(run.timeoutSeconds) + ",\"pause_s\":" + JsonNumber(run.pauseSeconds);
 }
 
 std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
@@ -54,31 +50,13 @@ std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
            ",\"ttff_s\":" + Number(run.ttffSeconds) + ",\"receiver_ttff_s\":" +
            Number(run.receiverSeconds) + ",\"rmc_count\":" + std::to_string(run.rmcCount) +
            ",\"used\":" + Count(run.used) + ",\"in_view\":" + Count(run.inView) +
-           ",\"hdop\":" + Number(run.hdop, "%.2f") + ",\"latitude\":" +
-           Number(run.latitude, "%.7f") + ",\"longitude\":" + Number(run.longitude, "%.7f") +
-           ",\"distance_m\":" + Number(distance, "%.2f") + ",\"reason\":" + Text(run.reason) +
+           ",\"hdop\":" + Number(run.hdop, 2) + ",\"latitude\":" +
+           Number(run.latitude, 7) + ",\"longitude\":" + Number(run.longitude, 7) +
+           ",\"distance_m\":" + Number(distance, 2) + ",\"reason\":" + Text(run.reason) +
            ReceiverJson(run) + "}";
 }
 
 }  // namespace
-
-std::string JsonEscape(const std::string& text) {
-    std::string out;
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
 
 std::string TtffSummaryJson(const TtffSummary& s) {
     return "{\"runs\":" + std::to_string(s.runs) + ",\"fixed\":" + std::to_string(s.fixed) +
@@ -88,8 +66,8 @@ std::string TtffSummaryJson(const TtffSummary& s) {
            ",\"mean_s\":" + Number(s.mean) + ",\"p90_s\":" + Number(s.p90) + ",\"p95_s\":" +
            Number(s.p95) + ",\"max_s\":" + Number(s.maximum) + ",\"stddev_s\":" +
            Number(s.stdDev) + ",\"median_receiver_ttff_s\":" + Number(s.medianReceiverSeconds) +
-           ",\"median_latitude\":" + Number(s.medianLatitude, "%.7f") +
-           ",\"median_longitude\":" + Number(s.medianLongitude, "%.7f") +
+           ",\"median_latitude\":" + Number(s.medianLatitude, 7) +
+           ",\"median_longitude\":" + Number(s.medianLongitude, 7) +
            ",\"percentile_rule\":\"linear between the nearest ranks, h = (n-1)p/100\"}";
 }
 
@@ -101,8 +79,8 @@ std::string TtffCampaignJson(const TtffCampaignRecord& c) {
     }
     return "{\"port\":" + Text(c.port) + ",\"reset\":" + Text(ResetKindName(c.settings.reset)) +
            ",\"runs_planned\":" + std::to_string(c.settings.runs) + ",\"timeout_s\":" +
-           Number(c.settings.timeoutSeconds, "%g") + ",\"pause_s\":" +
-           Number(c.settings.pauseSeconds, "%g") + ",\"end\":" + Text(c.endMessage) +
+           JsonNumber(c.settings.timeoutSeconds) + ",\"pause_s\":" +
+           JsonNumber(c.settings.pauseSeconds) + ",\"end\":" + Text(c.endMessage) +
            ",\"summary\":" + TtffSummaryJson(summary) + ",\"runs\":[" + runs + "]}";
 }
 

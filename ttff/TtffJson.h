@@ -22,8 +22,6 @@ std::string TtffSummaryJson(const TtffSummary& summary);
 std::string TtffCampaignJson(const TtffCampaignRecord& campaign);
 // The whole document, with "combined", the summary over all campaigns' runs.
 std::string TtffJsonDocument(const std::vector<TtffCampaignRecord>& campaigns);
-// Escapes a text for a JSON string (without the quotes).
-std::string JsonEscape(const std::string& text);
 
 // Writes the text to a new file; false (and nothing replaced) when `path`
 // exists or cannot be written.

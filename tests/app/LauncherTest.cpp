@@ -279,6 +279,42 @@ TEST(LauncherEndToEnd, EveryConstellationFromAColdStart) {
     EXPECT_LE(last.captured(1).toInt(), 42);
 }
 
+// --simulate --sim-option=--unplug-at=N: the program follows the simulator to
+// its new pseudo-terminal and the data goes on there (a receiver that never
+// fixes, so that the run lasts; the title counts on after the return).
+TEST(LauncherEndToEnd, TheSimulatorUnpluggedIsOpenedAgainOnItsNewTerminal) {
+    const RunResult r = RunQuenvar({"--simulate", "--sim-option=--unplug-at=6",
+                                    "--sim-option=--unplug-for=2", "--sim-option=--speed=2",
+                                    "--sim-option=--mask=90", "--test-until-fix", "12"},
+                                   60000);
+    EXPECT_FALSE(r.err.contains("message:")) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    const QRegularExpressionMatch simulator =
+        QRegularExpression(QStringLiteral("receiver simulator on (COM\\d+) ")).match(r.out);
+    ASSERT_TRUE(simulator.hasMatch()) << r.out.toStdString();
+    const QString port = simulator.captured(1);
+    const qsizetype gone = lines.indexOf(port + QStringLiteral(": device gone"));
+    qsizetype back = -1;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("reopened " + port + " (/dev/pts/")) {
+            back = i;
+        }
+    }
+    ASSERT_GE(gone, 0) << r.out.toStdString();
+    ASSERT_GT(back, gone) << r.out.toStdString();
+    // The count went on after the return.
+    const QRegularExpression title(QStringLiteral("^Quenvar   TTFF : (\\d+)$"));
+    int before = -1;
+    for (qsizetype i = 0; i < gone; ++i) {
+        if (const auto m = title.match(lines[i]); m.hasMatch()) {
+            before = m.captured(1).toInt();
+        }
+    }
+    const QRegularExpressionMatch last = title.match(lines.back());
+    ASSERT_TRUE(last.hasMatch()) << r.out.toStdString();
+    EXPECT_GT(last.captured(1).toInt(), before) << r.out.toStdString();
+}
+
 // Killed outright, the program still takes the simulator with it.
 TEST(LauncherEndToEnd, SimulatorEndsWhenTheProgramIsKilled) {
     QProcess p;

@@ -84,6 +84,19 @@ TEST(VerifyChecksumTest, Cases) {
          false},
         {"stray CR mid-line, CR LF", "$GPGSA,A,3,04,05,\r,09,12,,,24,,,,,2.5,1.3,2.1*34\r\n",
          true},
+        // Any run of carriage returns right before the line feed is the
+        // line ending; a line feed and then a carriage return too.
+        {"CR CR LF", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\r\n", true},
+        {"three CRs and LF", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\r\r\n", true},
+        {"CR CR without LF", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\r", true},
+        {"LF CR", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\n\r", true},
+        {"a blank between the CRs", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r \r\n",
+         false},
+        {"a digit between the CRs", "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*3\r9\r\n",
+         false},
+        {"CR CR LF after one digit", "$GPGSV,1,1,00*7\r\r\n", false},
+        {"stray CR mid-line, CR CR LF",
+         "$GPGSA,A,3,04,05,\r,09,12,,,24,,,,,2.5,1.3,2.1*34\r\r\n", true},
         // The two characters read as "%02x" reads them: blanks first are
         // skipped, a sign is taken, a blank after a digit ends the number.
         // The sum of kSum5 is 0x05, that of kSum0 is 0.
@@ -127,6 +140,49 @@ TEST_F(PipelineTest, ASentenceSplitAcrossNotificationsIsOneLine) {
         EXPECT_EQ(s.lines[0], U16(kRmcFix));
         EXPECT_EQ(s.rmc.size(), 1u);
     }
+}
+
+TEST_F(PipelineTest, CarriageReturnsBeforeTheLineFeedEndTheLine) {
+    // Every sentence of some cellular modules' receivers ends in CR CR LF.
+    const std::string gsa = "$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r\r\n";
+    Receive(gsa + gsa.substr(0, 47) + "\r\r\r\n" + kRmcNoFix.substr(0, kRmcNoFix.size() - 2) +
+            "\r\r\n");
+    ASSERT_EQ(sink.lines.size(), 3u);
+    ASSERT_EQ(sink.signalGsa.size(), 2u);
+    EXPECT_EQ(sink.signalGsa[1].prn[7], 24);
+    EXPECT_EQ(sink.ttff, 1);
+    EXPECT_TRUE(pipeline.LastChecksumOk());
+    // Anything else after the two checksum digits still fails.
+    Receive("$GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1*39\r \r\n");
+    EXPECT_FALSE(pipeline.LastChecksumOk());
+    EXPECT_EQ(sink.signalGsa.size(), 2u);
+}
+
+TEST_F(PipelineTest, ACarriageReturnAfterTheLineFeedIsNotTheLines) {
+    // Line feed and then carriage return: the CR belongs to the bytes before
+    // the next "$", never to the line before it, wherever the 16-byte blocks
+    // of the framing fall (one length of the time field for each place).
+    std::string bytes;
+    for (int pad = 0; pad < 16; ++pad) {
+        const std::string rmc =
+            Sentence("$GPRMC,161229." + std::string(static_cast<std::size_t>(pad) + 1, '4') +
+                     ",V,,,,,,,120598,,");
+        bytes += rmc.substr(0, rmc.size() - 2) + "\n\r";
+    }
+    Receive(bytes);
+    ASSERT_EQ(sink.lines.size(), 16u);
+    EXPECT_EQ(sink.ttff, 16);
+    for (std::size_t i = 0; i < sink.lines.size(); ++i) {
+        EXPECT_EQ(sink.lines[i].substr(0, 7), u"$GPRMC,") << i;
+        EXPECT_EQ(sink.lines[i].back(), u'\n') << i;
+    }
+    // One by one as well.
+    RecordingSink single;
+    CSentencePipeline byBytes(single);
+    for (const char c : bytes) {
+        byBytes.OnByte(static_cast<std::uint8_t>(c));
+    }
+    EXPECT_EQ(single.ttff, 16);
 }
 
 TEST_F(PipelineTest, GarbageAroundSentencesIsDiscardedOrShownRaw) {

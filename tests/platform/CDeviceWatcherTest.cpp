@@ -63,6 +63,55 @@ TEST(DeviceWatcher, TellsChangesOfSerialDevicesAndTheirByIdNames) {
     fs::remove_all(dev);
 }
 
+// A port given by a path outside the device folder (a link the simulator
+// keeps): its folder and the folder its link points into are watched, for
+// that name alone.
+TEST(DeviceWatcher, TellsChangesOfAGivenPathAndWhereItsLinkLeads) {
+    char pattern[] = "/tmp/quenvar-watch-XXXXXX";
+    const std::string root = mkdtemp(pattern);
+    const std::string dev = root + "/dev", links = root + "/links", pts = root + "/pts";
+    for (const std::string& dir : {dev, links, pts}) {
+        fs::create_directory(dir);
+    }
+    std::ofstream(pts + "/3");
+    fs::create_symlink(pts + "/3", links + "/gpsU");
+    CPortTable table;
+    ASSERT_TRUE(table.AddExplicit(5, links + "/gpsU"));
+    CDeviceWatcher watcher(table, dev, dev + "/no-sys");
+    ASSERT_TRUE(watcher.Start());
+    EXPECT_FALSE(watcher.TakeEvents());
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool relevant;
+    };
+    const Case cases[] = {
+        {"another file beside the link", [&] { std::ofstream(links + "/other"); }, false},
+        {"another device where it leads", [&] { std::ofstream(pts + "/4"); }, false},
+        {"the link's device removed", [&] { fs::remove(pts + "/3"); }, true},
+        {"the link removed", [&] { fs::remove(links + "/gpsU"); }, true},
+        {"the link made again, renamed over",
+         [&] {
+             fs::create_symlink(pts + "/4", links + "/gpsU.new");
+             fs::rename(links + "/gpsU.new", links + "/gpsU");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        ASSERT_TRUE(Readable(watcher)) << c.what;
+        EXPECT_EQ(watcher.TakeEvents(), c.relevant) << c.what;
+        EXPECT_TRUE(NothingWaits(watcher)) << c.what << ": events left";
+    }
+    // Once looked at again, the new target's name counts.
+    EXPECT_EQ(watcher.Rescan().added, std::vector<int>{5});
+    fs::remove(pts + "/4");
+    ASSERT_TRUE(Readable(watcher));
+    EXPECT_TRUE(watcher.TakeEvents());
+    fs::remove_all(root);
+}
+
 TEST(DeviceWatcher, RescansItsOwnFolders) {
     char pattern[] = "/tmp/quenvar-watch-XXXXXX";
     const std::string dev = mkdtemp(pattern);

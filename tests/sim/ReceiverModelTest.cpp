@@ -207,3 +207,118 @@ TEST(ReceiverModel, SameSeedSameSeconds) {
 }
 
 }  // namespace
+
+namespace {
+
+std::map<int, SimEpoch::Satellite> ByKey(const SimEpoch& epoch) {
+    std::map<int, SimEpoch::Satellite> sats;
+    for (const SimEpoch::Satellite& s : epoch.satellites) {
+        sats[s.Key()] = s;
+    }
+    return sats;
+}
+
+// One band's C/N0 of a receiver DB stronger or weaker than its twin's.
+void ExpectOffset(int own, int twin, int offset, int key, std::int64_t second) {
+    if (twin < 0) {
+        EXPECT_EQ(own, -1) << key << " at " << second;
+    } else if (twin + offset < CReceiverModel::kMinTrackedCn0) {
+        EXPECT_EQ(own, -1) << key << " heard at " << own << " from " << twin << " at " << second;
+    } else if (twin + offset <= 55 && twin < 55 && twin > 10) {
+        EXPECT_EQ(own, twin + offset) << key << " at " << second;
+    }
+}
+
+}  // namespace
+
+// Two receivers of one seed on one antenna: the same satellites where they
+// stand, each heard the receiver's offset stronger or weaker, those that fall
+// below the tracking threshold lost; the same fix wherever both have one.
+TEST(ReceiverModel, ACn0OffsetHearsTheSameSkyStrongerOrWeaker) {
+    for (int offset : {-3, -1, 4}) {
+        CReceiverModel::Setup setup = DefaultSetup(7);
+        setup.systems = {SimSystem::Gps, SimSystem::Glonass, SimSystem::Galileo,
+                         SimSystem::BeiDou};
+        setup.dualBand = true;
+        setup.start = ResetType::Cold;
+        CReceiverModel reference(setup);
+        setup.cn0Offset = offset;
+        CReceiverModel device(setup);
+        int compared = 0;
+        int lost = 0;
+        bool bothFixed = false;
+        for (int k = 0; k < 120; ++k) {
+            const SimEpoch a = reference.Step();
+            const SimEpoch b = device.Step();
+            ASSERT_EQ(a.time, b.time);
+            const auto sa = ByKey(a);
+            const auto sb = ByKey(b);
+            ASSERT_EQ(sa.size(), sb.size()) << "second " << k;
+            for (const auto& [key, s] : sa) {
+                ASSERT_EQ(sb.count(key), 1u) << key;
+                const SimEpoch::Satellite& t = sb.at(key);
+                EXPECT_EQ(t.elevation, s.elevation);
+                EXPECT_EQ(t.azimuth, s.azimuth);
+                ExpectOffset(t.snr, s.snr, offset, key, a.time);
+                ExpectOffset(t.snr2, s.snr2, offset, key, a.time);
+                compared += s.snr >= 0 && t.snr >= 0;
+                lost += s.snr >= 0 && t.snr < 0;
+            }
+            if (a.HasFix() && b.HasFix()) {
+                bothFixed = true;
+                EXPECT_EQ(a.latitude, b.latitude);
+                EXPECT_EQ(a.longitude, b.longitude);
+                EXPECT_EQ(a.altitude, b.altitude);
+            }
+        }
+        EXPECT_GT(compared, 1000) << offset;
+        EXPECT_TRUE(bothFixed) << offset;
+        if (offset == -3) {
+            EXPECT_GT(lost, 0) << "no signal fell below the threshold";
+        }
+    }
+}
+
+// Without an offset a receiver reports what it always did, weak signals too.
+TEST(ReceiverModel, WithoutAnOffsetWeakSignalsStayTracked) {
+    CReceiverModel model(DefaultSetup(2));
+    bool weak = false;
+    for (int k = 0; k < 300; ++k) {
+        for (const SimEpoch::Satellite& s : model.Step().satellites) {
+            weak = weak || (s.snr >= 0 && s.snr < CReceiverModel::kMinTrackedCn0);
+        }
+    }
+    EXPECT_TRUE(weak);
+}
+
+// A receiver slower or faster to fix: every reset's time scaled, the sky the same.
+TEST(ReceiverModel, TheTtffScaleScalesEveryReset) {
+    struct Case {
+        double scale;
+        ResetType type;
+        int first;
+        int last;
+    };
+    const Case cases[] = {{0.5, ResetType::Cold, 19, 21},   {2.0, ResetType::Cold, 76, 84},
+                          {2.0, ResetType::Warm, 56, 64},   {1.5, ResetType::Factory, 65, 71},
+                          {0.5, ResetType::Hot, 1, 2},      {1.0, ResetType::Cold, 38, 42}};
+    for (const Case& c : cases) {
+        for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+            CReceiverModel::Setup setup = DefaultSetup(seed);
+            setup.ttffScale = c.scale;
+            CReceiverModel model(setup);
+            CReceiverModel twin(DefaultSetup(seed));
+            for (int i = 0; i < 20; ++i) {
+                const auto a = ByKey(model.Step());
+                const auto b = ByKey(twin.Step());
+                ASSERT_EQ(a.size(), b.size());
+                for (const auto& [key, s] : a) {
+                    EXPECT_EQ(s.elevation, b.count(key) ? b.at(key).elevation : -1) << key;
+                }
+            }
+            const int n = SecondsToFix(model, c.type);
+            EXPECT_GE(n, c.first) << c.scale << " seed " << seed;
+            EXPECT_LE(n, c.last) << c.scale << " seed " << seed;
+        }
+    }
+}

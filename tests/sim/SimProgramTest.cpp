@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -620,3 +621,111 @@ TEST(SimProgram, SendsNothingValidUntilTheTerminalIsAtItsSpeed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The satellites of each second's GSV groups: "GPGSV 12" -> "el az snr".
+std::vector<std::map<std::string, std::vector<std::string>>> GsvSky(const std::string& bytes) {
+    std::vector<std::map<std::string, std::vector<std::string>>> seconds;
+    for (const std::string& line : SplitLines(bytes)) {
+        if (line.find("GGA,") == 3) {
+            seconds.emplace_back();
+        }
+        if (line.find("GSV,") != 3 || seconds.empty()) {
+            continue;
+        }
+        std::vector<std::string> f;
+        std::size_t pos = 0;
+        const std::string body = line.substr(0, line.find('*'));
+        for (;;) {
+            const std::size_t comma = body.find(',', pos);
+            f.push_back(body.substr(pos, comma == body.npos ? comma : comma - pos));
+            if (comma == body.npos) {
+                break;
+            }
+            pos = comma + 1;
+        }
+        // A signal ID after the satellites (NMEA 4.10) names the band.
+        const std::size_t satellites = (f.size() - 4) / 4;
+        const std::string band = (f.size() - 4) % 4 == 1 ? f.back() : "";
+        for (std::size_t i = 0; i < satellites; ++i) {
+            const std::size_t at = 4 + 4 * i;
+            seconds.back()[f[0].substr(1) + band + " " + f[at]] = {f[at + 1], f[at + 2],
+                                                                    f[at + 3]};
+        }
+    }
+    return seconds;
+}
+
+}  // namespace
+
+// Two simulators of one seed and start time see the same sky; one with a
+// C/N0 offset hears it that much weaker, and loses what falls below 20 dB-Hz.
+TEST(SimProgram, TwoReceiversOfOneSeedSeeTheSameSky) {
+    int status = -1;
+    const std::string common =
+        "--output - --speed 0 --count 90 --seed 4 --time 2025-03-01T08:00:00 "
+        "--gnss gps,galileo --nmea 4.11 --bands L1,L5";
+    const std::string a = Sim(common, &status);
+    ASSERT_EQ(status, 0);
+    const std::string b = Sim(common + " --cn0-offset -3", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Sim(common, &status), a);
+
+    const auto skyA = GsvSky(a);
+    const auto skyB = GsvSky(b);
+    ASSERT_EQ(skyA.size(), 90u);
+    ASSERT_EQ(skyB.size(), skyA.size());
+    int compared = 0;
+    int lost = 0;
+    for (std::size_t k = 0; k < skyA.size(); ++k) {
+        ASSERT_EQ(skyA[k].size(), skyB[k].size()) << "second " << k;
+        for (const auto& [sat, look] : skyA[k]) {
+            ASSERT_EQ(skyB[k].count(sat), 1u) << sat << " second " << k;
+            const auto& other = skyB[k].at(sat);
+            EXPECT_EQ(other[0], look[0]) << sat;
+            EXPECT_EQ(other[1], look[1]) << sat;
+            if (look[2].empty() || std::stoi(look[2]) == 55) {
+                continue;
+            }
+            const int weaker = std::stoi(look[2]) - 3;
+            if (weaker < 20) {
+                EXPECT_EQ(other[2], "") << sat;
+                ++lost;
+            } else {
+                EXPECT_EQ(other[2], std::to_string(weaker)) << sat;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 500);
+    EXPECT_GT(lost, 0);
+
+    const std::string help = Sim("--help", &status);
+    EXPECT_NE(help.find("--cn0-offset"), std::string::npos);
+    EXPECT_NE(help.find("--ttff-scale"), std::string::npos);
+    for (const char* bad : {"--cn0-offset loud", "--cn0-offset 40", "--ttff-scale 0"}) {
+        EXPECT_NE(SimStderr(bad, &status).find("needs a number"), std::string::npos) << bad;
+        EXPECT_EQ(status, 2) << bad;
+    }
+}
+
+// A receiver twice as slow: its cold start takes 76 to 84 s of its time.
+TEST(SimProgram, TheTtffScaleSlowsTheFix) {
+    int status = -1;
+    const std::string out =
+        Sim("--output - --speed 0 --count 100 --seed 3 --start cold --ttff-scale 2", &status);
+    ASSERT_EQ(status, 0);
+    int second = 0;
+    int fixedAt = -1;
+    for (const std::string& line : SplitLines(out)) {
+        if (line.rfind("$GPRMC,", 0) == 0) {
+            ++second;
+            if (fixedAt < 0 && line.find(",A,") != std::string::npos) {
+                fixedAt = second;
+            }
+        }
+    }
+    EXPECT_GE(fixedAt, 76);
+    EXPECT_LE(fixedAt, 84);
+}

@@ -77,6 +77,15 @@ TEST(DecodeJson, TheCheckKnowsJsonFromItsNearMisses) {
         {"an unterminated string", R"(["abc)", false},
         {"two values", "{} {}", false},
         {"nothing", "", false},
+        {"UTF-8 of two, three and four bytes", "[\"\xc3\xa9 \xe2\x82\xac \xf0\x9f\x9b\xb0\"]", true},
+        {"a Latin-1 byte", "[\"caf\xe9\"]", false},
+        {"a stray continuation byte", "[\"\x80\"]", false},
+        {"an overlong slash", "[\"\xc0\xaf\"]", false},
+        {"an overlong three-byte form", "[\"\xe0\x80\xaf\"]", false},
+        {"a surrogate", "[\"\xed\xa0\x80\"]", false},
+        {"above U+10FFFF", "[\"\xf4\x90\x80\x80\"]", false},
+        {"a character cut by the closing quote", "[\"\xe2\x82\"]", false},
+        {"a character cut by the end", "[\"\xe2\x82", false},
     };
     for (const JsonCase& c : cases) {
         EXPECT_EQ(JsonCheck(c.text).empty(), c.valid) << c.legend << ": " << JsonCheck(c.text);

@@ -138,6 +138,12 @@ private:
             if (c < 0x20) {
                 return Fail("control character in a string");
             }
+            if (c >= 0x80) {
+                if (!Utf8Character()) {
+                    return false;
+                }
+                continue;
+            }
             if (c != '\\') {
                 ++m_pos;
                 continue;
@@ -161,6 +167,40 @@ private:
             }
         }
         return Fail("unterminated string");
+    }
+
+    // One character of two to four bytes, well formed as RFC 3629 has it: no
+    // overlong form, no surrogate, nothing above U+10FFFF, no stray
+    // continuation byte.
+    bool Utf8Character() {
+        const unsigned char lead = static_cast<unsigned char>(m_text[m_pos]);
+        int length = 0;
+        unsigned low = 0x80;
+        unsigned high = 0xBF;  // the range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return Fail("invalid UTF-8");
+        }
+        for (int i = 1; i < length; ++i) {
+            if (m_pos + i >= m_text.size()) {
+                return Fail("invalid UTF-8");
+            }
+            const unsigned char c = static_cast<unsigned char>(m_text[m_pos + i]);
+            if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) {
+                return Fail("invalid UTF-8");
+            }
+        }
+        m_pos += length;
+        return true;
     }
 
     // -? (0 | [1-9][0-9]*) (. [0-9]+)? ([eE] [+-]? [0-9]+)?

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "TtffTestSupport.h"
+#include "tests/tools/JsonCheck.h"
 #include "ttff/TtffJson.h"
 
 namespace {
@@ -135,6 +136,35 @@ TEST(ResetMarkerTest, OnlyMarkerLinesOfAResetAreTaken) {
         const std::string out =
             RunCommand(std::string(QUENVAR_DECODE_PROGRAM) + " --ttff " + path, &status);
         EXPECT_EQ(!out.empty(), c.marker) << c.line;
+    }
+}
+
+// A marker with bytes that are not UTF-8 and a receiver that reports an HDOP
+// of 1e999: --ttff and --summary write strict JSON, the HDOP null.
+TEST(DecodeResetsJsonTest, OverflowedHdopAndLatin1MarkerStayStrictJson) {
+    std::string log = "# 12:00:00.500 sent Cold reset (Si\xe9RF\x80): $PSRF104,0,0,0,96000,0,0,12,4*1A\n";
+    for (const auto& line : NoFixSecond(1)) {
+        log += Narrow(line);
+    }
+    for (const auto& line : FixSecond(2)) {
+        std::string text = Narrow(line);
+        if (text.find("GSA") != std::string::npos || text.find("GGA") != std::string::npos) {
+            text = Narrow(Nmea(text.substr(1, text.find('*') - 1).replace(
+                text.find(",1.3,") - 1, 5, ",1e999,")));
+        }
+        log += text;
+    }
+    const std::string path = MakeTempFolder("decode-json") + "/latin1.log";
+    std::ofstream(path, std::ios::binary) << log;
+    for (const char* option : {"--ttff", "--summary"}) {
+        int status = 0;
+        const std::string out =
+            RunCommand(std::string(QUENVAR_DECODE_PROGRAM) + " " + option + " " + path, &status);
+        ASSERT_EQ(status, 0) << option;
+        EXPECT_EQ(JsonCheck(out), "") << option << ": " << out;
+        EXPECT_NE(out.find("\"family\":\"Si\\u00e9RF\\u0080\""), std::string::npos) << out;
+        EXPECT_NE(out.find("\"result\":\"fixed\""), std::string::npos) << out;
+        EXPECT_NE(out.find("\"hdop\":null"), std::string::npos) << out;
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 #include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include "TtffTestSupport.h"
 #include "ttff/CTtffCsvFile.h"
+#include "tests/tools/JsonCheck.h"
 #include "ttff/TtffJson.h"
 
 namespace {
@@ -152,6 +154,32 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
               "9600|$PMTK103*30|300|10");
     std::getline(lines, line);
     EXPECT_EQ(line, "['AXN_2.10_3.0,MT3339', 'build \"7\"'] [] None None");
+}
+
+// A receiver's overflowed values (1e999) and bytes that are not UTF-8 (a
+// port path, a reason) still make strict JSON, and the CSV leaves such a
+// value empty.
+TEST(TtffJsonTest, OverflowedValuesAndLatin1BytesStayStrictJson) {
+    TtffRun run = SampleRuns().front();
+    run.hdop = std::strtod("1e999", nullptr);
+    run.latitude = -run.hdop;
+    run.longitude = 1e130;
+    run.reason = "stopped \xff\xfe by \x1b[31m";
+    TtffCampaignRecord record;
+    record.port = "/dev/gps-caf\xe9";
+    record.settings = {ResetKind::Cold, 1, 300.0, 10.0};
+    record.runs = {run};
+    record.endMessage = "complete \x80";
+    const std::string json = TtffJsonDocument({record});
+    EXPECT_EQ(JsonCheck(json), "") << json;
+    EXPECT_NE(json.find("\"hdop\":null,\"latitude\":null,"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"port\":\"/dev/gps-caf\\u00e9\""), std::string::npos) << json;
+
+    const auto fields = ParseCsv(CTtffCsvFile::Line(record.port, run)).at(0);
+    ASSERT_EQ(fields.size(), 26u);
+    EXPECT_EQ(fields[10], "");  // hdop
+    EXPECT_EQ(fields[11], "");  // latitude
+    EXPECT_EQ(std::strtod(fields[12].c_str(), nullptr), 1e130);
 }
 
 }  // namespace
