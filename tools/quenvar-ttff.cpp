@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int kUsage = 2;
+constexpr int kFileFailed = 3;
 
 std::atomic<bool> g_bStop{false};
 
@@ -69,7 +70,10 @@ const char* kUsageText =
     "On a terminal a progress bar per port; otherwise one line per finished run,\n"
     "and one when a port's family and speed are known.\n"
     "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
-    "was stopped (SIGINT), or a port's campaign never started, 2 a usage error.\n";
+    "was stopped (SIGINT, SIGTERM, SIGHUP), or a port's campaign never started,\n"
+    "2 a usage error, 3 a result file could not be written whole (a full disk: the\n"
+    "CSV keeps the runs up to the failed write, the campaign goes on on screen).\n"
+    "A closed standard output ends the progress output, never the campaign.\n";
 
 bool ToNumber(const char* text, double lo, double hi, double& out) {
     char* end = nullptr;
@@ -251,6 +255,12 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    // A closed standard output (a pipe to `head`) ends the progress output,
+    // never the campaign; a file-size limit makes a write fail with EFBIG,
+    // reported as any failed write is.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     std::vector<std::unique_ptr<CTtffPortRunner>> runners;
@@ -264,8 +274,12 @@ int main(int argc, char** argv) {
         r->Session().SetProgram("quenvar-ttff " QUENVAR_VERSION);
         const std::string port = ports[i];
         r->SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
-            if (!csv.Append(port, run)) {
-                std::fprintf(stderr, "quenvar-ttff: %s: write failed\n", csv.Path().c_str());
+            if (csv.WriteError().empty() && !csv.Append(port, run)) {
+                // Said once: the file keeps its whole rows, the campaign goes on.
+                std::fprintf(stderr,
+                             "quenvar-ttff: %s; no more runs are written to it, the "
+                             "campaign goes on\n",
+                             csv.WriteError().c_str());
             }
             if (!terminal) {
                 std::printf("%s\n", RunLine(port, run, r->Campaign().Settings().runs).c_str());
@@ -361,15 +375,21 @@ int main(int argc, char** argv) {
     if (records.size() > 1) {
         std::printf("%s\n", SummaryLine("all ports", Summarise(all)).c_str());
     }
-    std::printf("runs written to %s\n", csv.Path().c_str());
+    bool filesWritten = csv.WriteError().empty();
+    if (filesWritten) {
+        std::printf("runs written to %s\n", csv.Path().c_str());
+    } else {
+        std::fprintf(stderr, "quenvar-ttff: %s: the runs up to the failed write are in it\n",
+                     csv.WriteError().c_str());
+    }
     if (!jsonPath.empty()) {
         if (!WriteNewFile(jsonPath, TtffJsonDocument(records), error)) {
             std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
-            allFixed = false;
+            filesWritten = false;
         } else {
             std::printf("summary written to %s\n", jsonPath.c_str());
         }
     }
     std::fflush(stdout);
-    return allFixed ? 0 : 1;
+    return !filesWritten ? kFileFailed : allFixed ? 0 : 1;
 }

@@ -121,15 +121,34 @@ bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
     }
     m_fd = fd;
     m_path = path;
-    if (!WriteAll(Header())) {
+    m_size = 0;
+    m_error.clear();
+    const std::string header = Header();
+    if (!WriteAll(header)) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    m_size = header.size();
     return true;
 }
 
 bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run) {
-    return m_fd >= 0 && WriteAll(Line(port, run));
+    if (m_fd < 0 || !m_error.empty()) {
+        return false;
+    }
+    const std::string line = Line(port, run);
+    if (!WriteAll(line)) {
+        // The first failed write (a full disk, a file-size limit) ends the
+        // file: what of the line went out is taken off again, so the file
+        // keeps whole rows, and no later row is written after the cut one.
+        m_error = m_path + ": " + std::strerror(errno);
+        if (ftruncate(m_fd, static_cast<off_t>(m_size)) != 0) {
+            m_error += " (and the cut row stays: " + std::string(std::strerror(errno)) + ")";
+        }
+        return false;
+    }
+    m_size += line.size();
+    return true;
 }
 
 bool CTtffCsvFile::WriteAll(const std::string& text) {
@@ -141,6 +160,9 @@ bool CTtffCsvFile::WriteAll(const std::string& text) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
             return false;
         }
         done += static_cast<std::size_t>(n);

@@ -32,8 +32,13 @@ public:
     // Creates exactly `path`; false when it exists or cannot be made.
     bool Create(const std::string& path, std::string& error);
 
-    // Writes the run's line; false when the write failed.
+    // Writes the run's line; false when the write failed. The first failed
+    // write ends the file: the part of the row that went out is removed, the
+    // file keeps the whole rows before it, and every later Append is false
+    // and writes nothing.
     bool Append(const std::string& port, const TtffRun& run);
+    // Since a failed write: "PATH: reason"; empty while every write held.
+    const std::string& WriteError() const { return m_error; }
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -51,4 +56,6 @@ private:
 
     int m_fd = -1;
     std::string m_path;
+    std::size_t m_size = 0;  // of the whole rows written
+    std::string m_error;
 };
