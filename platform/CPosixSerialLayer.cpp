@@ -17,6 +17,7 @@
 
 #include "platform/CPortState.h"
 #include "platform/CPortTable.h"
+#include "platform/CTtyRescue.h"
 
 namespace {
 
@@ -406,6 +407,7 @@ ISerialLayer::PortHandle CPosixSerialLayer::Open(const std::u16string& deviceNam
         CloseExclusive(fd);
         return nullptr;
     }
+    CTtyRescue::Remember(fd);
     return new PosixPort(fd, wake);
 }
 
@@ -416,7 +418,12 @@ bool CPosixSerialLayer::Close(PortHandle port) {
     PosixPort* p = Native(port);
     // The only close that can fail leaves the descriptor as it was: one that
     // is not open. Then the port stays as it is, for the caller to try again.
-    if (fcntl(p->fd, F_GETFD) == -1 || !CloseExclusive(p->fd)) {
+    if (fcntl(p->fd, F_GETFD) == -1) {
+        return false;
+    }
+    CTtyRescue::Forget(p->fd);
+    if (!CloseExclusive(p->fd)) {
+        CTtyRescue::Remember(p->fd);
         return false;
     }
     close(p->wakeFd);

@@ -18,6 +18,7 @@
 
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
+#include "platform/CTtyRescue.h"
 #include "receivers/ReceiverFamily.h"
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
@@ -261,6 +262,7 @@ int main(int argc, char** argv) {
     // reported as any failed write is.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    CTtyRescue::Install();
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     std::vector<std::unique_ptr<CTtffPortRunner>> runners;

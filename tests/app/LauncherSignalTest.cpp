@@ -108,6 +108,51 @@ INSTANTIATE_TEST_SUITE_P(Signals, LauncherSignalTest,
                              return std::string(info.param.name);
                          });
 
+// A crash or an abort cannot end the program as the close box does, but the
+// port still gets its settings back; SIGXFSZ (a file-size limit) is ignored,
+// so that a write over the limit fails and is reported, and the program goes
+// on until it is ended.
+TEST(LauncherFatalSignal, ACrashRestoresThePortAndSigxfszIsIgnored) {
+    for (const int signal : {SIGSEGV, SIGABRT, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtyPair pty;
+        const termios known = KnownSettings(pty.Slave());
+        ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &known), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
+
+        QProcess p;
+        QProcessEnvironment env = Environment();
+        env.insert("ASAN_OPTIONS", "handle_segv=0:handle_abort=0");
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QUENVAR_BINARY),
+                {"--port", QString::fromStdString("COM1=" + pty.SlavePath()), "--test-until-fix",
+                 "120"});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        const bool opened = WaitUntil(
+            [&] {
+                termios now{};
+                return tcgetattr(pty.Slave(), &now) == 0 && cfgetospeed(&now) == B9600;
+            },
+            20000);
+        if (!opened) {
+            p.kill();
+            p.waitForFinished(5000);
+            FAIL() << "the port was not opened: " << p.readAllStandardError().toStdString();
+        }
+        ASSERT_EQ(kill(static_cast<pid_t>(p.processId()), signal), 0);
+        if (signal == SIGXFSZ) {
+            EXPECT_FALSE(p.waitForFinished(500)) << "SIGXFSZ ended the program";
+            kill(static_cast<pid_t>(p.processId()), SIGTERM);
+        }
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), signal == SIGXFSZ ? QProcess::NormalExit : QProcess::CrashExit);
+        termios after{};
+        ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
+        ExpectSameSettings(after, before);
+    }
+}
+
 #ifdef QUENVAR_SIM_BINARY
 
 // The simulator child is ended by the program on its way out, not left to

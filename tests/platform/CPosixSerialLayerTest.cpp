@@ -12,10 +12,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/CPortState.h"
 #include "platform/CPortTable.h"
+#include "platform/CTtyRescue.h"
 #include "platform/PtyPair.h"
 
 namespace {
@@ -339,6 +341,44 @@ TEST_F(PosixLayer, AnExclusiveFlagLeftByAnEndedProgramIsClearedAndThePortOpens) 
     EXPECT_EQ(state.GetKind(), CPortState::Kind::InUse);
     ASSERT_EQ(state.Holders().size(), 1u) << state.Text();
     EXPECT_EQ(state.Holders()[0].pid, holder.pid);
+}
+
+// A program that dies of a signal it can catch (a crash, an abort) while it
+// holds a port gives the tty its settings back and takes its exclusive flag
+// off on the way out.
+TEST_F(PosixLayer, ACrashGivesTheTtyItsSettingsBackAndTakesTheFlagOff) {
+    const termios before = pty.SlaveTermios();
+    for (const int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CTtyRescue::Install();
+            ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+            SerialSettings settings;
+            if (port == nullptr || !layer.GetSettings(port, settings)) {
+                _exit(3);
+            }
+            settings.BaudRate = 115200;
+            settings.fOutX = settings.fInX = true;
+            if (!layer.SetSettings(port, settings)) {
+                _exit(4);
+            }
+            raise(signal);
+            _exit(5);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        // Dead of the signal (or, in a sanitizer build, reported by it).
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) < 3))
+            << status;
+        EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+        int exclusive = -1;
+        ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0);
+        ioctl(pty.Slave(), TIOCNXCL);
+        ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &before), 0);
+    }
 }
 
 // A close that fails leaves the port held and usable, so that the caller can
