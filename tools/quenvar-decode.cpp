@@ -220,6 +220,7 @@ int main(int argc, char** argv) {
     fixStream.Flush();
     resets.Finish();
     if (ttffOnly) {
+        writer.Flush();
         for (const CResetLogScanner::Reset& reset : resets.Resets()) {
             const std::string line = CResetLogScanner::Json(reset) + "\n";
             std::fwrite(line.data(), 1, line.size(), stdout);
