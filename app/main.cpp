@@ -83,8 +83,8 @@ std::string SelfPath() {
 int main(int argc, char** argv) {
     // A file-size limit makes a log write fail with EFBIG, reported as any
     // failed write is, instead of SIGXFSZ ending the program.
-//
-//
+    std::signal(SIGXFSZ, SIG_IGN);
+    CTtyRescue::Install();
     CCommandLine commandLine;
     if (!commandLine.Parse(argc, argv)) {
         return Fail(commandLine.Error() + "\nTry 'quenvar --help'.", 2);

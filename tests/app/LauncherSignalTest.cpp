@@ -7,7 +7,11 @@
 #include <cstring>
 #include <string>
 
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +112,18 @@ INSTANTIATE_TEST_SUITE_P(Signals, LauncherSignalTest,
                              return std::string(info.param.name);
                          });
 
+// Waits up to `ms` for the child to end; its wait status, or -1.
+int WaitChild(pid_t pid, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        usleep(10000);
+    }
+    return -1;
+}
+
 // A crash or an abort cannot end the program as the close box does, but the
 // port still gets its settings back; SIGXFSZ (a file-size limit) is ignored,
 // so that a write over the limit fails and is reported, and the program goes
@@ -121,14 +137,23 @@ TEST(LauncherFatalSignal, ACrashRestoresThePortAndSigxfszIsIgnored) {
         termios before{};
         ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
 
-        QProcess p;
-        QProcessEnvironment env = Environment();
-        env.insert("ASAN_OPTIONS", "handle_segv=0:handle_abort=0");
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QUENVAR_BINARY),
-                {"--port", QString::fromStdString("COM1=" + pty.SlavePath()), "--test-until-fix",
-                 "120"});
-        ASSERT_TRUE(p.waitForStarted(5000));
+        const std::string port = "COM1=" + pty.SlavePath();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // No core file (writing one makes a crash slow); the sanitizers
+            // leave the signals alone.
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("ASAN_OPTIONS", "handle_segv=0:handle_abort=0", 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl(QUENVAR_BINARY, QUENVAR_BINARY, "--port", port.c_str(), "--test-until-fix",
+                  "120", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
         const bool opened = WaitUntil(
             [&] {
                 termios now{};
@@ -136,17 +161,32 @@ TEST(LauncherFatalSignal, ACrashRestoresThePortAndSigxfszIsIgnored) {
             },
             20000);
         if (!opened) {
-            p.kill();
-            p.waitForFinished(5000);
-            FAIL() << "the port was not opened: " << p.readAllStandardError().toStdString();
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the port was not opened";
         }
-        ASSERT_EQ(kill(static_cast<pid_t>(p.processId()), signal), 0);
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = -1;
         if (signal == SIGXFSZ) {
-            EXPECT_FALSE(p.waitForFinished(500)) << "SIGXFSZ ended the program";
-            kill(static_cast<pid_t>(p.processId()), SIGTERM);
+            status = WaitChild(pid, 500);
+            EXPECT_EQ(status, -1) << "SIGXFSZ ended the program";
+            if (status == -1) {
+                kill(pid, SIGTERM);
+            }
         }
-        ASSERT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(p.exitStatus(), signal == SIGXFSZ ? QProcess::NormalExit : QProcess::CrashExit);
+        if (status == -1) {
+            status = WaitChild(pid, 10000);
+        }
+        if (status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the program did not end";
+        }
+        if (signal == SIGXFSZ) {
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        }
         termios after{};
         ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
         ExpectSameSettings(after, before);
