@@ -857,16 +857,24 @@ ReceiverDescription CMonitorDlg::DescribeReceiver() const {
 }
 
 void CMonitorDlg::OnTypedCommand(const QString& text) {
+    // A command refused stays where it was typed, to be mended; only the
+    // commands sent go into the history.
     if (!m_pPort || !m_pPort->m_bRunning) {
+        m_receiverPage.CommandRefused(QStringLiteral("the port is not open"));
         AfxMessageBox(QStringLiteral("Port open first!!"));
         return;
     }
     const auto command = CReceiverCommands::Typed(text.toStdString());
     if (!command) {
+        m_receiverPage.CommandRefused(QStringLiteral("neither NMEA text from $ nor hex bytes"));
         AfxMessageBox(QStringLiteral("Error : type NMEA text starting with $ or hex bytes!!"));
         return;
     }
-    WriteCommand(*command);
+    if (!WriteCommand(*command)) {
+        m_receiverPage.CommandRefused(QStringLiteral("the receiver did not take it in time"));
+        return;
+    }
+    m_receiverPage.CommandSent(text);
 }
 
 void CMonitorDlg::SetCommandLineFamily(std::optional<ReceiverFamily> family) {

@@ -39,8 +39,17 @@ public:
     void ShowSpeed(int baud, bool searching);
     void ShowClosed();
 
-    // The typed commands, latest first.
+    // The typed commands sent, latest first.
     QStringList History() const;
+    // What became of the command CommandEntered gave: sent, it goes to the
+    // top of the history and the field empties; refused (not a command, the
+    // port closed, not written), it stays in the field, marked with the
+    // reason as its tooltip until it is edited, and out of the history.
+    void CommandSent(const QString& text);
+    void CommandRefused(const QString& reason);
+    // The text in the field, and whether it is marked refused.
+    QString CommandText() const;
+    bool IsCommandMarked() const { return m_bCommandMarked; }
 
 signals:
     void FamilyChoiceChanged();
@@ -51,6 +60,7 @@ signals:
 
 private:
     void OnCommandSend();
+    void UnmarkCommand();
 
     QComboBox* m_familyCombo = nullptr;
     QLabel* m_detectedLabel = nullptr;
@@ -60,4 +70,5 @@ private:
     QLabel* m_speedLabel = nullptr;
     QComboBox* m_commandCombo = nullptr;
     QPushButton* m_commandButton = nullptr;
+    bool m_bCommandMarked = false;
 };

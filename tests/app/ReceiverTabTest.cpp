@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+#include <QTest>
+
 #include <termios.h>
 #include <QDir>
 #include <QFile>
@@ -273,6 +276,10 @@ TEST_F(ReceiverTabTest, TypedCommandsAndTheirHistory) {
     command->setEditText("$PMTK000");
     button->click();
     EXPECT_EQ(messages.Texts(), QStringList({"Port open first!!"}));
+    // Refused: it stays in the field, marked, and out of the history.
+    EXPECT_EQ(page->CommandText(), "$PMTK000");
+    EXPECT_TRUE(page->IsCommandMarked());
+    EXPECT_TRUE(page->History().isEmpty());
     messages.Clear();
     Open();
     struct Case {
@@ -289,13 +296,28 @@ TEST_F(ReceiverTabTest, TypedCommandsAndTheirHistory) {
         button->click();
         EXPECT_EQ(pty.Receive(k.bytes.size()), k.bytes) << k.typed;
     }
-    EXPECT_EQ(page->History(),
-              QStringList({"b5 62 0a 04 00 00 0e 34", "$PMTK605*31", "$PMTK605", "$PMTK000"}));
+    EXPECT_EQ(page->History(), QStringList({"b5 62 0a 04 00 00 0e 34", "$PMTK605*31", "$PMTK605"}));
     EXPECT_TRUE(command->currentText().isEmpty());
-    command->setEditText("hello");
+    EXPECT_FALSE(page->IsCommandMarked()) << "sent: the mark went";
+    for (const char* refused : {"hello", "B5 6Z"}) {
+        messages.Clear();
+        command->setEditText(refused);
+        button->click();
+        EXPECT_EQ(messages.Texts(),
+                  QStringList({"Error : type NMEA text starting with $ or hex bytes!!"}));
+        EXPECT_EQ(page->CommandText(), refused);
+        EXPECT_TRUE(page->IsCommandMarked()) << refused;
+        EXPECT_EQ(pty.Receive(1, 50), "");
+    }
+    EXPECT_EQ(page->History().size(), 3) << page->History().join('|').toStdString();
+    // Mended, it goes, and the mark with it.
+    QTest::keyClick(command->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(page->IsCommandMarked());
+    command->setEditText("B5 62 0A 04 00 00 0E 34");
     button->click();
-    EXPECT_EQ(messages.Texts().size(), 1);
-    EXPECT_EQ(pty.Receive(1, 50), "");
+    EXPECT_EQ(pty.Receive(8), Bytes({0xB5, 0x62, 0x0A, 0x04, 0x00, 0x00, 0x0E, 0x34}));
+    EXPECT_EQ(page->History().front(), "B5 62 0A 04 00 00 0E 34");
+    EXPECT_TRUE(page->CommandText().isEmpty());
 }
 
 TEST_F(ReceiverTabTest, ChoicesAreRememberedPerPortAndTheCommandLineWins) {
