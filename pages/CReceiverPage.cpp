@@ -80,6 +80,9 @@ CReceiverPage::CReceiverPage(QWidget* pParent) : QWidget(pParent) {
     grid->addWidget(PlainLabel(QStringLiteral("Command :"), this), 3, 0);
     grid->addWidget(m_commandCombo, 3, 1, 1, 2);
     grid->addWidget(m_commandButton, 3, 3);
+    m_rememberedLabel = PlainLabel(QString(), this);
+    m_rememberedLabel->setObjectName(QStringLiteral("rememberedLabel"));
+    grid->addWidget(m_rememberedLabel, 4, 1, 1, 3);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
 
@@ -155,6 +158,14 @@ void CReceiverPage::ShowDetected(std::optional<ReceiverFamily> family,
 void CReceiverPage::ShowSpeed(int baud, bool searching) {
     m_speedLabel->setText(searching ? QStringLiteral("searching: trying %1 baud").arg(baud)
                                     : QStringLiteral("in use: %1 baud").arg(baud));
+}
+
+void CReceiverPage::ShowRemembered(const QString& text) {
+    m_rememberedLabel->setText(text);
+}
+
+QString CReceiverPage::RememberedText() const {
+    return m_rememberedLabel->text();
 }
 
 void CReceiverPage::ShowClosed() {

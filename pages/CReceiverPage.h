@@ -38,6 +38,10 @@ public:
     // The speed in use, and whether it is still being searched.
     void ShowSpeed(int baud, bool searching);
     void ShowClosed();
+    // Where the choices shown come from: "remembered from 2024-06-01", or
+    // the command line; empty for the defaults.
+    void ShowRemembered(const QString& text);
+    QString RememberedText() const;
 
     // The typed commands sent, latest first.
     QStringList History() const;
@@ -68,6 +72,7 @@ private:
     QPushButton* m_identifyButton = nullptr;
     QComboBox* m_speedCombo = nullptr;
     QLabel* m_speedLabel = nullptr;
+    QLabel* m_rememberedLabel = nullptr;
     QComboBox* m_commandCombo = nullptr;
     QPushButton* m_commandButton = nullptr;
     bool m_bCommandMarked = false;
