@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -183,6 +184,16 @@ bool CMonitorDlg::OnInitDialog() {
     m_ttffPage.hide();
     m_statusLine.setParent(this);
     m_statusLine.show();
+    // A log says first what it holds: the receiver as known when it starts.
+    m_rawDataPage.SetLogHeader([this] {
+        ReceiverDescription r = DescribeReceiver();
+        if (!m_pPort || !m_pPort->m_bRunning) {
+            r.baud = 0;
+        }
+        const QString now =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return r.LogHeaderLine(now.toStdString());
+    });
     connect(&m_ttffPage, &CTtffPage::StartRequested, this, &CMonitorDlg::OnTtffStart);
     connect(&m_ttffPage, &CTtffPage::StopRequested, this, &CMonitorDlg::OnTtffStop);
     connect(&m_ttffPage, &CTtffPage::ExportRequested, this, &CMonitorDlg::OnTtffExport);
