@@ -123,7 +123,10 @@ bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
     m_path = path;
     m_size = 0;
     m_error.clear();
-    const std::string header = Header();
+    std::string header = Header();
+    if (m_bReferenceColumns) {
+        header.insert(header.size() - 1, ",reference,reference_ttff_s,ttff_difference_s");
+    }
     if (!WriteAll(header)) {
         error = path + ": " + std::strerror(errno);
         return false;
@@ -133,10 +136,20 @@ bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
 }
 
 bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run) {
+    return Append(port, run, TtffPairedRun{});
+}
+
+bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run,
+                          const TtffPairedRun& pair) {
     if (m_fd < 0 || !m_error.empty()) {
         return false;
     }
-    const std::string line = Line(port, run);
+    std::string line = Line(port, run);
+    if (m_bReferenceColumns) {
+        line.insert(line.size() - 1, "," + Quoted(pair.reference) + "," +
+                                         Number(pair.referenceSeconds, 3) + "," +
+                                         Number(pair.difference, 3));
+    }
     if (!WriteAll(line)) {
         // The first failed write (a full disk, a file-size limit) ends the
         // file: what of the line went out is taken off again, so the file
