@@ -71,6 +71,12 @@ public:
     static constexpr int kTtffTab = 5;
     static constexpr int kPageCount = 6;
     static constexpr int kDefaultBaud = 9600;
+    // The smallest window: the top row whole with this much room after
+    // SEND, and the pages (from y 55) this tall above the status line.
+    static constexpr int kMinRightMargin = 3;
+    static constexpr int kPagesTop = 55;
+    static constexpr int kMinPageHeight = 100;
+    QSize MinimumWindowSize() const;
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
     // pLayer: the serial layer for the port and the probe; nullptr means the
@@ -156,8 +162,14 @@ public:
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
 
-    // ITtffResetSender: writes the reset of that kind, as SEND does.
-    bool SendReset(ResetKind kind) override;
+    // ITtffResetSender: writes the reset of that kind, as SEND does, and
+    // restarts the title's count and empties the pages 500 ms later.
+    std::optional<SentCommand> SendReset(ResetKind kind) override;
+    ReceiverDescription DescribeReceiver() const override;
+    bool FamilyKnown() const override;
+    // Asks the receiver in every family's way (Identify while nothing is
+    // detected).
+    void SendIdentify() override;
 
     CStatusLine& StatusLine() { return m_statusLine; }
     CTtffPage& TtffPage() { return m_ttffPage; }
@@ -199,6 +211,7 @@ private:
     void ShowPortDevice(const QString& text);
     void PlaceStatusLine(int cx, int cy);
     void RestartCounters();
+    void SetUpKeysAndTips();
     QString PortDescription(const QString& name) const;
     void DescribePorts();
     void OnTtffStart(const CampaignSettings& settings);
@@ -212,6 +225,14 @@ private:
     // writes commands: SEND, Identify, the typed commands and the TTFF
     // campaigns come here.
     bool WriteCommand(const SentCommand& command);
+    // Makes the documents folder when it is missing, as the log does; false
+    // with the reason (also written to standard error) when it cannot.
+    bool MakeTtffFolder(QString& folder, QString& reason);
+    // The status line's and the TTFF tab's note while the family is assumed.
+    void ShowFamilyNote();
+    // The families' identify queries at OPEN with the family on Auto, once
+    // the speed is known.
+    void IdentifyAtOpen();
     void AppendMarker(const SentCommand& command);
     void ShowReceiver();
     void OnSpeedTimer();
@@ -271,6 +292,7 @@ private:
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;
+    bool m_bIdentifyAtOpen = false;  // the queries wait for the speed search
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
     bool m_bDestroyed = false;
