@@ -1158,7 +1158,7 @@ void CMonitorDlg::OnTtffExport() {
                                    : csv;
     path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
-                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage()};
+                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage(), {}, {}};
     const std::string text = TtffJsonDocument({record});
     std::string error;
     for (int n = 1; n < 1000; ++n) {
