@@ -1296,7 +1296,7 @@ void CMonitorDlg::SetCommandLineReference(const AccuracyReference& reference) {
 void CMonitorDlg::LoadReference(const QString& port) {
     std::optional<AccuracyReference> reference = m_commandLineReference;
     if (!reference) {
-        reference = ParseReferencePosition(CReferenceSettings::Load(port).toStdString());
+        reference = ParseReferencePosition(CReferenceSettings::Load(ReceiverKey(port)).toStdString());
     }
     m_accuracy.SetReference(reference);
     m_positionPage.SetReferenceText(
@@ -1320,10 +1320,11 @@ void CMonitorDlg::OnReferenceEntered(const QString& text) {
         return;
     }
     m_accuracy.SetReference(reference);
-    // Remembered for the receiver on this port.
+    // Remembered for the receiver on this port, as its family and speed are.
     const QString port = m_strOpenPort.isEmpty() ? m_portCombo->currentText() : m_strOpenPort;
-    if (!port.isEmpty()) {
-        CReferenceSettings::Save(port, trimmed);
+    const QString key = port.isEmpty() ? QString() : ReceiverKey(port);
+    if (!key.isEmpty()) {
+        CReferenceSettings::Save(key, trimmed);
     }
     RefreshPosition();
 }

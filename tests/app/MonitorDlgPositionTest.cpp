@@ -1,7 +1,7 @@
 // The Position tab on the simulator over a pseudo-terminal: every field of
 // the current fix and every figure filled, the scatter drawn with its
 // circles at the radii the figures show, the reference point typed and
-// remembered for the port, and "Reset statistics".
+// remembered for the receiver, and "Reset statistics".
 
 #include <cmath>
 
@@ -102,17 +102,19 @@ TEST(MonitorDlgPosition, EveryFieldFilledAndTheCirclesAtTheFiguresShown) {
     const QImage rendered = page.RenderScatter(QSize(300, 300));
     EXPECT_FALSE(rendered.isNull());
 
-    // A reference point typed: measured against it, and remembered for COM9.
+    // A reference point typed: measured against it, and remembered for the receiver (its path).
     page.ReferenceEdit()->setText(QStringLiteral("48.1173,11.5167,545.4"));
     emit page.ReferenceEdit()->editingFinished();
     EXPECT_EQ(page.FieldText(QStringLiteral("centre")), "reference point");
     EXPECT_EQ(page.FieldText(QStringLiteral("centreLatitude")), QString::fromUtf8("48.1173000° N"));
-    EXPECT_EQ(CReferenceSettings::Load(QStringLiteral("COM9")), "48.1173,11.5167,545.4");
+    EXPECT_EQ(CReferenceSettings::Load(QString::fromStdString(simulator.SlavePath())),
+              "48.1173,11.5167,545.4");
     // What is no point is said so, and changes nothing.
     page.ReferenceEdit()->setText(QStringLiteral("48.1173;11.5167"));
     emit page.ReferenceEdit()->editingFinished();
     EXPECT_EQ(page.FieldText(QStringLiteral("centre")), "reference point");
-    EXPECT_EQ(CReferenceSettings::Load(QStringLiteral("COM9")), "48.1173,11.5167,545.4");
+    EXPECT_EQ(CReferenceSettings::Load(QString::fromStdString(simulator.SlavePath())),
+              "48.1173,11.5167,545.4");
 
     // Reset starts the window again; the reference point stays.
     const std::size_t before = dlg.Accuracy().Compute().summary.epochs;
@@ -128,7 +130,7 @@ TEST(MonitorDlgPosition, EveryFieldFilledAndTheCirclesAtTheFiguresShown) {
     EXPECT_EQ(page.ReferenceText(), "48.1173,11.5167,545.4");
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
     c.openButton->click();
-    CReferenceSettings::Save(QStringLiteral("COM9"), QString());
+    CReferenceSettings::Save(QString::fromStdString(simulator.SlavePath()), QString());
 }
 
 }  // namespace
