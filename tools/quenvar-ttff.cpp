@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CPortState.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/CTtyRescue.h"
@@ -82,6 +83,25 @@ const char* kUsageText =
     "CSV keeps the runs up to the failed write, the campaign goes on on screen).\n"
     "A closed standard output ends the progress output, never the campaign.\n";
 
+// A whole decimal number (digits only: no sign, no 0x, no exponent).
+bool ToWhole(const char* text, double lo, double hi, double& out) {
+    const std::string t = text;
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const double v = std::strtod(text, nullptr);
+    if (v < lo || v > hi) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// A count that is not known (-1) is written as "-".
+std::string Count(int v) {
+    return v < 0 ? "-" : std::to_string(v);
+}
+
 bool ToNumber(const char* text, double lo, double hi, double& out) {
     char* end = nullptr;
     const double v = std::strtod(text, &end);
@@ -105,10 +125,11 @@ std::string RunLine(const std::string& port, const TtffRun& run, int runs) {
     char text[512];
     if (run.HasFix()) {
         std::snprintf(text, sizeof text,
-                      "%s run %d/%d fixed %.3f s (receiver %s s, %d RMC, %d/%d satellites, "
+                      "%s run %d/%d fixed %.3f s (receiver %s s, %d RMC, %s/%s satellites, "
                       "HDOP %.1f)",
                       port.c_str(), run.number, runs, run.ttffSeconds,
-                      Seconds(run.receiverSeconds).c_str(), run.rmcCount, run.used, run.inView,
+                      Seconds(run.receiverSeconds).c_str(), run.rmcCount, Count(run.used).c_str(),
+                      Count(run.inView).c_str(),
                       run.hdop);
     } else {
         std::snprintf(text, sizeof text, "%s run %d/%d %s: %s", port.c_str(), run.number, runs,
@@ -289,7 +310,7 @@ int main(int argc, char** argv) {
             unsigned speed = 0;
             if (std::string(value) == "auto") {
                 receiver.baud = 0;
-            } else if (!ToNumber(value, 1, 4000000, v) || v != std::floor(v) ||
+            } else if (!ToWhole(value, 1, 4000000, v) ||
                        !CPosixSerialLayer::BaudToSpeed(static_cast<int>(v), speed)) {
                 return usage("--baud needs auto or a serial speed such as 9600, 38400 or 115200");
             } else {
@@ -306,23 +327,29 @@ int main(int argc, char** argv) {
             }
             hasReset = true;
         } else if (arg == "--runs") {
-            if (!ToNumber(value, 1, 100000, v) || v != std::floor(v)) {
+            if (!ToWhole(value, 1, 100000, v)) {
                 return usage("--runs needs a whole number from 1 to 100000");
             }
             settings.runs = static_cast<int>(v);
             hasRuns = true;
         } else if (arg == "--timeout") {
             if (!ToNumber(value, 0.001, 86400, settings.timeoutSeconds)) {
-                return usage("--timeout needs seconds, more than 0");
+                return usage("--timeout needs seconds, more than 0 and at most 86400");
             }
         } else if (arg == "--pause") {
             if (!ToNumber(value, 0, 86400, settings.pauseSeconds)) {
-                return usage("--pause needs seconds, 0 or more");
+                return usage("--pause needs seconds, from 0 to 86400");
             }
         } else if (arg == "--csv") {
             csvPath = value;
+            if (csvPath.empty()) {
+                return usage("--csv needs a file name");
+            }
         } else if (arg == "--json") {
             jsonPath = value;
+            if (jsonPath.empty()) {
+                return usage("--json needs a file name");
+            }
         } else {
             return usage("unknown option " + arg);
         }
@@ -420,6 +447,11 @@ int main(int argc, char** argv) {
             }
         });
         if (!r->Start(settings, error)) {
+            // Why, as the port list says it: in use by, no permission, ...
+            const CPortState state = CPosixSerialLayer::Examine(ports[i]);
+            if (!state.IsFree() && error == "cannot open " + ports[i]) {
+                error += ": " + state.Text();
+            }
             std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
             failedToOpen = true;
             continue;
@@ -500,10 +532,10 @@ int main(int argc, char** argv) {
     std::printf("\nport run reset result ttff_s receiver_ttff_s rmc used/in_view hdop\n");
     for (const TtffCampaignRecord& record : records) {
         for (const TtffRun& run : record.runs) {
-            std::printf("%s %d %s %s %s %s %d %d/%d %s\n", record.port.c_str(), run.number,
+            std::printf("%s %d %s %s %s %s %d %s/%s %s\n", record.port.c_str(), run.number,
                         ResetKindName(run.reset), RunResultName(run.result),
                         Seconds(run.ttffSeconds).c_str(), Seconds(run.receiverSeconds).c_str(),
-                        run.rmcCount, run.used, run.inView,
+                        run.rmcCount, Count(run.used).c_str(), Count(run.inView).c_str(),
                         std::isnan(run.hdop) ? "-" : Seconds(run.hdop).c_str());
             all.push_back(run);
         }

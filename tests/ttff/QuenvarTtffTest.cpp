@@ -254,6 +254,10 @@ TEST_F(QuenvarTtffTest, SighupAndSigtermEndTheCampaignAsSigintDoes) {
         EXPECT_NE(ReadFile(json).find("\"end\":\"stopped by a signal after 1 of 5 runs\""),
                   std::string::npos)
             << ReadFile(json);
+        // Unknown satellite counts read "-", never -1.
+        const std::string out = ReadFile(tool.outputPath);
+        EXPECT_NE(out.find(" -/- "), std::string::npos) << out;
+        EXPECT_EQ(out.find("-1/-1"), std::string::npos) << out;
     }
 }
 
@@ -455,6 +459,14 @@ INSTANTIATE_TEST_SUITE_P(
                               {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--baud", "fast"}},
                     UsageCase{"negative timeout",
                               {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--timeout", "-1"}},
+                    UsageCase{"runs in hexadecimal",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "0x10"}},
+                    UsageCase{"runs with an exponent",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1e2"}},
+                    UsageCase{"timeout over a day",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--timeout", "86401"}},
+                    UsageCase{"an empty CSV name",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--csv", ""}},
                     UsageCase{"option without a value", {"--port"}},
                     UsageCase{"the same port twice",
                               {"--port", "/dev/null", "--port", "/dev/null", "--reset", "cold", "--runs", "1"}}));
