@@ -21,6 +21,7 @@
 
 #include <cstdio>
 
+#include "app/CCompareReceivers.h"
 #include "app/CReceiverSettings.h"
 #include "app/CSimulatorProcess.h"
 #include "app/CWindowKeys.h"
@@ -173,6 +174,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("Table"));
         m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
+        m_pageTab->addTab(QStringLiteral("Compare"));
         m_pageTab->setCurrentIndex(0);
     }
 
@@ -185,6 +187,19 @@ bool CMonitorDlg::OnInitDialog() {
     m_receiverPage.Create(this);
     m_ttffPage.setParent(this);
     m_ttffPage.hide();
+    m_comparePage.setParent(this);
+    m_comparePage.hide();
+    m_compare = std::make_unique<CCompareReceivers>(*m_pLayer, m_comparePage);
+    m_compare->SetTopCampaign(&m_ttffCampaign);
+    connect(&m_comparePage, &CComparePage::AddRequested, this, &CMonitorDlg::OnCompareAdd);
+    connect(&m_comparePage, &CComparePage::ReferenceChosen, m_compare.get(),
+            &CCompareReceivers::SetReference);
+    connect(&m_comparePage, &CComparePage::RestartRequested, m_compare.get(),
+            &CCompareReceivers::Restart);
+    connect(&m_comparePage, &CComparePage::PickChanged, m_compare.get(),
+            &CCompareReceivers::Refresh);
+    connect(m_compare.get(), &CCompareReceivers::RunEnded, this, &CMonitorDlg::OnCompareRun);
+    ShowComparePorts();
     m_statusLine.setParent(this);
     m_statusLine.show();
     // A log says first what it holds: the receiver as known when it starts.
@@ -509,11 +524,22 @@ void CMonitorDlg::RefreshPortList() {
                                                                                            : -1);
     }
     DescribePorts();
+    ShowComparePorts();
+}
+
+void CMonitorDlg::ShowComparePorts() {
+    if (m_compare) {
+        QStringList ports;
+        for (int i = 0; i < m_portCombo->count(); ++i) {
+            ports << m_portCombo->itemText(i);
+        }
+        m_compare->SetPorts(ports);
+    }
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
-    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage,
-            &m_tablePage,   &m_receiverPage, &m_ttffPage};
+    return {&m_rawDataPage,  &m_signalPage, &m_satellitePage, &m_tablePage,
+            &m_receiverPage, &m_ttffPage,   &m_comparePage};
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
@@ -584,6 +610,9 @@ void CMonitorDlg::OnDestroy() {
     m_pSimulator = nullptr;
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
+    if (m_compare) {
+        m_compare->CloseAll();
+    }
     m_speedTimer.stop();
     // Closes the port if it is open and ends the reader thread.
     delete m_pPort;
@@ -636,6 +665,9 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     // The title's count as this line left it, then the line.
     m_ttffCampaign.OnCount(m_nTtffCount, m_pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
+    if (m_compare && m_compare->Added() > 0 && m_pipeline.LastChecksumOk()) {
+        m_compare->OnTopRowLine(std::string(line.begin(), line.end()));
+    }
 }
 
 void CMonitorDlg::UpdateSky(const GnssSky& sky) {
@@ -1008,6 +1040,9 @@ bool CMonitorDlg::DeviceGone() const {
 void CMonitorDlg::OnStatusTimer() {
     const double now = CTtffMeter::SteadySeconds();
     const bool open = m_pPort && m_pPort->m_bRunning;
+    if (m_compare) {
+        m_compare->SetTopRow(m_strOpenPort, open, m_pipeline.Sky());
+    }
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
     // the run goes on and counts the time it was away. One still away when
@@ -1110,12 +1145,31 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
     }
     m_ttffPage.SetRunning(true);
     m_ttffCampaign.Start(settings);
+    // The receivers of the Compare tab run theirs beside it, reset together.
+    m_compare->StartCampaigns(settings);
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
     OnStatusTimer();
 }
 
 void CMonitorDlg::OnTtffStop() {
     m_ttffCampaign.Stop();
+    m_compare->StopCampaigns("stopped");
+}
+
+void CMonitorDlg::OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family,
+                               int baud) {
+    QString error;
+    if (!m_compare->Add(port, family, baud, error)) {
+        AfxMessageBox(QStringLiteral("Error : ") + error + QStringLiteral("!!"));
+    }
+}
+
+void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
+    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(port.toStdString(), run)) {
+        m_ttffPage.SetProgress(
+            QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
+    }
+    m_ttffPage.SetOthers(m_compare->CampaignText());
 }
 
 void CMonitorDlg::OnTtffRun(const TtffRun& run) {
@@ -1135,6 +1189,7 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_ttffPage.SetOthers(m_compare ? m_compare->CampaignText() : QString());
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
 }
 

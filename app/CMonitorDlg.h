@@ -13,6 +13,7 @@
 #include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
+#include "pages/CComparePage.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CReceiverPage.h"
 #include "pages/CSatellitePage.h"
@@ -27,6 +28,7 @@
 #include "receivers/CSpeedSearch.h"
 #include "receivers/SentCommand.h"
 
+class CCompareReceivers;
 class CDeviceWatcher;
 class CSimulatorProcess;
 class CGpsPort;
@@ -69,7 +71,8 @@ public:
     static constexpr int kTableTab = 3;
     static constexpr int kReceiverTab = 4;
     static constexpr int kTtffTab = 5;
-    static constexpr int kPageCount = 6;
+    static constexpr int kCompareTab = 6;
+    static constexpr int kPageCount = 7;
     static constexpr int kDefaultBaud = 9600;
     // The smallest window: the top row whole with this much room after
     // SEND, and the pages (from y 55) this tall above the status line.
@@ -173,6 +176,8 @@ public:
 
     CStatusLine& StatusLine() { return m_statusLine; }
     CTtffPage& TtffPage() { return m_ttffPage; }
+    CComparePage& ComparePage() { return m_comparePage; }
+    CCompareReceivers& CompareReceivers() { return *m_compare; }
     const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
     const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
     // The status line and the campaign's clock; also run by a timer.
@@ -219,6 +224,9 @@ private:
     void OnTtffExport();
     void OnTtffRun(const TtffRun& run);
     void OnTtffEnded();
+    void OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family, int baud);
+    void OnCompareRun(const QString& port, const TtffRun& run);
+    void ShowComparePorts();
     bool DeviceGone() const;
     // Writes one command to the receiver; when all of it was written, puts
     // its marker line in the raw view (and so the log). The one place that
@@ -255,7 +263,8 @@ private:
     CReceiverPage m_receiverPage;
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
     std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
-                                                 SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
+                                                 SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
+                                                 SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
@@ -277,6 +286,8 @@ private:
 
     CStatusLine m_statusLine;
     CTtffPage m_ttffPage;
+    CComparePage m_comparePage;
+    std::unique_ptr<CCompareReceivers> m_compare;
     CTtffCampaign m_ttffCampaign;
     CTtffCsvFile m_ttffCsv;
     QString m_strOpenPort;         // the port opened last

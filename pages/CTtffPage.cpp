@@ -97,6 +97,10 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_summary = PlainLabel(QString(), this);
     m_summary->setWordWrap(true);
     layout->addWidget(m_summary);
+    m_others = PlainLabel(QString(), this);
+    m_others->setWordWrap(true);
+    m_others->hide();
+    layout->addWidget(m_others);
 
     auto* charts = new QHBoxLayout;
     m_byRun = new QChart;
@@ -278,4 +282,13 @@ void CTtffPage::FillCharts(const std::vector<TtffRun>& runs) {
     m_binAxis->append(labels);
     // Whole numbers on the count axis: six ticks over a multiple of five.
     m_countAxis->setRange(0, (most + 4) / 5 * 5);
+}
+
+void CTtffPage::SetOthers(const QString& text) {
+    m_others->setText(text);
+    m_others->setVisible(!text.isEmpty());
+}
+
+QString CTtffPage::OthersText() const {
+    return m_others->text();
 }
