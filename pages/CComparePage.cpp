@@ -87,6 +87,14 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     for (QPushButton* b : {m_addButton, m_restartButton}) {
         b->setAutoDefault(false);
     }
+    m_portCombo->setToolTip(QStringLiteral("The port of the receiver to add"));
+    m_familyCombo->setToolTip(
+        QStringLiteral("Its family, whose resets it is sent; Auto: asked and detected"));
+    m_speedCombo->setToolTip(QStringLiteral("Its speed; Auto: searched"));
+    m_addButton->setToolTip(QStringLiteral("Open the receiver and compare it with the reference"));
+    m_referenceCombo->setToolTip(
+        QStringLiteral("The receiver the others are measured against"));
+    m_restartButton->setToolTip(QStringLiteral("Forget what was compared so far"));
     row->addWidget(PlainLabel(QStringLiteral("Add"), this));
     row->addWidget(m_portCombo);
     row->addWidget(m_familyCombo);
