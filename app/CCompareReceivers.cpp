@@ -79,22 +79,11 @@ void CCompareReceivers::SetPorts(const QStringList& ports) {
 
 void CCompareReceivers::SetTopRow(const QString& name, bool open, const GnssSky& sky) {
     if (name != m_topName || open != m_bTopOpen) {
-        m_topFixStream.Clear();
         m_topFix = {};
     }
     m_topName = name;
     m_bTopOpen = open;
     m_topSky = open ? sky : GnssSky();
-}
-
-void CCompareReceivers::OnTopRowLine(std::string_view line) {
-    if (!m_added.empty()) {
-        m_topFixStream.OnLine(line);
-    }
-}
-
-void CCompareReceivers::OnFix(const FixRecord& fix) {
-    m_topFix = fix;
 }
 
 bool CCompareReceivers::Add(const QString& port, std::optional<ReceiverFamily> family, int baud,

@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include <QColor>
@@ -12,8 +11,7 @@
 
 #include "compare/CCompareHistory.h"
 #include "compare/CReceiverComparison.h"
-#include "fix/CFixStream.h"
-#include "fix/IFixSink.h"
+#include "fix/FixRecord.h"
 #include "nmea/GnssSky.h"
 #include "receivers/ReceiverFamily.h"
 #include "ttff/CTtffCampaign.h"
@@ -30,7 +28,7 @@ class QSocketNotifier;
 // receiver with the reference (CReceiverComparison) and fills the page; runs
 // the added receivers' TTFF campaigns beside the top row's, their resets
 // going out together.
-class CCompareReceivers : public QObject, private IFixSink {
+class CCompareReceivers : public QObject {
     Q_OBJECT
 public:
     static constexpr int kRefreshMs = 250;
@@ -38,10 +36,9 @@ public:
     CCompareReceivers(ISerialLayer& layer, CComparePage& page, QObject* pParent = nullptr);
     ~CCompareReceivers() override;
 
-    // The top row's receiver: its port name ("" when closed), sky, lines and
-    // campaign.
+    // The top row's receiver: its port name, sky, fix and campaign.
     void SetTopRow(const QString& name, bool open, const GnssSky& sky);
-    void OnTopRowLine(std::string_view line);
+    void SetTopFix(const FixRecord& fix) { m_topFix = fix; }
     void SetTopCampaign(CTtffCampaign* campaign) { m_pTopCampaign = campaign; }
     // The ports the tab offers.
     void SetPorts(const QStringList& ports);
@@ -75,7 +72,6 @@ signals:
 
 private:
     struct Entry;
-    void OnFix(const FixRecord& fix) override;
     void Rebuild();
     void Feed();
     std::vector<int> Devices() const;
@@ -90,7 +86,6 @@ private:
     QString m_topName;
     bool m_bTopOpen = false;
     GnssSky m_topSky;
-    CFixStream m_topFixStream{*this};
     FixRecord m_topFix;
     CTtffCampaign* m_pTopCampaign = nullptr;
     std::vector<std::unique_ptr<Entry>> m_added;
