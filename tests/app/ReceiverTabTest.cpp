@@ -199,6 +199,9 @@ TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
     const std::string gga = Sentence("GPGGA,120000.000,,,,,0,00,,,M,,M,,");
     pty.Send(gga);
     ASSERT_TRUE(WaitUntil([&] { return RawText().contains("GPGGA"); }));
+    // With the family on Auto, the first sentence brought every family's query.
+    EXPECT_EQ(pty.Receive(13 + 8),
+              std::string("$PMTK605*31\r\n\xB5\x62\x0A\x04\x00\x00\x0E\x34", 21));
     page->SetFamilyChoice(ReceiverFamily::MediaTek);
     Send(2);
     EXPECT_EQ(pty.Receive(13), "$PMTK103*30\r\n");
@@ -230,7 +233,9 @@ TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
             sent << m.captured(1);
         }
     }
-    EXPECT_EQ(sent, QStringList({"Cold reset (MediaTek): $PMTK103*30",
+    EXPECT_EQ(sent, QStringList({"Identify (MediaTek): $PMTK605*31",
+                                 "Identify (u-blox): B5 62 0A 04 00 00 0E 34",
+                                 "Cold reset (MediaTek): $PMTK103*30",
                                  "Identify (MediaTek): $PMTK605*31", "Command: $PMTK000*32",
                                  "Hot reset (u-blox): B5 62 06 04 04 00 00 00 02 00 10 68",
                                  "Warm reset (u-blox): B5 62 06 04 04 00 01 00 02 00 11 6C"}));
