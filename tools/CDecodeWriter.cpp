@@ -95,6 +95,19 @@ void WriteSatellite(CJsonOut& out, std::uint8_t prn) {
     out.Bytes(kTable[prn]);
 }
 
+// Whether two records are written alike: equal, and their reals of the same
+// bits (0 and -0 are equal but written apart).
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool WrittenAlike(const GsaInfo& a, const GsaInfo& b) {
+    return a == b && SameBits(a.pdop, b.pdop) && SameBits(a.hdop, b.hdop) &&
+           SameBits(a.vdop, b.vdop);
+}
+bool WrittenAlike(const GsvInfo& a, const GsvInfo& b) {
+    return a == b;
+}
+
 // The rest of a GSA call's line, after its name.
 void WriteGsaBody(CJsonOut& out, CJson& json, const GsaInfo& gsa, bool systems) {
     json.Char("mode", gsa.mode).Number("fixMode", static_cast<unsigned>(gsa.fixMode)).Key("prn");
@@ -168,10 +181,7 @@ CDecodeWriter::CDecodeWriter(std::FILE* out, Options options)
 template <class Record, std::size_t N, class Body>
 void CDecodeWriter::WriteRecord(RecordBody<Record>& cache, const Record& record,
                                 const char (&call)[N], Body body) {
-    static_assert(std::is_trivially_copyable_v<Record>);
-    // Compared and kept as bytes: records that compare equal may still be
-    // written apart (0 and -0).
-    if (cache.valid && std::memcmp(&cache.record, &record, sizeof record) == 0) {
+    if (cache.valid && WrittenAlike(cache.record, record)) {
         CJson json(m_json, call);
         m_json.Bytes(cache.text);
         m_json.LineDone();
@@ -181,7 +191,7 @@ void CDecodeWriter::WriteRecord(RecordBody<Record>& cache, const Record& record,
     const std::size_t from = m_json.Written();
     body(m_json, json, record, m_options.raw);
     cache.valid = m_json.WrittenSince(from, cache.text);
-    std::memcpy(&cache.record, &record, sizeof record);
+    cache.record = record;
     m_json.LineDone();
 }
 

@@ -17,15 +17,6 @@ class CSentencePipeline;
 
 // The headless face of the pipeline: writes each call that reaches the sink
 // as one JSON object per line, or with summary only counts them.
-// The text of a record's call after the call's name, and the record's bytes
-// it was made from.
-template <class Record>
-struct RecordBody {
-    bool valid = false;
-    Record record;
-    std::string text;
-};
-
 class CDecodeWriter : public ISentenceSink {
 public:
     struct Options {
@@ -74,9 +65,17 @@ private:
     // Counts a line handed on, whose checksum held or not; returns ok.
     bool CountLine(bool ok);
 
+    // The text of a record's call after the call's name, and the record it
+    // was made from.
+    template <class Record>
+    struct RecordBody {
+        bool valid = false;
+        Record record;
+        std::string text;
+    };
     // The line of a record's call: after the call's name, the text written
-    // last for a record of the same bytes (the Signal and Satellite calls of
-    // one record, a receiver's repeated sentences), else the text made.
+    // last for the same record (the Signal and Satellite calls of one
+    // record, a receiver's repeated sentences), else the text made.
     template <class Record, std::size_t N, class Body>
     void WriteRecord(RecordBody<Record>& cache, const Record& record, const char (&call)[N],
                      Body body);
