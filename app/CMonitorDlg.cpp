@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -9,7 +10,9 @@
 #include <QSocketNotifier>
 #include <QTabBar>
 #include <QTime>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -20,6 +23,7 @@
 
 #include "app/CReceiverSettings.h"
 #include "app/CSimulatorProcess.h"
+#include "app/CWindowKeys.h"
 #include "app/ProgramVersion.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
@@ -183,6 +187,16 @@ bool CMonitorDlg::OnInitDialog() {
     m_ttffPage.hide();
     m_statusLine.setParent(this);
     m_statusLine.show();
+    // A log says first what it holds: the receiver as known when it starts.
+    m_rawDataPage.SetLogHeader([this] {
+        ReceiverDescription r = DescribeReceiver();
+        if (!m_pPort || !m_pPort->m_bRunning) {
+            r.baud = 0;
+        }
+        const QString now =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return r.LogHeaderLine(now.toStdString());
+    });
     connect(&m_ttffPage, &CTtffPage::StartRequested, this, &CMonitorDlg::OnTtffStart);
     connect(&m_ttffPage, &CTtffPage::StopRequested, this, &CMonitorDlg::OnTtffStop);
     connect(&m_ttffPage, &CTtffPage::ExportRequested, this, &CMonitorDlg::OnTtffExport);
@@ -209,12 +223,47 @@ bool CMonitorDlg::OnInitDialog() {
     }
     m_resetCombo->setCurrentIndex(0);
 
+    SetUpKeysAndTips();
+
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
     RestartCounters();
     OnStatusTimer();
     m_statusTimer.start(kStatusPeriodMs);
     return true;
+}
+
+// The top row is tabbed through as it reads (Port, Reset, OPEN/CLOSE, SEND),
+// then the tabs and the page shown; every control says what it does and its
+// key. The window is never made so small that the top row is cut or the
+// pages vanish under the status line.
+void CMonitorDlg::SetUpKeysAndTips() {
+    QWidget::setTabOrder(m_portCombo, m_resetCombo);
+    QWidget::setTabOrder(m_resetCombo, m_openButton);
+    QWidget::setTabOrder(m_openButton, m_sendButton);
+    QWidget::setTabOrder(m_sendButton, m_pageTab);
+    m_portCombo->setToolTip(
+        QStringLiteral("The serial port to open; each entry's tooltip tells its device"));
+    m_resetCombo->setToolTip(QStringLiteral("The reset that SEND writes to the receiver"));
+    m_openButton->setToolTip(QStringLiteral("Open the selected port, or close the open one"));
+    new CWindowKeys(this, m_pageTab, m_sendButton);
+    // Told to the window system, which keeps the user from making the window
+    // smaller; the pages' placement stays what it is for any size given.
+    if (!windowHandle()) {
+        winId();
+    }
+    if (QWindow* window = windowHandle()) {
+        window->setMinimumSize(MinimumWindowSize());
+    }
+}
+
+QSize CMonitorDlg::MinimumWindowSize() const {
+    int right = 0;
+    for (const QWidget* w : {static_cast<QWidget*>(m_portCombo), static_cast<QWidget*>(m_resetCombo),
+                             static_cast<QWidget*>(m_openButton), static_cast<QWidget*>(m_sendButton)}) {
+        right = std::max(right, w->geometry().right() + 1);
+    }
+    return {right + kMinRightMargin, kPagesTop + kMinPageHeight + 3 + CStatusLine::kHeight};
 }
 
 void CMonitorDlg::FillPortList(QComboBox& portCombo) {
@@ -1109,7 +1158,7 @@ void CMonitorDlg::OnTtffExport() {
                                    : csv;
     path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
-                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage()};
+                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage(), {}, {}};
     const std::string text = TtffJsonDocument({record});
     std::string error;
     for (int n = 1; n < 1000; ++n) {

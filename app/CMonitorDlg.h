@@ -71,6 +71,12 @@ public:
     static constexpr int kTtffTab = 5;
     static constexpr int kPageCount = 6;
     static constexpr int kDefaultBaud = 9600;
+    // The smallest window: the top row whole with this much room after
+    // SEND, and the pages (from y 55) this tall above the status line.
+    static constexpr int kMinRightMargin = 3;
+    static constexpr int kPagesTop = 55;
+    static constexpr int kMinPageHeight = 100;
+    QSize MinimumWindowSize() const;
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
     // pLayer: the serial layer for the port and the probe; nullptr means the
@@ -205,6 +211,7 @@ private:
     void ShowPortDevice(const QString& text);
     void PlaceStatusLine(int cx, int cy);
     void RestartCounters();
+    void SetUpKeysAndTips();
     QString PortDescription(const QString& name) const;
     void DescribePorts();
     void OnTtffStart(const CampaignSettings& settings);

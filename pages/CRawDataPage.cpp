@@ -95,6 +95,9 @@ bool CRawDataPage::Create(QWidget* pParent) {
     m_rawEdit->setPalette(palette);
     m_rawEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(m_logButton, &QPushButton::clicked, this, &CRawDataPage::OnLogButton);
+    m_logButton->setToolTip(QStringLiteral(
+        "Start writing what is shown to GPSLogFile_HHMMSS.txt in the documents folder, or stop"));
+    m_logFileEdit->setToolTip(QStringLiteral("The log file being written"));
     OnSize(width(), height());
     return true;
 }
@@ -291,7 +294,10 @@ bool CRawDataPage::OpenLogFile(const QString& folder, const QString& baseName) {
         if (m_logFile != nullptr) {
             std::setvbuf(m_logFile, nullptr, _IONBF, 0);
             m_logFileEdit->setText(QDir::toNativeSeparators(path));
-            return true;
+            if (m_logHeader) {
+                WriteLog(m_logHeader());  // the log's own line, not the view's
+            }
+            return m_logFile != nullptr;
         }
         const int error = errno;
         if (error != EEXIST) {

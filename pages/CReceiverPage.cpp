@@ -93,6 +93,17 @@ CReceiverPage::CReceiverPage(QWidget* pParent) : QWidget(pParent) {
     connect(m_commandButton, &QPushButton::clicked, this, &CReceiverPage::OnCommandSend);
     connect(m_commandCombo->lineEdit(), &QLineEdit::returnPressed, this,
             &CReceiverPage::OnCommandSend);
+
+    // What each control does.
+    m_familyCombo->setToolTip(QStringLiteral(
+        "Whose commands SEND and Identify write: Auto takes the family detected"));
+    m_identifyButton->setToolTip(QStringLiteral("Ask the receiver for its version"));
+    m_speedCombo->setToolTip(QStringLiteral(
+        "The port's speed; Auto tries the speeds in turn at OPEN until a sentence is good"));
+    m_commandCombo->setToolTip(QStringLiteral(
+        "A command to send: NMEA text from $ (the checksum is added) or hex bytes; "
+        "Enter sends it, the list keeps those sent"));
+    m_commandButton->setToolTip(QStringLiteral("Send the command typed (Enter)"));
 }
 
 void CReceiverPage::Create(QWidget* pParent) {

@@ -48,7 +48,8 @@ std::string ReceiverDescription::Summary() const {
 }
 
 std::string ReceiverDescription::LogHeaderLine(const std::string& localTime) const {
-    std::string line = "# " + localTime + " " + program + " " + Summary();
+    std::string line = "# " + localTime + " " + program +
+                       (baud > 0 ? " " + Summary() : std::string(", no port open"));
     // One line whatever the receiver said of itself.
     for (char& c : line) {
         if (c == '\r' || c == '\n') {
@@ -56,6 +57,25 @@ std::string ReceiverDescription::LogHeaderLine(const std::string& localTime) con
         }
     }
     return line + "\r\n";
+}
+
+std::optional<std::string> ParseLogHeaderLine(std::string_view line) {
+    // "# YYYY-MM-DD HH:MM:SS " and at least one more character.
+    static constexpr std::string_view kPattern = "# 0000-00-00 00:00:00 ";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.size() <= kPattern.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const char want = kPattern[i];
+        const char got = line[i];
+        if (want == '0' ? (got < '0' || got > '9') : got != want) {
+            return std::nullopt;
+        }
+    }
+    return std::string(line.substr(2));
 }
 
 std::string HostName() {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "receivers/ReceiverFamily.h"
@@ -39,12 +40,19 @@ struct ReceiverDescription {
     // The log's first line, a marker line like the sent-command ones:
     // "# 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud,
     // MediaTek (detected) AXN_2.10_3.0\r\n"; localTime: "2026-12-25 10:55:08".
+    // With no port open (baud 0): "# 2026-12-25 10:55:08 Quenvar 0.1.0, no
+    // port open\r\n".
     std::string LogHeaderLine(const std::string& localTime) const;
 
     // The family in effect as the user reads it: "SiRF assumed: not identified"
     // when assumed, else "MediaTek (detected)".
     std::string FamilyText() const;
 };
+
+// A log's first line read back (as LogHeaderLine writes it, line ending
+// optional): its text after "# ", "2026-12-25 10:55:08 Quenvar 0.1.0 COM2
+// ..."; nothing for other lines.
+std::optional<std::string> ParseLogHeaderLine(std::string_view line);
 
 // The machine's name (gethostname); empty when it has none.
 std::string HostName();

@@ -4,21 +4,26 @@
 #include <cstring>
 
 #include "receivers/CReceiverCommands.h"
+#include "receivers/ReceiverDescription.h"
 
 namespace {
 
-// Whether `line` so far can still become "# HH:MM:SS.mmm sent ...".
-bool CouldBeMarker(const std::string& line) {
-    static constexpr char kPattern[] = "# 00:00:00.000 sent ";
-    const std::size_t n = std::min(line.size(), sizeof kPattern - 1);
+bool Matches(const std::string& line, std::string_view pattern) {
+    const std::size_t n = std::min(line.size(), pattern.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const char want = kPattern[i];
+        const char want = pattern[i];
         const char got = line[i];
         if (want == '0' ? (got < '0' || got > '9') : got != want) {
             return false;
         }
     }
     return true;
+}
+
+// Whether `line` so far can still become "# HH:MM:SS.mmm sent ..." or the
+// log's first line, "# YYYY-MM-DD HH:MM:SS Quenvar ...".
+bool CouldBeMarker(const std::string& line) {
+    return Matches(line, "# 00:00:00.000 sent ") || Matches(line, "# 0000-00-00 00:00:00 ");
 }
 
 }  // namespace
@@ -72,7 +77,7 @@ void CLogMarkerFilter::Finish() {
 }
 
 void CLogMarkerFilter::EndCandidate() {
-    if (CReceiverCommands::ParseMarkerLine(m_candidate)) {
+    if (CReceiverCommands::ParseMarkerLine(m_candidate) || ParseLogHeaderLine(m_candidate)) {
         m_marker(m_candidate);
         m_bCandidate = false;
         m_candidate.clear();

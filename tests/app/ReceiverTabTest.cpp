@@ -243,12 +243,22 @@ TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
     EXPECT_TRUE(lines.last().startsWith("$GPRMC,120001.000,V"));
     EXPECT_TRUE(lines[lines.size() - 2].contains("Warm reset (u-blox)"));
 
-    // The log holds exactly what was shown, markers with their CR LF.
+    // The log holds its first line, which says what it holds (the receiver
+    // as known when the log started), then exactly what was shown, markers
+    // with their CR LF.
     const QStringList logs = QDir(documents.path()).entryList({"GPSLogFile_*.txt"});
     ASSERT_EQ(logs.size(), 1);
     QFile file(documents.filePath(logs[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray log = file.readAll();
+    QByteArray log = file.readAll();
+    const qsizetype firstEnd = log.indexOf('\n') + 1;
+    const QString first = QString::fromLatin1(log.left(firstEnd));
+    const QRegularExpression header(
+        QStringLiteral(R"(^# \d{4}-\d\d-\d\d \d\d:\d\d:\d\d Quenvar \S+ COM1 %1 9600 baud, )"
+                       R"(SiRF assumed: not identified\r\n$)")
+            .arg(QRegularExpression::escape(QString::fromStdString(pty.SlavePath()))));
+    EXPECT_TRUE(header.match(first).hasMatch()) << first.toStdString();
+    log.remove(0, firstEnd);
     EXPECT_EQ(QString::fromLatin1(log).remove('\r'), RawText());
     EXPECT_EQ(log.count("\r\n"), lines.size());
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();

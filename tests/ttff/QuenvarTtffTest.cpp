@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "TtffTestSupport.h"
+#include "tests/platform/PtyPair.h"
 
 namespace {
 
@@ -206,6 +208,28 @@ TEST_F(QuenvarTtffTest, SigintRecordsTheOpenRunAsStoppedAndCompletesTheFiles) {
         "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); c=d['campaigns'][0]; "
         "print(c['summary']['stopped'], c['end'])\" " + json, &status);
     EXPECT_EQ(parsed, "1 stopped by a signal after 1 of 5 runs\n");
+}
+
+// A receiver that sends XOFF and never XON at 38400 baud (where the port's
+// timeouts are 0): the reset's write gives up instead of waiting for good,
+// and SIGINT ends the tool with the files complete.
+TEST_F(QuenvarTtffTest, AReceiverHoldingXoffAtHighSpeedNeitherHangsTheResetNorSigint) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    pty.CloseSlave();
+    const std::string csv = folder + "/xoff.csv";
+    const Background tool =
+        Spawn(Ttff({"--port", pty.Path(), "--baud", "38400", "--reset", "cold", "--runs", "3",
+                    "--timeout", "300", "--csv", csv}),
+              folder + "/tool.out", Env());
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(tool.outputPath).find("writing") != std::string::npos; }));
+    // The identify queries go out at once; the reset waits for the family,
+    // 2 s, and then meets the XOFF.
+    ASSERT_TRUE(pty.WriteMaster("\x13"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    kill(tool.pid, SIGINT);
+    EXPECT_EQ(WaitExit(tool.pid, 10.0), 1) << ReadFile(tool.outputPath);
+    EXPECT_FALSE(CsvRows(csv).empty()) << ReadFile(tool.outputPath);
 }
 
 // Each family's simulated receiver, found out by the tool or named to it:
