@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "app/CReceiverSettings.h"
 #include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
@@ -239,6 +240,9 @@ private:
     void OnSpeedChoiceChanged();
     void OnPortSelected();
     void SaveReceiverChoice();
+    void OnFamilyChoiceChanged();
+    QString ReceiverKey(const QString& port) const;
+    void ShowRemembered(const std::optional<CReceiverSettings::Choice>& saved);
     std::array<QWidget*, kPageCount> Pages();
 
     QComboBox* m_resetCombo = nullptr;
@@ -292,6 +296,9 @@ private:
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;
+    // The choice shown came from the command line (not stored).
+    bool m_bFamilyFromCommandLine = false;
+    bool m_bBaudFromCommandLine = false;
     bool m_bIdentifyAtOpen = false;  // the queries wait for the speed search
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
