@@ -1,5 +1,8 @@
 #include "app/CMonitorDlg.h"
 
+#include "app/CReferenceSettings.h"
+#include "fix/ReferencePosition.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -21,6 +24,7 @@
 
 #include <cstdio>
 
+#include "app/CCompareReceivers.h"
 #include "app/CReceiverSettings.h"
 #include "app/CSimulatorProcess.h"
 #include "app/CWindowKeys.h"
@@ -173,6 +177,8 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("Table"));
         m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
+        m_pageTab->addTab(QStringLiteral("Position"));
+        m_pageTab->addTab(QStringLiteral("Compare"));
         m_pageTab->setCurrentIndex(0);
     }
 
@@ -185,6 +191,25 @@ bool CMonitorDlg::OnInitDialog() {
     m_receiverPage.Create(this);
     m_ttffPage.setParent(this);
     m_ttffPage.hide();
+    m_positionPage.setParent(this);
+    m_positionPage.hide();
+    connect(&m_positionPage, &CPositionPage::ResetRequested, this, &CMonitorDlg::OnPositionReset);
+    connect(&m_positionPage, &CPositionPage::ReferenceEntered, this,
+            &CMonitorDlg::OnReferenceEntered);
+    m_strAccuracySince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    m_comparePage.setParent(this);
+    m_comparePage.hide();
+    m_compare = std::make_unique<CCompareReceivers>(*m_pLayer, m_comparePage);
+    m_compare->SetTopCampaign(&m_ttffCampaign);
+    connect(&m_comparePage, &CComparePage::AddRequested, this, &CMonitorDlg::OnCompareAdd);
+    connect(&m_comparePage, &CComparePage::ReferenceChosen, m_compare.get(),
+            &CCompareReceivers::SetReference);
+    connect(&m_comparePage, &CComparePage::RestartRequested, m_compare.get(),
+            &CCompareReceivers::Restart);
+    connect(&m_comparePage, &CComparePage::PickChanged, m_compare.get(),
+            &CCompareReceivers::Refresh);
+    connect(m_compare.get(), &CCompareReceivers::RunEnded, this, &CMonitorDlg::OnCompareRun);
+    ShowComparePorts();
     m_statusLine.setParent(this);
     m_statusLine.show();
     // A log says first what it holds: the receiver as known when it starts.
@@ -509,11 +534,22 @@ void CMonitorDlg::RefreshPortList() {
                                                                                            : -1);
     }
     DescribePorts();
+    ShowComparePorts();
+}
+
+void CMonitorDlg::ShowComparePorts() {
+    if (m_compare) {
+        QStringList ports;
+        for (int i = 0; i < m_portCombo->count(); ++i) {
+            ports << m_portCombo->itemText(i);
+        }
+        m_compare->SetPorts(ports);
+    }
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
-    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage,
-            &m_tablePage,   &m_receiverPage, &m_ttffPage};
+    return {&m_rawDataPage,  &m_signalPage, &m_satellitePage, &m_tablePage,
+            &m_receiverPage, &m_ttffPage,   &m_positionPage,  &m_comparePage};
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
@@ -544,6 +580,9 @@ void CMonitorDlg::OnSelchangePageTab() {
         m_pageShowFlags[i] = (i == sel) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     }
     PlacePages(client.width(), client.height());
+    if (sel == kPositionTab) {
+        RefreshPosition();
+    }
 }
 
 void CMonitorDlg::resizeEvent(QResizeEvent* event) {
@@ -584,6 +623,9 @@ void CMonitorDlg::OnDestroy() {
     m_pSimulator = nullptr;
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
+    if (m_compare) {
+        m_compare->CloseAll();
+    }
     m_speedTimer.stop();
     // Closes the port if it is open and ends the reader thread.
     delete m_pPort;
@@ -629,6 +671,13 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
         ShowReceiver();
     }
     m_rawDataPage.AppendText(line);
+    {
+        std::string bytes(line.size(), '?');
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
+        }
+        m_fixStream.OnLine(bytes);
+    }
     if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
         IdentifyAtOpen();
     }
@@ -687,6 +736,10 @@ void CMonitorDlg::OnOpenClose() {
         m_tablePage.Clear();
         m_strOpenPort = port;
         RestartCounters();
+        // A new receiver session: its fixes and their figures from now on.
+        m_fixStream.Clear();
+        LoadReference(port);
+        OnPositionReset();
         m_ttffCampaign.PortBack();
         OnStatusTimer();
         return;
@@ -1065,7 +1118,18 @@ bool CMonitorDlg::DeviceGone() const {
 
 void CMonitorDlg::OnStatusTimer() {
     const double now = CTtffMeter::SteadySeconds();
+    if (m_bPagesCreated) {
+        m_positionPage.SetFixAge(m_lastFixAt ? std::optional<double>(now - *m_lastFixAt)
+                                             : std::nullopt);
+        if (m_pageTab && m_pageTab->currentIndex() == kPositionTab && m_bAccuracyChanged &&
+            now - m_accuracyShownAt >= kAccuracyPeriodSeconds) {
+            RefreshPosition();
+        }
+    }
     const bool open = m_pPort && m_pPort->m_bRunning;
+    if (m_compare) {
+        m_compare->SetTopRow(m_strOpenPort, open, m_pipeline.Sky());
+    }
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
     // the run goes on and counts the time it was away. One still away when
@@ -1168,12 +1232,31 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
     }
     m_ttffPage.SetRunning(true);
     m_ttffCampaign.Start(settings);
+    // The receivers of the Compare tab run theirs beside it, reset together.
+    m_compare->StartCampaigns(settings);
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
     OnStatusTimer();
 }
 
 void CMonitorDlg::OnTtffStop() {
     m_ttffCampaign.Stop();
+    m_compare->StopCampaigns("stopped");
+}
+
+void CMonitorDlg::OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family,
+                               int baud) {
+    QString error;
+    if (!m_compare->Add(port, family, baud, error)) {
+        AfxMessageBox(QStringLiteral("Error : ") + error + QStringLiteral("!!"));
+    }
+}
+
+void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
+    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(port.toStdString(), run)) {
+        m_ttffPage.SetProgress(
+            QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
+    }
+    m_ttffPage.SetOthers(m_compare->CampaignText());
 }
 
 void CMonitorDlg::OnTtffRun(const TtffRun& run) {
@@ -1193,6 +1276,7 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_ttffPage.SetOthers(m_compare ? m_compare->CampaignText() : QString());
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
 }
 
@@ -1233,4 +1317,69 @@ void CMonitorDlg::OnTtffExport() {
         break;
     }
     AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + QString::fromStdString(error));
+}
+
+void CMonitorDlg::OnFix(const FixRecord& fix) {
+    m_accuracy.Add(fix);
+    m_bAccuracyChanged = true;
+    m_positionPage.SetFix(fix);
+    m_lastFixAt = CTtffMeter::SteadySeconds();
+    m_positionPage.SetFixAge(0.0);
+    if (m_compare) {
+        m_compare->SetTopFix(fix);
+    }
+}
+
+void CMonitorDlg::RefreshPosition() {
+    m_positionPage.SetAccuracy(m_accuracy.Compute(), m_strAccuracySince);
+    m_accuracyShownAt = CTtffMeter::SteadySeconds();
+    m_bAccuracyChanged = false;
+}
+
+void CMonitorDlg::OnPositionReset() {
+    m_accuracy.Reset();
+    m_strAccuracySince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    RefreshPosition();
+}
+
+void CMonitorDlg::SetCommandLineReference(const AccuracyReference& reference) {
+    m_commandLineReference = reference;
+    m_accuracy.SetReference(reference);
+    m_positionPage.SetReferenceText(QString::fromStdString(ReferenceText(reference)));
+}
+
+void CMonitorDlg::LoadReference(const QString& port) {
+    std::optional<AccuracyReference> reference = m_commandLineReference;
+    if (!reference) {
+        reference = ParseReferencePosition(CReferenceSettings::Load(ReceiverKey(port)).toStdString());
+    }
+    m_accuracy.SetReference(reference);
+    m_positionPage.SetReferenceText(
+        reference ? QString::fromStdString(ReferenceText(*reference)) : QString());
+    m_positionPage.SetReferenceError(QString());
+}
+
+void CMonitorDlg::OnReferenceEntered(const QString& text) {
+    const QString trimmed = text.trimmed();
+    std::optional<AccuracyReference> reference;
+    if (!trimmed.isEmpty()) {
+        reference = ParseReferencePosition(trimmed.toStdString());
+        if (!reference) {
+            m_positionPage.SetReferenceError(
+                QStringLiteral("Not a position: LAT,LON or LAT,LON,ALT (degrees, metres)"));
+            return;
+        }
+    }
+    m_positionPage.SetReferenceError(QString());
+    if (reference == m_accuracy.Reference()) {
+        return;
+    }
+    m_accuracy.SetReference(reference);
+    // Remembered for the receiver on this port, as its family and speed are.
+    const QString port = m_strOpenPort.isEmpty() ? m_portCombo->currentText() : m_strOpenPort;
+    const QString key = port.isEmpty() ? QString() : ReceiverKey(port);
+    if (!key.isEmpty()) {
+        CReferenceSettings::Save(key, trimmed);
+    }
+    RefreshPosition();
 }
