@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -335,6 +336,13 @@ bool ClearLeftExclusive(int fd, const std::string& path) {
 }  // namespace
 
 int CPosixSerialLayer::OpenExclusive(const std::string& path) {
+    // Only a character device can be a serial port: a link to a regular file
+    // (or a FIFO) is never opened read-write.
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode)) {
+        errno = ENOTTY;
+        return -1;
+    }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return -1;

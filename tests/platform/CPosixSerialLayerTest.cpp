@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -379,6 +380,32 @@ TEST_F(PosixLayer, ACrashGivesTheTtyItsSettingsBackAndTakesTheFlagOff) {
         ioctl(pty.Slave(), TIOCNXCL);
         ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &before), 0);
     }
+}
+
+// A port path that leads to a regular file (a link such as /dev/rfcomm7 to a
+// file) or a FIFO is not a serial device, and is never opened to find that out.
+TEST_F(PosixLayer, OnlyCharacterDevicesAreOpened) {
+    char folder[] = "/tmp/quenvar-i23-probe-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/file";
+    const std::string link = std::string(folder) + "/rfcomm7";
+    const std::string fifo = std::string(folder) + "/fifo";
+    close(open(file.c_str(), O_WRONLY | O_CREAT, 0644));
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder, IN_OPEN), 0);
+    for (const std::string& path : {link, fifo}) {
+        EXPECT_EQ(CPosixSerialLayer::Examine(path).GetKind(), CPortState::Kind::NotSerial) << path;
+    }
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "a path was opened";
+    close(watch);
+    unlink(link.c_str());
+    unlink(file.c_str());
+    unlink(fifo.c_str());
+    rmdir(folder);
 }
 
 // A close that fails leaves the port held and usable, so that the caller can
