@@ -180,6 +180,9 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
         buttons->addWidget(b);
     }
     right->addLayout(buttons);
+    m_message = PlainLabel(QString(), content);
+    m_message->setWordWrap(true);
+    right->addWidget(m_message);
     top->addLayout(right, 0);
     layout->addLayout(top, 3);
 
@@ -193,8 +196,6 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     m_chartView->setMinimumHeight(130);
     layout->addWidget(m_chartView, 2);
 
-    // Shown once the window writes reports.
-    m_reportButton->hide();
     connect(m_resetButton, &QPushButton::clicked, this, &CPositionPage::ResetRequested);
     connect(m_reportButton, &QPushButton::clicked, this, &CPositionPage::ReportRequested);
     connect(m_referenceEdit, &QLineEdit::editingFinished, this,
@@ -302,6 +303,14 @@ QString CPositionPage::ReferenceText() const {
 
 void CPositionPage::SetReferenceError(const QString& error) {
     m_referenceError->setText(error);
+}
+
+void CPositionPage::SetMessage(const QString& text) {
+    m_message->setText(text);
+}
+
+QString CPositionPage::MessageText() const {
+    return m_message->text();
 }
 
 QImage CPositionPage::RenderScatter(QSize size) const {

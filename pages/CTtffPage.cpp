@@ -64,7 +64,8 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_pauseBox->setSuffix(QStringLiteral(" s"));
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_exportButton = new QPushButton(QStringLiteral("Export"), this);
-    for (QPushButton* b : {m_startButton, m_exportButton}) {
+    m_reportButton = new QPushButton(QStringLiteral("Report..."), this);
+    for (QPushButton* b : {m_startButton, m_exportButton, m_reportButton}) {
         b->setAutoDefault(false);
     }
     row->addWidget(PlainLabel(QStringLiteral("Reset"), this));
@@ -77,6 +78,7 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     row->addWidget(m_pauseBox);
     row->addWidget(m_startButton);
     row->addWidget(m_exportButton);
+    row->addWidget(m_reportButton);
     row->addStretch(1);
     layout->addLayout(row);
 
@@ -144,6 +146,7 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
 
     connect(m_startButton, &QPushButton::clicked, this, &CTtffPage::OnStartStop);
     connect(m_exportButton, &QPushButton::clicked, this, &CTtffPage::ExportRequested);
+    connect(m_reportButton, &QPushButton::clicked, this, &CTtffPage::ReportRequested);
     SetRuns({});
 
     // What each control does.
