@@ -167,6 +167,9 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     m_referenceEdit = new QLineEdit(content);
     m_referenceEdit->setPlaceholderText(QStringLiteral("LAT,LON,ALT (empty: the mean)"));
     m_referenceEdit->setObjectName(QStringLiteral("referenceEdit"));
+    m_referenceEdit->setToolTip(QStringLiteral(
+        "The surveyed antenna position to measure against, LAT,LON or LAT,LON,ALT (degrees, "
+        "metres above sea level), then Enter; empty: the mean. Remembered for the receiver"));
     reference->addWidget(m_referenceEdit, 1);
     right->addLayout(reference);
     m_referenceError = PlainLabel(QString(), content);
@@ -175,6 +178,10 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     auto* buttons = new QHBoxLayout;
     m_resetButton = new QPushButton(QStringLiteral("Reset statistics"), content);
     m_reportButton = new QPushButton(QStringLiteral("Report..."), content);
+    m_resetButton->setToolTip(QStringLiteral("Start the figures again from the next fix"));
+    m_reportButton->setToolTip(QStringLiteral(
+        "Write the session as one HTML file in the documents folder: the receiver, the TTFF "
+        "campaign, these figures and the sky"));
     for (QPushButton* b : {m_resetButton, m_reportButton}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);

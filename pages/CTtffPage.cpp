@@ -69,6 +69,9 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_exportButton = new QPushButton(QStringLiteral("Export"), this);
     m_reportButton = new QPushButton(QStringLiteral("Report..."), this);
+    m_reportButton->setToolTip(QStringLiteral(
+        "Write the session as one HTML file in the documents folder: the receiver, this "
+        "campaign, the position figures and the sky"));
     for (QPushButton* b : {m_startButton, m_exportButton, m_reportButton}) {
         b->setAutoDefault(false);
     }
