@@ -16,6 +16,8 @@
 #include "nmea/GsvInfo.h"
 #include "nmea/ISentenceSink.h"
 #include "nmea/RmcInfo.h"
+#include "ubx/CUbxDecoder.h"
+#include "ubx/CUbxFramer.h"
 
 // The user-interface end of the receive path: takes the bytes waiting in the
 // receive ring, joins them into lines ("$" restarts a line, the line feed ends
@@ -36,6 +38,19 @@
 //   number first or no number at all) is handed on as a $GPGSA is;
 // - only $GPGSV messages of the L1 C/A signal (no signal ID, 0 or 1) reach
 //   the GSV calls; the GSV of other talkers and signals reach only the sky.
+//
+// UBX frames (u-blox's binary protocol) may come between the lines, in any
+// order with them: a B5 62 outside an NMEA line starts a frame, which is
+// taken whole by its length (a "$" or line feed inside it means nothing; a
+// B5 62 inside an NMEA line is part of the line). A frame with a good
+// checksum is decoded (CUbxDecoder) and every frame goes to AppendUbxFrame.
+// What UBX gives reaches the pages as from NMEA:
+// - while UBX satellite messages come (the last within the sky's expiry
+//   time), the sky handed to UpdateSky is theirs;
+// - a navigation epoch (NAV-PVT, else NAV-SOL) becomes the current RmcInfo
+//   and, its DOPs and fix mode, the GsaInfo of the Satellite page; for a
+//   receiver that sends no RMC it counts for the TTFF as an RMC does (once
+//   per epoch, up to the first with a valid fix).
 class CSentencePipeline {
 public:
     // A line that reaches this many characters without a line feed is handed
@@ -90,6 +105,13 @@ public:
         }
     }
 
+    // The UBX decoder: what the frames said (fix, status, version, counts).
+    const CUbxDecoder& Ubx() const { return m_ubx; }
+    // Frames whose checksum failed, and frames cut short as too long.
+    std::uint64_t UbxBadFrames() const { return m_nUbxBadFrames; }
+    // Whether the line or frame last handed on was a UBX frame.
+    bool LastWasUbx() const { return m_bLastUbx; }
+
     // One received byte, as OnGpsData frames it.
     void OnByte(std::uint8_t b) {
         KeepOuterLine();
@@ -129,9 +151,12 @@ public:
     }
 
     // The sky of all constellations, as last handed to UpdateSky.
-    const GnssSky& Sky() const { return m_sky.Sky(); }
+    const GnssSky& Sky() const { return UbxSkyInCharge() ? m_ubx.Sky() : m_sky.Sky(); }
     // Empties the sky (the next line hands the empty sky on); for a reset.
-    void ClearSky() { m_sky.Clear(); }
+    void ClearSky() {
+        m_sky.Clear();
+        m_ubx.ClearSky();
+    }
     // The clock that times satellites out of the sky (for tests and tools).
     void SetSkyClock(CSkyTracker::Clock clock) { m_sky.SetClock(std::move(clock)); }
     // Whether the sink takes the sky (it does unless told otherwise). Without,
@@ -172,6 +197,12 @@ private:
     // Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
     void EndLine();
+    // Hands on the UBX frame the framing completed.
+    void EndFrame();
+    // Gives the B5 that started no frame back to the line being assembled.
+    void AppendToLine(std::uint8_t b);
+    void OnUbxEpoch(const UbxFix& fix);
+    bool UbxSkyInCharge() const { return m_bUbxSky; }
     // A call nested in the hand-on of a line (from a message box it shows)
     // continues the line in the second buffer: the line handed on is read in
     // place and must stay as it is until its hand-on returns.
@@ -231,4 +262,16 @@ private:
     std::string m_ttffTime;
     unsigned m_ttffTalkers = 0;
     bool m_bLastChecksumOk = false;
+    // UBX.
+    CUbxFramer m_ubxFramer;
+    CUbxDecoder m_ubx;
+    bool m_bFrameEnded = false;  // EndLine hands on a frame, not a line
+    bool m_bLastUbx = false;
+    bool m_bUbxSky = false;  // the sky handed on is the UBX decoder's
+    std::int64_t m_nUbxSkyAt = 0;  // when a UBX satellite message last came
+    std::uint64_t m_nUbxBadFrames = 0;
+    std::uint64_t m_nUbxDamaged = 0;  // the decoder's count of refused frames, as last seen
+    static constexpr unsigned kUbxTalkerBit = 1u << 7;  // beside the talkers' bits
+    bool m_bRmcSeen = false;       // an RMC came: it counts the TTFF
+    int m_nUbxEpochsSinceRmc = 0;  // navigation epochs since the last RMC
 };

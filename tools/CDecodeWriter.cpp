@@ -314,6 +314,23 @@ void CDecodeWriter::AppendLine(std::string_view line) {
     CountLine(m_pPipeline->LastChecksumOk());
 }
 
+void CDecodeWriter::AppendUbxFrame(std::span<const std::uint8_t> frame, bool checksumOk) {
+    ++m_ubxFrames;
+    if (!checksumOk) {
+        ++m_checksumFailures;
+    }
+    if (m_nTtffAtFix < 0 && m_pPipeline && m_pPipeline->IsFixed()) {
+        m_nTtffAtFix = m_nTtffCount;
+    }
+    if (m_options.raw && !m_options.summary && !m_options.sky) {
+        // The frame as the raw view shows it: its marker line.
+        CJson json("AppendUbxFrame");
+        const std::string marker = UbxMarkerLine(frame, checksumOk);
+        json.Text("line", std::u16string(marker.begin(), marker.end())).Bool("checksum", checksumOk);
+        Write(json.Done());
+    }
+}
+
 void CDecodeWriter::ShowMessage(const std::u16string& text) {
     ++m_messages;
     if (!m_options.summary) {
@@ -347,6 +364,30 @@ void CDecodeWriter::Finish(std::uint64_t bytes) {
         AppendNumber(out, m_nTtffAtFix);
     } else {
         out += "null";
+    }
+    if (m_ubxFrames > 0 && m_pPipeline) {
+        // The UBX frames: every one, those refused (bad checksum, too long),
+        // those of messages not decoded or with a length their layout refuses,
+        // and the good ones by message.
+        const CUbxDecoder& ubx = m_pPipeline->Ubx();
+        out += ",\"ubx\":{\"frames\":";
+        AppendNumber(out, m_ubxFrames);
+        out += ",\"badFrames\":";
+        AppendNumber(out, m_pPipeline->UbxBadFrames());
+        out += ",\"unknown\":";
+        AppendNumber(out, ubx.Totals().unknown);
+        out += ",\"damaged\":";
+        AppendNumber(out, ubx.Totals().damaged);
+        out += ",\"messages\":{";
+        bool first = true;
+        for (const auto& [name, count] : ubx.MessageCounts()) {
+            out += first ? "\"" : ",\"";
+            first = false;
+            out += name;
+            out += "\":";
+            AppendNumber(out, count);
+        }
+        out += "}}";
     }
     out += "}\n";
     std::fwrite(out.data(), 1, out.size(), m_out);

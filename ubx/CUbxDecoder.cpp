@@ -205,8 +205,7 @@ unsigned CUbxDecoder::OnNavPvt(const UbxNavPvt& pvt) {
     fix.used = pvt.numSv;
     fix.pdop = pvt.pdop;
     m_fix = fix;
-    FinishFix();
-    return kEpoch | kSky;
+    return kEpoch | (FinishFix() ? kSky : kNothing);
 }
 
 unsigned CUbxDecoder::OnNavSol(const UbxNavSol& sol) {
@@ -241,11 +240,10 @@ unsigned CUbxDecoder::OnNavSol(const UbxNavSol& sol) {
     fix.used = sol.numSv;
     fix.pdop = sol.pdop;
     m_fix = fix;
-    FinishFix();
-    return kEpoch | kSky;
+    return kEpoch | (FinishFix() ? kSky : kNothing);
 }
 
-void CUbxDecoder::FinishFix() {
+bool CUbxDecoder::FinishFix() {
     if (m_dop) {
         m_fix.hdop = m_dop->hdop;
         m_fix.vdop = m_dop->vdop;
@@ -254,7 +252,9 @@ void CUbxDecoder::FinishFix() {
     if (m_fix.hasTime) {
         m_sky.time = NmeaTimeOfDay(m_fix.utcMs);
     }
+    const bool changed = m_sky.fixMode != m_fix.mode;
     m_sky.fixMode = m_fix.mode;
+    return changed;
 }
 
 unsigned CUbxDecoder::OnSatellites(UbxNavSat sat) {
@@ -267,14 +267,12 @@ unsigned CUbxDecoder::OnSatellites(UbxNavSat sat) {
     if (signalsDue) {
         return kNothing;
     }
-    BuildSky();
-    return kSky;
+    return BuildSky() ? kSky : kNothing;
 }
 
 unsigned CUbxDecoder::OnSignals(UbxNavSig sig) {
     m_sig = std::move(sig);
-    BuildSky();
-    return kSky;
+    return BuildSky() ? kSky : kNothing;
 }
 
 void CUbxDecoder::ClearSky() {
@@ -283,7 +281,7 @@ void CUbxDecoder::ClearSky() {
     m_sky = GnssSky{};
 }
 
-void CUbxDecoder::BuildSky() {
+bool CUbxDecoder::BuildSky() {
     // The signals count for the satellites when they are of the same epoch
     // as the satellites, or when only signals come.
     const UbxNavSig* sig = nullptr;
@@ -322,7 +320,7 @@ void CUbxDecoder::BuildSky() {
         // A satellite's signals replace its one C/N0, each band once (the
         // strongest of its signals there).
         std::vector<bool> replaced(satellites.size(), false);
-        for (const UbxSignal& u : sig->signals) {
+        for (const UbxSignal& u : sig->signalList) {
             const std::optional<GnssSystem> system = SystemOfGnssId(u.gnssId);
             if (!system) {
                 continue;
@@ -363,5 +361,9 @@ void CUbxDecoder::BuildSky() {
               [](const SkySatellite& a, const SkySatellite& b) {
                   return a.system != b.system ? a.system < b.system : a.prn < b.prn;
               });
+    if (satellites == m_sky.satellites) {
+        return false;
+    }
     m_sky.satellites = std::move(satellites);
+    return true;
 }

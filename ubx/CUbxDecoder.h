@@ -28,7 +28,7 @@ public:
     // What a frame changed, as bits.
     enum Change : unsigned {
         kNothing = 0,
-        kSky = 1,      // Sky() changed
+        kSky = 1,      // Sky() changed: its satellites or its fix mode
         kEpoch = 2,    // a navigation epoch: Fix() is its fix
         kStatus = 4,   // a NAV-STATUS: Status()
         kVersion = 8,  // a MON-VER: Version()
@@ -65,8 +65,9 @@ private:
     unsigned OnNavSol(const UbxNavSol& sol);
     unsigned OnSatellites(UbxNavSat sat);
     unsigned OnSignals(UbxNavSig sig);
-    void FinishFix();
-    void BuildSky();
+    // Each true when the sky's satellites or fix mode changed.
+    bool FinishFix();
+    bool BuildSky();
     void Count(std::uint8_t messageClass, std::uint8_t id);
 
     GnssSky m_sky;

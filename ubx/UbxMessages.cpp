@@ -297,7 +297,7 @@ std::optional<UbxNavSig> DecodeNavSig(Payload p) {
     }
     UbxNavSig r;
     r.iTow = U4(p, 0);
-    r.signals.reserve(count);
+    r.signalList.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 8 + 16 * i;
         UbxSignal s;
@@ -306,7 +306,7 @@ std::optional<UbxNavSig> DecodeNavSig(Payload p) {
         s.sigId = p[at + 2];
         s.cno = p[at + 6];
         s.used = (U2(p, at + 10) & 0x38) != 0;  // pseudorange, carrier, Doppler used
-        r.signals.push_back(s);
+        r.signalList.push_back(s);
     }
     return r;
 }

@@ -157,7 +157,7 @@ struct UbxSignal {
 // NAV-SIG (0x01 0x43, 8 + 16 per signal).
 struct UbxNavSig {
     std::uint32_t iTow = 0;
-    std::vector<UbxSignal> signals;
+    std::vector<UbxSignal> signalList;
     bool operator==(const UbxNavSig&) const = default;
 };
 std::optional<UbxNavSig> DecodeNavSig(std::span<const std::uint8_t> payload);
