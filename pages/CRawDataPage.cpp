@@ -105,12 +105,18 @@ void CRawDataPage::SetClock(std::function<CLocalTime()> clock) {
 
 void CRawDataPage::AppendText(const std::u16string& text) {
     if (m_nBatchDepth == 0 && HasPending()) {
-        ShowPending();  // never ahead of lines still waiting
+        // Never ahead of lines still waiting. A line appended on its own (a
+        // sent command's marker, rare) reaches the view at once, hidden or
+        // not, as the lines before it.
+        m_bShowHidden = true;
+        ShowPending();
+        m_bShowHidden = false;
     }
     if (m_rawEdit != nullptr) {
         const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        const bool waits = m_nBatchDepth > 0;
         if (m_totalChars > kMaxViewChars) {
-            if (m_nBatchDepth > 0) {
+            if (waits) {
                 m_bViewRestarts = true;
                 m_pendingText.clear();
                 m_nPendingLines = 0;
@@ -119,7 +125,7 @@ void CRawDataPage::AppendText(const std::u16string& text) {
             }
             m_totalChars = 0;
         }
-        if (m_nBatchDepth > 0) {
+        if (waits) {
             m_pendingText += shown;
             ++m_nPendingLines;
         } else {
@@ -164,8 +170,16 @@ void CRawDataPage::ShowPending() {
     m_sinceShown.start();
 }
 
+void CRawDataPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    ShowPendingText();
+}
+
 void CRawDataPage::ShowPendingText() {
-    if (m_rawEdit == nullptr) {
+    // Behind another tab the received text waits (the view starting again
+    // keeps it to what the view would hold) and is laid out once, when the
+    // page is shown.
+    if (m_rawEdit == nullptr || (isHidden() && !m_bShowHidden)) {
         return;
     }
     if (m_bViewRestarts) {

@@ -38,7 +38,9 @@ public:
     // may nest. EndBatch shows what is pending at once when the last showing
     // is a refresh interval ago, else when the interval is over, so that a
     // fast receiver's many notifications cost a few inserts a second. Text
-    // appended outside a batch first shows what is pending.
+    // appended outside a batch first shows what is pending. While the page is
+    // hidden (another tab shown) the text of batches is kept, not laid out,
+    // and shown when the page is; the log is written as when it is shown.
     void BeginBatch();
     void EndBatch();
 
@@ -54,6 +56,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void OnLogButton();
@@ -80,6 +83,7 @@ private:
     QString m_pendingText;
     int m_nPendingLines = 0;
     bool m_bViewRestarts = false;
+    bool m_bShowHidden = false;  // pending text is shown though the page is hidden
     std::string m_pendingLog;
     int m_nRefreshMs = kRefreshIntervalMs;
     QElapsedTimer m_sinceShown;  // since pending text was last shown

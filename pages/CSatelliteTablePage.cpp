@@ -1,5 +1,9 @@
 #include "pages/CSatelliteTablePage.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
 #include <QHeaderView>
 #include <QResizeEvent>
 #include <QTableWidget>
@@ -9,12 +13,13 @@
 namespace {
 
 constexpr int kSortKeyRole = Qt::UserRole;
+// Of a row's first cell: the satellite the row shows.
+constexpr int kSatelliteRole = Qt::UserRole + 1;
 
 // A cell that sorts by its number rather than its text; empty cells first.
 class CSortedItem : public QTableWidgetItem {
 public:
-    CSortedItem(const TableCell& cell) : QTableWidgetItem(QString::fromStdString(cell.text)) {
-        setData(kSortKeyRole, cell.sortKey);
+    CSortedItem() {
         setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         setTextAlignment(Qt::AlignCenter);
     }
@@ -24,11 +29,30 @@ public:
     }
 };
 
+// The key first: with sorting on, a changed key moves the row where it
+// belongs. An item given its own value again changes nothing and repaints
+// nothing.
+void SetCell(QTableWidgetItem* item, const TableCell& cell) {
+    item->setData(kSortKeyRole, cell.sortKey);
+    item->setText(QString::fromStdString(cell.text));
+}
+
+QTableWidgetItem* NewCell(const TableCell& cell) {
+    auto* item = new CSortedItem;
+    SetCell(item, cell);
+    return item;
+}
+
+// A satellite by its system and number, the row's first two cells.
+qint64 SatelliteKey(const std::vector<TableCell>& row) {
+    return static_cast<qint64>(row[0].sortKey) << 32 | static_cast<std::uint32_t>(row[1].sortKey);
+}
+
 }  // namespace
 
 CSatelliteTablePage::CSatelliteTablePage() {
-    m_hiddenRefresh.setSingleShot(true);
-    connect(&m_hiddenRefresh, &QTimer::timeout, this, &CSatelliteTablePage::FillPending);
+    m_refresh.setSingleShot(true);
+    connect(&m_refresh, &QTimer::timeout, this, &CSatelliteTablePage::FillPending);
 }
 
 CSatelliteTablePage::~CSatelliteTablePage() = default;
@@ -54,14 +78,19 @@ void CSatelliteTablePage::UpdateSky(const GnssSky& sky) {
     if (m_pTable == nullptr) {
         return;
     }
-    if (!isHidden()) {
+    const bool due =
+        m_nRefreshMs <= 0 || !m_sinceFill.isValid() || m_sinceFill.elapsed() >= m_nRefreshMs;
+    if (!isHidden() && due) {
         Fill(sky);
         return;
     }
     m_pendingSky = sky;
     m_bPending = true;
-    if (!m_hiddenRefresh.isActive()) {
-        m_hiddenRefresh.start(kHiddenRefreshMs);
+    if (!m_refresh.isActive()) {
+        const qint64 wait = isHidden() || !m_sinceFill.isValid()
+                                ? m_nRefreshMs
+                                : m_nRefreshMs - m_sinceFill.elapsed();
+        m_refresh.start(static_cast<int>(std::max<qint64>(wait, 0)));
     }
 }
 
@@ -76,31 +105,114 @@ void CSatelliteTablePage::showEvent(QShowEvent* event) {
     FillPending();
 }
 
-void CSatelliteTablePage::Fill(const GnssSky& sky) {
-    m_hiddenRefresh.stop();
-    m_bPending = false;
-    const SatelliteTable table = MakeSatelliteTable(sky);
-    // Filled unsorted, then sorted again by the column the user chose.
-    m_pTable->setSortingEnabled(false);
-    m_pTable->setColumnCount(static_cast<int>(table.headers.size()));
-    QStringList headers;
-    for (const std::string& h : table.headers) {
-        headers << QString::fromStdString(h);
+void CSatelliteTablePage::SetHeaders(const std::vector<std::string>& headers) {
+    m_headers = headers;
+    m_pTable->setColumnCount(static_cast<int>(headers.size()));
+    QStringList labels;
+    for (const std::string& h : headers) {
+        labels << QString::fromStdString(h);
     }
-    m_pTable->setHorizontalHeaderLabels(headers);
-    m_pTable->setRowCount(static_cast<int>(table.rows.size()));
-    for (int r = 0; r < static_cast<int>(table.rows.size()); ++r) {
-        const std::vector<TableCell>& row = table.rows[static_cast<std::size_t>(r)];
-        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
-            m_pTable->setItem(r, c, new CSortedItem(row[static_cast<std::size_t>(c)]));
+    m_pTable->setHorizontalHeaderLabels(labels);
+}
+
+void CSatelliteTablePage::Fill(const GnssSky& sky) {
+    m_refresh.stop();
+    m_bPending = false;
+    m_sinceFill.start();
+    const SatelliteTable table = MakeSatelliteTable(sky);
+    const int columns = static_cast<int>(table.headers.size());
+    // A new row, or a new band's column, is filled with sorting off and then
+    // sorted once by the column the user chose: with sorting on, an item set
+    // in the sorted column would move its row while the row is filled.
+    bool unsorted = false;
+    auto sortingOff = [&] {
+        if (!unsorted) {
+            m_pTable->setSortingEnabled(false);
+            unsorted = true;
+        }
+    };
+    // The satellites selected: a new column joins their rows.
+    std::vector<qint64> selected;
+    const bool newColumns = table.headers != m_headers;
+    if (newColumns) {
+        for (const QModelIndex& index : m_pTable->selectionModel()->selectedIndexes()) {
+            if (index.column() == 0) {
+                selected.push_back(
+                    m_pTable->item(index.row(), 0)->data(kSatelliteRole).toLongLong());
+            }
+        }
+        sortingOff();
+        SetHeaders(table.headers);
+    }
+    // The rows shown, by satellite, their cells as items: a row that moves
+    // as its key changes keeps its items.
+    std::multimap<qint64, std::vector<QTableWidgetItem*>> shown;
+    for (int r = 0; r < m_pTable->rowCount(); ++r) {
+        std::vector<QTableWidgetItem*> cells(static_cast<std::size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            cells[static_cast<std::size_t>(c)] = m_pTable->item(r, c);
+        }
+        if (cells[0] != nullptr) {
+            shown.emplace(cells[0]->data(kSatelliteRole).toLongLong(), std::move(cells));
         }
     }
-    m_pTable->setSortingEnabled(true);
+    std::vector<const std::vector<TableCell>*> added;
+    std::vector<std::pair<std::vector<QTableWidgetItem*>, const std::vector<TableCell>*>> kept;
+    for (const std::vector<TableCell>& row : table.rows) {
+        const auto found = shown.find(SatelliteKey(row));
+        if (found == shown.end()) {
+            added.push_back(&row);
+            continue;
+        }
+        kept.emplace_back(std::move(found->second), &row);
+        shown.erase(found);
+    }
+    // The satellites gone leave, each found where it stands now.
+    for (const auto& [key, cells] : shown) {
+        m_pTable->removeRow(m_pTable->row(cells[0]));
+    }
+    for (auto& [cells, row] : kept) {
+        for (int c = 0; c < columns; ++c) {
+            const TableCell& cell = (*row)[static_cast<std::size_t>(c)];
+            QTableWidgetItem* item = cells[static_cast<std::size_t>(c)];
+            if (item != nullptr) {
+                SetCell(item, cell);
+            } else {  // a column new in this fill
+                sortingOff();
+                m_pTable->setItem(m_pTable->row(cells[0]), c, NewCell(cell));
+            }
+        }
+    }
+    if (!added.empty()) {
+        sortingOff();
+        for (const std::vector<TableCell>* row : added) {
+            const int r = m_pTable->rowCount();
+            m_pTable->insertRow(r);
+            for (int c = 0; c < columns; ++c) {
+                m_pTable->setItem(r, c, NewCell((*row)[static_cast<std::size_t>(c)]));
+            }
+            m_pTable->item(r, 0)->setData(kSatelliteRole, SatelliteKey(*row));
+        }
+    }
+    if (unsorted) {
+        m_pTable->setSortingEnabled(true);
+    }
+    if (!selected.empty()) {
+        for (int r = 0; r < m_pTable->rowCount(); ++r) {
+            const qint64 key = m_pTable->item(r, 0)->data(kSatelliteRole).toLongLong();
+            if (std::find(selected.begin(), selected.end(), key) != selected.end()) {
+                m_pTable->selectionModel()->select(
+                    m_pTable->model()->index(r, 0),
+                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            }
+        }
+    }
 }
 
 void CSatelliteTablePage::Clear() {
     if (m_pTable != nullptr) {
         Fill(GnssSky{});
+        m_sinceFill.invalidate();  // the next sky shows at once
     }
 }
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 
 #include "nmea/GnssSky.h"
 
 class QTableWidget;
+class QTableWidgetItem;
 
 // The "Table" page: every satellite in view in a row (constellation, number,
 // elevation, azimuth, SNR per band, used), sortable by any column, updated
@@ -19,13 +24,20 @@ public:
     // Makes the page as a hidden child of pParent.
     bool Create(QWidget* pParent);
 
-    // Shown at once while the page is shown; behind another tab the table
-    // follows at most every kHiddenRefreshMs (a fast receiver changes the sky
-    // many times a second), and at once when the page is shown.
+    // The table follows the sky at most every refresh interval (a fast
+    // receiver changes the sky many times a second): shown, a change is
+    // shown at once when the last one is an interval ago, else when the
+    // interval is over; behind another tab the latest sky is shown an
+    // interval later, and at once when the page is shown. A satellite keeps
+    // its row (only the texts that changed are set), so the user's sorting
+    // and selection stay as they are.
     void UpdateSky(const GnssSky& sky);
+    // Empties the table at once.
     void Clear();
 
-    static constexpr int kHiddenRefreshMs = 250;
+    static constexpr int kRefreshIntervalMs = 250;
+    // 0: every change is shown at once while the page is shown.
+    void SetRefreshInterval(int ms) { m_nRefreshMs = ms; }
 
     QTableWidget* Table() const { return m_pTable; }
 
@@ -36,9 +48,13 @@ protected:
 private:
     void Fill(const GnssSky& sky);
     void FillPending();
+    void SetHeaders(const std::vector<std::string>& headers);
 
     QTableWidget* m_pTable = nullptr;
+    std::vector<std::string> m_headers;  // as shown
     GnssSky m_pendingSky;
     bool m_bPending = false;
-    QTimer m_hiddenRefresh;
+    int m_nRefreshMs = kRefreshIntervalMs;
+    QElapsedTimer m_sinceFill;
+    QTimer m_refresh;
 };

@@ -3,6 +3,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "fix/CFixStream.h"
 #include "json/JsonText.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/GnssNumbering.h"
@@ -161,7 +162,7 @@ CJson GsvJson(const char* call, const GsvInfo& gsv, bool systems) {
 CDecodeWriter::CDecodeWriter(std::FILE* out, Options options) : m_out(out), m_options(options) {}
 
 void CDecodeWriter::Write(const std::string& json) {
-    if (m_options.summary || m_options.sky) {
+    if (m_options.summary || m_options.sky || m_options.fix) {
         return;
     }
     std::fwrite(json.data(), 1, json.size(), m_out);
@@ -296,6 +297,16 @@ bool CDecodeWriter::CountLine(bool ok) {
 }
 
 void CDecodeWriter::AppendText(const std::u16string& line) {
+    if (m_pFixStream) {
+        std::string bytes(line.size(), '?');
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
+        }
+        m_pFixStream->OnLine(bytes);
+        CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk()
+                              : CSentencePipeline::VerifyChecksum(line));
+        return;
+    }
     const bool ok = CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk()
                                           : CSentencePipeline::VerifyChecksum(line));
     if (m_options.raw && !m_options.summary && !m_options.sky) {
@@ -306,6 +317,11 @@ void CDecodeWriter::AppendText(const std::u16string& line) {
 }
 
 void CDecodeWriter::AppendLine(std::string_view line) {
+    if (m_pFixStream) {
+        m_pFixStream->OnLine(line);
+        CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk() : false);
+        return;
+    }
     // Only the raw output writes the line itself.
     if (!m_pPipeline || (m_options.raw && !m_options.summary && !m_options.sky)) {
         AppendText(WidenBytes(line));

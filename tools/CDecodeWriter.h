@@ -6,6 +6,7 @@
 
 #include "nmea/ISentenceSink.h"
 
+class CFixStream;
 class CSentencePipeline;
 
 // The headless face of the pipeline: writes each call that reaches the sink
@@ -17,6 +18,7 @@ public:
                                // the constellation beside each satellite number
         bool summary = false;  // only the counts, at the end
         bool sky = false;      // only the sky of all constellations, each time it changes
+        bool fix = false;      // only the fixes (the lines go to the fix stream set)
     };
 
     CDecodeWriter(std::FILE* out, Options options);
@@ -35,6 +37,9 @@ public:
 
     // The pipeline that calls this writer, to see when the first fix arrives.
     void SetPipeline(const CSentencePipeline* pPipeline) { m_pPipeline = pPipeline; }
+
+    // Where every line goes with --fix.
+    void SetFixStream(CFixStream* pStream) { m_pFixStream = pStream; }
 
     // The resets found in the input, a JSON array, for the summary.
     void SetResetsJson(std::string json) { m_resetsJson = std::move(json); }
@@ -59,6 +64,7 @@ private:
     std::uint64_t m_messages = 0;
     std::uint64_t m_ubxFrames = 0;  // every frame, good or not
     const CSentencePipeline* m_pPipeline = nullptr;
+    CFixStream* m_pFixStream = nullptr;
     std::string m_lastSky = ",\"satellites\":[]}\n";  // of the sky line last written
     std::string m_resetsJson = "[]";
 };

@@ -1,219 +1,47 @@
 #include "tools/CTtffPortRunner.h"
 
-#include <sys/eventfd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdint>
-
-#include "receivers/CIdentifyingRing.h"
-#include "receivers/CReceiverCommands.h"
-
-CTtffPortRunner::CTtffPortRunner(std::string path, std::u16string comName, Receiver receiver,
-                                 ISerialLayer& layer, CTtffMeter::Clock clock,
-                                 CTtffMeter::WallClock wall)
-    : m_path(std::move(path)),
-      m_comName(std::move(comName)),
-      m_receiver(receiver),
-      m_nBaud(receiver.baud == 0 ? CSpeedSearch::kOrder[0] : receiver.baud),
-      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
-      m_clock(clock),
-      m_port(this, CGpsPort::WM_GPS_DATA, &layer),
-      m_campaign(*this, std::move(clock), std::move(wall)) {}
-
-CTtffPortRunner::~CTtffPortRunner() {
-    if (m_bOpen) {
-        m_port.Close();
-    }
-    if (m_wakeFd >= 0) {
-        close(m_wakeFd);
-    }
+CTtffPortRunner::CTtffPortRunner(std::string path, std::u16string comName,
+                                 CReceiverSession::Receiver receiver, ISerialLayer& layer,
+                                 CTtffMeter::Clock clock, CTtffMeter::WallClock wall)
+    : m_session(std::move(path), std::move(comName), receiver, layer, std::move(clock),
+                std::move(wall)) {
+    m_session.SetEvents(this);
 }
 
 bool CTtffPortRunner::Start(const CampaignSettings& settings, std::string& error) {
-    if (m_receiver.baud == 0) {
-        m_nBaud = m_speedSearch.Start();
-    }
-    if (!m_port.Open(m_comName, m_nBaud)) {
-        error = "cannot open " + m_path;
-        return false;
-    }
-    m_bOpen = true;
     m_settings = settings;
-    m_phaseSince = m_clock();
-    m_bValidSentence = false;
-    if (m_receiver.baud == 0) {
-        m_phase = Phase::Speed;
-    } else {
-        SpeedFound();
-    }
-    return true;
+    return m_session.Open(error);
 }
 
 bool CTtffPortRunner::Active() const {
-    switch (m_phase) {
-        case Phase::Speed:
-        case Phase::Identify:
-            return true;
-        case Phase::Campaign:
-            return m_campaign.Active();
-        case Phase::GaveUp:
-            break;
-    }
-    return false;
-}
-
-std::string CTtffPortRunner::PreparingText() const {
-    switch (m_phase) {
-        case Phase::Speed:
-            return "searching the speed: " + std::to_string(m_nBaud) + " baud";
-        case Phase::Identify:
-            return "identifying the receiver";
-        case Phase::Campaign:
-        case Phase::GaveUp:
-            break;
-    }
-    return {};
+    return m_session.Preparing() || (m_bStarted && m_session.Campaign().Active());
 }
 
 std::string CTtffPortRunner::EndMessage() const {
-    return m_phase == Phase::Campaign ? m_campaign.EndMessage() : m_endMessage;
-}
-
-ReceiverFamily CTtffPortRunner::FamilyInEffect() const {
-    return m_receiver.family.value_or(m_identifier.Detected().value_or(ReceiverFamily::Sirf));
-}
-
-bool CTtffPortRunner::WriteBytes(const std::vector<std::uint8_t>& bytes) {
-    const int n = static_cast<int>(bytes.size());
-    return m_bOpen && m_port.Write(bytes.data(), n) == n;
-}
-
-bool CTtffPortRunner::SendReset(ResetKind kind) {
-    return WriteBytes(CReceiverCommands::Reset(FamilyInEffect(), kind).bytes);
-}
-
-void CTtffPortRunner::SpeedFound() {
-    m_speedSearch.OnValidSentence();
-    if (m_receiver.family || m_identifier.Detected()) {
-        StartCampaign();
-        return;
+    if (m_session.State() == SessionState::GaveUp) {
+        return "not started: " + m_session.GiveUpReason();
     }
-    // Asked in every family's way: each receiver answers only its own.
-    for (ReceiverFamily family : kAllFamilies) {
-        if (const auto query = CReceiverCommands::Identify(family)) {
-            WriteBytes(query->bytes);
-        }
+    return m_session.Campaign().EndMessage();
+}
+
+void CTtffPortRunner::OnState(SessionState state) {
+    if (state == SessionState::Ready && !m_bStarted) {
+        m_bStarted = true;
+        Note(m_session.FamilyNote());
+        m_session.Campaign().Start(m_settings);
+    } else if (state == SessionState::GaveUp) {
+        Note("campaign " + EndMessage());
     }
-    m_phase = Phase::Identify;
-    m_phaseSince = m_clock();
 }
 
-void CTtffPortRunner::StartCampaign() {
-    const ReceiverFamily family = FamilyInEffect();
-    const char* how = m_receiver.family        ? "chosen"
-                      : m_identifier.Detected() ? "detected"
-                                                : "none detected";
-    Note(std::string(FamilyName(family)) + " (" + how + "), " + std::to_string(m_nBaud) + " baud");
-    m_phase = Phase::Campaign;
-    m_campaign.Start(m_settings);
-}
-
-void CTtffPortRunner::GiveUp(const std::string& why) {
-    m_phase = Phase::GaveUp;
-    m_endMessage = why;
-    Note("campaign " + why);
+void CTtffPortRunner::OnRunEnded(const TtffRun& run) {
+    if (m_runFinished) {
+        m_runFinished(run);
+    }
 }
 
 void CTtffPortRunner::Note(const std::string& text) const {
     if (m_note) {
         m_note(text);
     }
-}
-
-void CTtffPortRunner::Prepare(double now) {
-    if (m_phase == Phase::Speed) {
-        if (m_bValidSentence) {
-            SpeedFound();
-        } else if (now - m_phaseSince >= CSpeedSearch::kTryMs / 1000.0) {
-            if (++m_nSpeedsTried >= CSpeedSearch::kCount) {
-                GiveUp("not started: no valid sentences at any speed");
-                return;
-            }
-            m_nBaud = m_speedSearch.Next();
-            if (m_bOpen) {
-                m_port.SetBaudRate(m_nBaud);
-            }
-            m_phaseSince = now;
-        }
-    } else if (m_phase == Phase::Identify) {
-        if (m_identifier.Detected() || now - m_phaseSince >= kIdentifySeconds) {
-            StartCampaign();
-        }
-    }
-}
-
-bool CTtffPortRunner::DeviceThere() const {
-    struct stat st {};
-    return stat(m_path.c_str(), &st) == 0;
-}
-
-void CTtffPortRunner::Drain() {
-    std::uint64_t count = 0;
-    while (read(m_wakeFd, &count, sizeof count) > 0) {
-    }
-    if (m_bOpen) {
-        CIdentifyingRing<CByteRing> ring(m_port.m_ring, m_identifier);
-        m_pipeline.OnGpsData(ring);
-    }
-}
-
-void CTtffPortRunner::AppendText(const std::u16string& line) {
-    m_identifier.OnLine(line);
-    // The speed search ends at the first sentence whose checksum holds.
-    if (m_phase == Phase::Speed && m_pipeline.LastChecksumOk() && !line.empty() &&
-        line[0] == u'$') {
-        m_bValidSentence = true;
-    }
-    m_campaign.OnLine(line);
-}
-
-void CTtffPortRunner::Poll() {
-    Drain();
-    if (m_bOpen && !DeviceThere()) {
-        m_port.Close();
-        m_port.m_ring.Reset();
-        m_bOpen = false;
-        m_campaign.PortGone("device gone: " + m_path);
-    } else if (!m_bOpen && Active() && DeviceThere()) {
-        if (m_port.Open(m_comName, m_nBaud)) {
-            m_bOpen = true;
-            m_campaign.PortBack();
-        }
-    }
-    Prepare(m_clock());
-    if (m_phase == Phase::Campaign) {
-        m_campaign.Tick();
-    }
-}
-
-void CTtffPortRunner::Finish(const std::string& why) {
-    Drain();
-    if (m_phase == Phase::Speed || m_phase == Phase::Identify) {
-        GiveUp("not started: " + why);
-    }
-    m_campaign.Stop(why);
-    if (m_bOpen) {
-        m_port.Close();
-        m_bOpen = false;
-    }
-}
-
-void CTtffPortRunner::PostNotify(unsigned /*nMsg*/) {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
-}
-
-void CTtffPortRunner::PostReaderError(const std::u16string& /*text*/) {
-    PostNotify(0);
 }

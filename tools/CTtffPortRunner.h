@@ -1,123 +1,49 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
-#include "nmea/CSentencePipeline.h"
-#include "nmea/ISentenceSink.h"
-#include "receivers/CReceiverIdentifier.h"
-#include "receivers/CSpeedSearch.h"
-#include "receivers/ReceiverFamily.h"
-#include "serial/CGpsPort.h"
-#include "serial/IPortOwner.h"
-#include "serial/ISerialLayer.h"
+#include "session/CReceiverSession.h"
 #include "ttff/CTtffCampaign.h"
 
-// One receiver of quenvar-ttff: its port (opened through CGpsPort as the
-// window opens it), the sentence pipeline and the campaign over them.
-//
-// Before the first reset the runner finds what it needs, as the window does:
-// with the speed left to it, the speed (tried in CSpeedSearch's order until
-// a sentence with a good checksum arrives); with the family left to it, the
-// receiver's family (asked with every family's identify query, and taken from
-// what the receiver sends; SiRF when nothing tells within kIdentifySeconds).
-// Each reset is the family's in effect at that moment: the chosen one, or the
-// latest detected.
-//
-// The device going away (its path gone) fails the open run; when the path is
-// there again the port is opened anew and the campaign goes on.
-class CTtffPortRunner : public ITtffResetSender, private ISentenceSink, private IPortOwner {
+// One receiver of quenvar-ttff: a receiver session whose campaign starts once
+// the session is ready (its speed and family found), and what is said about
+// it on the way: "MediaTek (detected), 38400 baud" when it starts,
+// "campaign not started: ..." when it never does.
+class CTtffPortRunner : private IReceiverSessionEvents {
 public:
-    static constexpr double kIdentifySeconds = 2.0;
-
-    struct Receiver {
-        std::optional<ReceiverFamily> family;  // none: detect it
-        int baud = 9600;                       // 0: search for it
-    };
-
-    // comName: the name the serial layer knows the device by ("COM1").
-    CTtffPortRunner(std::string path, std::u16string comName, Receiver receiver,
+    CTtffPortRunner(std::string path, std::u16string comName, CReceiverSession::Receiver receiver,
                     ISerialLayer& layer, CTtffMeter::Clock clock, CTtffMeter::WallClock wall);
-    ~CTtffPortRunner() override;
 
-    // What the runner finds out before the campaign starts, and why it gave
-    // up when it does: "MediaTek (detected), 38400 baud".
     void SetNote(std::function<void(const std::string&)> note) { m_note = std::move(note); }
+    void SetRunFinished(std::function<void(const TtffRun&)> f) { m_runFinished = std::move(f); }
 
-    // Opens the port and prepares the campaign (speed, family), which starts
-    // once that is done; false with the reason when the port cannot be opened.
+    // Opens the port and prepares the campaign, which starts once the
+    // session is ready; false with the reason when the port cannot be opened.
     bool Start(const CampaignSettings& settings, std::string& error);
-    // Takes what was received, watches the device, prepares and ticks the
-    // campaign.
-    void Poll();
-    // Ends the campaign (the open run recorded as stopped) and closes the port,
-    // its settings restored.
-    void Finish(const std::string& why);
+    void Poll() { m_session.Poll(); }
+    // Ends the campaign (the open run recorded as stopped) and closes the port.
+    void Finish(const std::string& why) { m_session.Close(why); }
 
     // Preparing, or the campaign under way.
     bool Active() const;
-    // "searching the speed: 38400 baud", "identifying the receiver"; empty
-    // once the campaign has started.
-    std::string PreparingText() const;
     // Why it ended: the campaign's end message, or why it never started.
     std::string EndMessage() const;
 
-    // The family whose resets are sent now, and the port's speed.
-    ReceiverFamily FamilyInEffect() const;
-    int Baud() const { return m_nBaud; }
-
-    // Written to by the reader thread when bytes arrive: poll it to wake up.
-    int WakeFd() const { return m_wakeFd; }
-
-    const std::string& Path() const { return m_path; }
-    const CTtffCampaign& Campaign() const { return m_campaign; }
-    CTtffCampaign& Campaign() { return m_campaign; }
-
-    bool SendReset(ResetKind kind) override;
+    CReceiverSession& Session() { return m_session; }
+    const CReceiverSession& Session() const { return m_session; }
+    const CTtffCampaign& Campaign() const { return m_session.Campaign(); }
+    CTtffCampaign& Campaign() { return m_session.Campaign(); }
+    const std::string& Path() const { return m_session.Path(); }
 
 private:
-    enum class Phase { Speed, Identify, Campaign, GaveUp };
-
-    // ISentenceSink: only the lines matter here.
-    void SignalUpdateGsa(const GsaInfo&) override {}
-    void SignalUpdateGsv(const GsvInfo&) override {}
-    void SatelliteUpdateGsa(const GsaInfo&) override {}
-    void SatelliteUpdateGsv(const GsvInfo&) override {}
-    void SatelliteUpdateRmc(const RmcInfo&) override {}
-    void AdvanceTtff() override {}
-    void AppendText(const std::u16string& line) override;
-    void ShowMessage(const std::u16string&) override {}
-    // IPortOwner, from the reader thread.
-    void PostNotify(unsigned nMsg) override;
-    void PostReaderError(const std::u16string& text) override;
-
-    bool DeviceThere() const;
-    void Drain();
-    void Prepare(double now);
-    void SpeedFound();
-    void StartCampaign();
-    void GiveUp(const std::string& why);
+    void OnState(SessionState state) override;
+    void OnRunEnded(const TtffRun& run) override;
     void Note(const std::string& text) const;
-    bool WriteBytes(const std::vector<std::uint8_t>& bytes);
 
-    std::string m_path;
-    std::u16string m_comName;
-    Receiver m_receiver;
-    int m_nBaud;
-    int m_wakeFd = -1;
-    CTtffMeter::Clock m_clock;
-    CGpsPort m_port;
-    CSentencePipeline m_pipeline{*this};
-    CTtffCampaign m_campaign;
-    CReceiverIdentifier m_identifier;
-    CSpeedSearch m_speedSearch;
-    std::function<void(const std::string&)> m_note;
+    CReceiverSession m_session;
     CampaignSettings m_settings;
-    Phase m_phase = Phase::Speed;
-    double m_phaseSince = 0.0;
-    std::size_t m_nSpeedsTried = 0;
-    bool m_bValidSentence = false;  // a sentence with a good checksum since the last speed change
-    std::string m_endMessage;
-    bool m_bOpen = false;
+    bool m_bStarted = false;
+    std::function<void(const std::string&)> m_note;
+    std::function<void(const TtffRun&)> m_runFinished;
 };

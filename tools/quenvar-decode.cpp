@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fix/CFixStream.h"
+#include "fix/FixJson.h"
 #include "nmea/CSentencePipeline.h"
 #include "serial/CByteRing.h"
 #include "tools/CDecodeWriter.h"
@@ -27,7 +29,7 @@ namespace {
 
 void Usage(std::FILE* out) {
     std::fputs(
-        "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff | --sky] [FILE]\n"
+        "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff | --sky | --fix] [FILE]\n"
         "Feeds FILE (or standard input) through the receive ring and the sentence\n"
         "pipeline and writes one JSON object per line for each call that reaches the\n"
         "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
@@ -53,10 +55,28 @@ void Usage(std::FILE* out) {
         "              number within the system; snr: one entry per band, null where the\n"
         "              receiver left it empty (also elevation and azimuth). A satellite that\n"
         "              no group reports for 5 s of the receiver's RMC time leaves the sky.\n"
+        "  --fix       only the fix, one object per navigation epoch (the GGA, RMC, GSA,\n"
+        "              GST and VTG sentences of one UTC time, of any talker), such as\n"
+        "              {\"time\":\"12:00:00.000\", \"date\":\"2024-06-01\", \"mode\":\"3d\",\n"
+        "              \"lat\":48.1173, \"lon\":11.5167, \"alt\":545.4, \"used\":8, \"hdop\":1.0,\n"
+        "              ..., \"source\":\"NMEA\", \"messages\":[\"GPGGA\", \"GPRMC\"]} (written\n"
+        "              without the blanks); mode: none, 2d, 3d or null; alt above mean\n"
+        "              sea level, alt_hae above the ellipsoid (m); speed m/s, course\n"
+        "              degrees, climb m/s; sigma_lat, sigma_lon, sigma_alt, rms from GST\n"
+        "              (m); every value unknown is null\n"
         "  --help      show this text\n"
         "  --version   show the version\n",
         out);
 }
+
+// Writes each fix as a JSON line.
+class FixPrinter : public IFixSink {
+public:
+    void OnFix(const FixRecord& fix) override {
+        const std::string line = FixJson(fix) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    }
+};
 
 }  // namespace
 
@@ -73,6 +93,8 @@ int main(int argc, char** argv) {
             options.summary = true;
         } else if (arg == "--sky") {
             options.sky = true;
+        } else if (arg == "--fix") {
+            options.fix = true;
         } else if (arg == "--ttff") {
             ttffOnly = true;
         } else if (arg == "--chunk" && i + 1 < argc) {
@@ -101,6 +123,11 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (options.fix && (options.summary || options.sky || ttffOnly)) {
+        std::fputs("quenvar-decode: --fix goes with none of --summary, --ttff and --sky\n", stderr);
+        return 2;
+    }
+
     int fd = STDIN_FILENO;
     if (path && std::strcmp(path, "-") != 0) {
         fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -116,6 +143,11 @@ int main(int argc, char** argv) {
         options.summary = true;  // nothing else written on the way
     }
     CDecodeWriter writer(stdout, options);
+    FixPrinter fixes;
+    CFixStream fixStream(fixes);
+    if (options.fix) {
+        writer.SetFixStream(&fixStream);
+    }
     CSentencePipeline pipeline(writer);
     writer.SetPipeline(&pipeline);
     pipeline.SetSkyWanted(options.sky && !options.summary);
@@ -185,6 +217,7 @@ int main(int argc, char** argv) {
     }
     markers.Finish();
     handOn();
+    fixStream.Flush();
     resets.Finish();
     if (ttffOnly) {
         for (const CResetLogScanner::Reset& reset : resets.Resets()) {

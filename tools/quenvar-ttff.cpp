@@ -121,7 +121,7 @@ std::string ProgressBar(const CTtffPortRunner& runner) {
     constexpr int kWidth = 20;
     const int filled = total > 0 ? done * kWidth / total : 0;
     std::string bar = "[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "]";
-    const std::string preparing = runner.PreparingText();
+    const std::string preparing = runner.Session().PreparingText();
     char text[320];
     if (!preparing.empty()) {
         std::snprintf(text, sizeof text, "%s %s %s", runner.Path().c_str(), bar.c_str(),
@@ -131,7 +131,8 @@ std::string ProgressBar(const CTtffPortRunner& runner) {
     std::snprintf(text, sizeof text, "%s %s run %d/%d %6.1f s  median %s s  %s %d  %s",
                   runner.Path().c_str(), bar.c_str(), c.CurrentRun(), total, c.Meter().Elapsed(),
                   Seconds(Summarise(c.Runs()).median).c_str(),
-                  std::string(FamilyName(runner.FamilyInEffect())).c_str(), runner.Baud(),
+                  std::string(FamilyName(runner.Session().FamilyInEffect())).c_str(),
+                  runner.Session().Baud(),
                   runner.Active() ? "" : runner.EndMessage().c_str());
     return text;
 }
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
     CampaignSettings settings;
     bool hasReset = false;
     bool hasRuns = false;
-    CTtffPortRunner::Receiver receiver;
+    CReceiverSession::Receiver receiver;
     std::string csvPath;
     std::string jsonPath;
     auto usage = [](const std::string& why) {
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
             CTtffMeter::SteadySeconds, CTtffMeter::SystemMs);
         CTtffPortRunner* r = runner.get();
         const std::string port = ports[i];
-        r->Campaign().SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
+        r->SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
             if (!csv.Append(port, run)) {
                 std::fprintf(stderr, "quenvar-ttff: %s: write failed\n", csv.Path().c_str());
             }
@@ -309,7 +310,7 @@ int main(int argc, char** argv) {
         }
         std::vector<pollfd> fds;
         for (const auto& r : runners) {
-            fds.push_back({r->WakeFd(), POLLIN, 0});
+            fds.push_back({r->Session().WakeFd(), POLLIN, 0});
         }
         poll(fds.data(), fds.size(), 20);
         for (const auto& r : runners) {

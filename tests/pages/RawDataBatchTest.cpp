@@ -274,4 +274,70 @@ TEST_F(RawDataBatchTest, TextAppendedOutsideABatchComesAfterTheLinesStillWaiting
     EXPECT_EQ(ReadFile(path), "$GPRMC,received*00\r\n# sent\n$GPGGA,last*00\r\n");
 }
 
+TEST_F(RawDataBatchTest, AHiddenPageLaysOutNothingAndShowsWhenShownWhatItWouldHave) {
+    // Another tab shown while notifications come: a few lines, past the point
+    // where the view starts again, twice, with a marker line outside a batch
+    // after each notification; the log is written as if the page were shown.
+    const struct {
+        const char* what;
+        int before;  // lines of 40 characters shown before the tab changes
+        std::vector<int> batches;  // lines of 70 characters per notification
+        bool marker;
+    } cases[] = {
+        {"a few lines", 3, {2, 1}, false},
+        {"the view starts again", 240, {10, 10, 10}, false},
+        {"starts again twice", 0, {200, 200, 20}, true},
+        {"a marker among them", 5, {3, 4}, true},
+        {"nothing", 5, {0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownPage shown;
+        ShownPage hidden;
+        shown.button->click();
+        hidden.button->click();
+        for (int i = 0; i < c.before; ++i) {
+            shown.page.AppendText(U16(Line(i, 40)));
+            hidden.page.AppendText(U16(Line(i, 40)));
+        }
+        const QString before = hidden.rawEdit->toPlainText();
+        hidden.page.hide();
+        int n = 0;
+        for (int lines : c.batches) {
+            shown.page.BeginBatch();
+            hidden.page.BeginBatch();
+            for (int i = 0; i < lines; ++i, ++n) {
+                shown.page.AppendText(U16(Line(n, 70)));
+                hidden.page.AppendText(U16(Line(n, 70)));
+            }
+            shown.page.EndBatch();
+            hidden.page.EndBatch();
+            if (c.marker) {
+                // A marker line reaches the view at once, after what waits.
+                shown.page.AppendText(U16("# 12:00:01.234 sent Cold reset\n"));
+                hidden.page.AppendText(U16("# 12:00:01.234 sent Cold reset\n"));
+                EXPECT_EQ(hidden.rawEdit->toPlainText(), shown.rawEdit->toPlainText());
+            }
+            EXPECT_EQ(ReadFile(hidden.LogPath()), ReadFile(shown.LogPath()));
+        }
+        if (!c.marker) {
+            EXPECT_EQ(hidden.rawEdit->toPlainText(), before) << "nothing laid out while hidden";
+        }
+
+        hidden.page.show();
+        EXPECT_EQ(hidden.rawEdit->toPlainText(), shown.rawEdit->toPlainText());
+        EXPECT_EQ(hidden.rawEdit->verticalScrollBar()->value(),
+                  shown.rawEdit->verticalScrollBar()->value());
+        EXPECT_EQ(hidden.rawEdit->textCursor().position(), shown.rawEdit->textCursor().position());
+        // And on from there alike.
+        for (int i = 0; i < 150; ++i) {
+            shown.page.AppendText(U16(Line(i, 40)));
+            hidden.page.AppendText(U16(Line(i, 40)));
+        }
+        EXPECT_EQ(hidden.rawEdit->toPlainText(), shown.rawEdit->toPlainText());
+        EXPECT_EQ(ReadFile(hidden.LogPath()), ReadFile(shown.LogPath()));
+    }
+    EXPECT_TRUE(m_messages.empty());
+}
+
 }  // namespace

@@ -165,6 +165,7 @@ TEST_F(SkyPagesTest, SkyPlotAndCountsShowEveryConstellation) {
 }
 
 TEST_F(SkyPagesTest, TableListsEverySatelliteSortedByAnyColumn) {
+    m_table.SetRefreshInterval(0);
     const GnssSky sky = SpreadSky({GnssSystem::kGps, GnssSystem::kBeiDou}, 15);
     m_table.UpdateSky(sky);
     QTableWidget* t = m_table.Table();
@@ -194,34 +195,122 @@ TEST_F(SkyPagesTest, TableListsEverySatelliteSortedByAnyColumn) {
 
 namespace {
 
-TEST_F(SkyPagesTest, TableBehindAnotherTabFollowsTheSkyLaterAndAtOnceWhenShown) {
-    QTableWidget* t = m_table.Table();
-    m_table.hide();  // another tab is shown
-    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 3));
-    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 5));
-    EXPECT_EQ(t->rowCount(), 0) << "not filled for every change while hidden";
+// Runs the event loop until done() or ten seconds have passed.
+template <class Done>
+bool Pump(Done done) {
     QElapsedTimer timer;
     timer.start();
-    while (t->rowCount() != 5 && timer.elapsed() < 10000) {
+    while (!done() && timer.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
     }
-    EXPECT_EQ(t->rowCount(), 5) << "the last sky follows";
+    return done();
+}
 
-    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 7));
+void PumpFor(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+}
+
+TEST_F(SkyPagesTest, TableFollowsTheSkyAtMostEveryRefreshIntervalShownOrNot) {
+    QTableWidget* t = m_table.Table();
     m_dialog.show();
+    // Long enough that no busy machine passes it between two lines here.
+    m_table.SetRefreshInterval(2000);
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 3));
+    EXPECT_EQ(t->rowCount(), 3) << "shown, a change after a quiet interval at once";
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 4));
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 5));
+    EXPECT_EQ(t->rowCount(), 3) << "not filled for every change within the interval";
+    EXPECT_TRUE(Pump([&] { return t->rowCount() == 5; })) << "the last sky follows";
+
+    m_table.hide();  // another tab is shown
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 6));
+    EXPECT_EQ(t->rowCount(), 5) << "hidden: later";
     m_table.show();
-    EXPECT_EQ(t->rowCount(), 7) << "shown: at once";
-    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 2));
-    EXPECT_EQ(t->rowCount(), 2);
+    EXPECT_EQ(t->rowCount(), 6) << "shown again: at once";
+
+    m_table.SetRefreshInterval(CSatelliteTablePage::kRefreshIntervalMs);
     m_table.hide();
+    m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 7));
+    EXPECT_TRUE(Pump([&] { return t->rowCount() == 7; })) << "hidden, the sky follows anyway";
     m_table.UpdateSky(SpreadSky({GnssSystem::kGps}, 4));
     m_table.Clear();
     EXPECT_EQ(t->rowCount(), 0) << "Clear is at once, and no later fill undoes it";
-    timer.restart();
-    while (timer.elapsed() < 2 * CSatelliteTablePage::kHiddenRefreshMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
+    PumpFor(2 * CSatelliteTablePage::kRefreshIntervalMs);
     EXPECT_EQ(t->rowCount(), 0);
+}
+
+// The row of a satellite by its system and number, or -1.
+int RowOf(QTableWidget* t, const QString& system, int prn) {
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, 0)->text() == system && t->item(r, 1)->text().toInt() == prn) {
+            return r;
+        }
+    }
+    return -1;
+}
+
+TEST_F(SkyPagesTest, TableChangesItsCellsInPlaceKeepingTheUsersOrderAndSelection) {
+    m_table.SetRefreshInterval(0);
+    QTableWidget* t = m_table.Table();
+    auto sky = [](int g5Elevation, int r2Snr) {
+        GnssSky s;
+        s.satellites = {Sat(GnssSystem::kGps, 5, g5Elevation, 100, true, {{"L1", 40}}),
+                        Sat(GnssSystem::kGps, 9, 30, 200, false, {{"L1", 22}}),
+                        Sat(GnssSystem::kGlonass, 2, 50, 300, true, {{"L1", r2Snr}}),
+                        Sat(GnssSystem::kGalileo, 11, 70, 10, false, {{"L1", 31}})};
+        return s;
+    };
+    m_table.UpdateSky(sky(10, 35));
+    t->sortByColumn(2, Qt::DescendingOrder);  // elevation, highest first
+    const int g5 = RowOf(t, "GPS", 5);
+    ASSERT_EQ(g5, 3);
+    QTableWidgetItem* const g5Elevation = t->item(g5, 2);
+    QTableWidgetItem* const r2Snr = t->item(RowOf(t, "GLONASS", 2), 4);
+    t->selectRow(g5);
+
+    // G5 rises above everything, R2's SNR changes: the same items, new texts,
+    // the rows in the user's order, G5 still the one selected.
+    m_table.UpdateSky(sky(80, 41));
+    ASSERT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(RowOf(t, "GPS", 5), 0);
+    EXPECT_EQ(t->item(0, 2), g5Elevation) << "the cell's item kept";
+    EXPECT_EQ(g5Elevation->text(), "80");
+    EXPECT_EQ(r2Snr->text(), "41 (L1)");
+    EXPECT_EQ(t->item(RowOf(t, "GLONASS", 2), 4), r2Snr);
+    for (int r = 1; r < t->rowCount(); ++r) {
+        EXPECT_GE(t->item(r - 1, 2)->text().toInt(), t->item(r, 2)->text().toInt()) << r;
+    }
+    const QModelIndexList selected = t->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0].row(), 0);
+    EXPECT_EQ(t->currentRow(), 0);
+
+    // A satellite sets, one rises, a second band appears: the order and the
+    // selection still hold.
+    GnssSky next = sky(80, 41);
+    next.satellites.erase(next.satellites.begin() + 1);  // G9 gone
+    next.satellites.push_back(Sat(GnssSystem::kBeiDou, 7, 60, 90, true, {{"L1", 30}, {"L5", 28}}));
+    m_table.UpdateSky(next);
+    ASSERT_EQ(t->rowCount(), 4);
+    ASSERT_EQ(t->columnCount(), 7);
+    EXPECT_EQ(t->horizontalHeaderItem(5)->text(), "SNR band 2");
+    EXPECT_EQ(RowOf(t, "GPS", 9), -1);
+    const int c7 = RowOf(t, "BeiDou", 7);
+    ASSERT_GE(c7, 0);
+    EXPECT_EQ(t->item(c7, 5)->text(), "28 (L5)");
+    EXPECT_EQ(t->item(RowOf(t, "GPS", 5), 5)->text(), "") << "a new column is filled for every row";
+    for (int r = 1; r < t->rowCount(); ++r) {
+        EXPECT_GE(t->item(r - 1, 2)->text().toInt(), t->item(r, 2)->text().toInt()) << r;
+    }
+    ASSERT_EQ(t->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(t->item(t->selectionModel()->selectedRows()[0].row(), 0)->text(), "GPS");
+    EXPECT_EQ(t->item(t->selectionModel()->selectedRows()[0].row(), 1)->text(), "5");
+    EXPECT_EQ(t->horizontalHeader()->sortIndicatorSection(), 2);
+    EXPECT_EQ(t->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
 }
 
 }  // namespace

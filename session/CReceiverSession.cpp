@@ -1,0 +1,299 @@
+#include "session/CReceiverSession.h"
+
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+
+#include "receivers/CIdentifyingRing.h"
+#include "receivers/CReceiverCommands.h"
+
+CReceiverSession::TimeOfDay CReceiverSession::LocalNow() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local {};
+    if (localtime_r(&now.tv_sec, &local) == nullptr) {
+        return {};
+    }
+    return {local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(now.tv_nsec / 1000000)};
+}
+
+CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
+                                   ISerialLayer& layer, CTtffMeter::Clock clock,
+                                   CTtffMeter::WallClock wall)
+    : m_path(std::move(path)),
+      m_comName(std::move(comName)),
+      m_receiver(receiver),
+      m_nBaud(receiver.baud == 0 ? CSpeedSearch::kOrder[0] : receiver.baud),
+      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_clock(clock),
+      m_port(this, CGpsPort::WM_GPS_DATA, &layer),
+      m_campaign(*this, std::move(clock), std::move(wall)) {
+    m_campaign.SetRunFinished([this](const TtffRun& run) {
+        if (m_events) {
+            m_events->OnRunEnded(run);
+        }
+    });
+}
+
+CReceiverSession::~CReceiverSession() {
+    if (m_bOpen) {
+        m_port.Close();
+    }
+    if (m_wakeFd >= 0) {
+        close(m_wakeFd);
+    }
+}
+
+bool CReceiverSession::Open(std::string& error) {
+    if (m_receiver.baud == 0) {
+        m_nBaud = m_speedSearch.Start();
+    }
+    if (!m_port.Open(m_comName, m_nBaud)) {
+        error = "cannot open " + m_path;
+        return false;
+    }
+    m_bOpen = true;
+    m_counters = {};
+    m_identifier.Clear();
+    m_fixStream.Clear();
+    m_fix = {};
+    m_phaseSince = m_clock();
+    m_nSpeedsTried = 0;
+    m_bValidSentence = false;
+    m_giveUpReason.clear();
+    if (m_receiver.baud == 0) {
+        m_phase = Phase::Speed;
+        Changed();
+    } else {
+        SpeedFound();
+    }
+    return true;
+}
+
+SessionState CReceiverSession::State() const {
+    switch (m_phase) {
+        case Phase::Closed:
+            return SessionState::Closed;
+        case Phase::GaveUp:
+            return SessionState::GaveUp;
+        case Phase::Speed:
+        case Phase::Identifying:
+        case Phase::Ready:
+            break;
+    }
+    if (!m_bOpen) {
+        return SessionState::Gone;
+    }
+    return m_phase == Phase::Speed         ? SessionState::Speed
+           : m_phase == Phase::Identifying ? SessionState::Identifying
+                                           : SessionState::Ready;
+}
+
+void CReceiverSession::Changed() {
+    const SessionState state = State();
+    if (state != m_shownState) {
+        m_shownState = state;
+        if (m_events) {
+            m_events->OnState(state);
+        }
+    }
+}
+
+std::string CReceiverSession::PreparingText() const {
+    switch (m_phase) {
+        case Phase::Speed:
+            return "searching the speed: " + std::to_string(m_nBaud) + " baud";
+        case Phase::Identifying:
+            return "identifying the receiver";
+        case Phase::Closed:
+        case Phase::Ready:
+        case Phase::GaveUp:
+            break;
+    }
+    return {};
+}
+
+std::string CReceiverSession::FamilyNote() const {
+    const char* how = m_receiver.family        ? "chosen"
+                      : m_identifier.Detected() ? "detected"
+                                                : "none detected";
+    return std::string(FamilyName(FamilyInEffect())) + " (" + how + "), " +
+           std::to_string(m_nBaud) + " baud";
+}
+
+ReceiverFamily CReceiverSession::FamilyInEffect() const {
+    return m_receiver.family.value_or(m_identifier.Detected().value_or(ReceiverFamily::Sirf));
+}
+
+bool CReceiverSession::WriteBytes(const std::vector<std::uint8_t>& bytes) {
+    const int n = static_cast<int>(bytes.size());
+    return m_bOpen && m_port.Write(bytes.data(), n) == n;
+}
+
+bool CReceiverSession::SendCommand(const SentCommand& command) {
+    if (!WriteBytes(command.bytes)) {
+        return false;
+    }
+    if (m_events) {
+        const TimeOfDay t = m_localClock();
+        const std::string line =
+            CReceiverCommands::MarkerLine(t.hour, t.minute, t.second, t.millisecond, command);
+        m_events->OnLineShown(std::u16string(line.begin(), line.end()));
+    }
+    return true;
+}
+
+bool CReceiverSession::SendReset(ResetKind kind) {
+    return SendCommand(CReceiverCommands::Reset(FamilyInEffect(), kind));
+}
+
+void CReceiverSession::SpeedFound() {
+    m_speedSearch.OnValidSentence();
+    if (m_receiver.family || m_identifier.Detected()) {
+        BecomeReady();
+        return;
+    }
+    // Asked in every family's way: each receiver answers only its own.
+    for (ReceiverFamily family : kAllFamilies) {
+        if (const auto query = CReceiverCommands::Identify(family)) {
+            SendCommand(*query);
+        }
+    }
+    m_phase = Phase::Identifying;
+    m_phaseSince = m_clock();
+    Changed();
+}
+
+void CReceiverSession::BecomeReady() {
+    m_phase = Phase::Ready;
+    Changed();
+}
+
+void CReceiverSession::GiveUp(const std::string& why) {
+    m_phase = Phase::GaveUp;
+    m_giveUpReason = why;
+    Changed();
+}
+
+void CReceiverSession::Prepare(double now) {
+    if (m_phase == Phase::Speed) {
+        if (m_bValidSentence) {
+            SpeedFound();
+        } else if (now - m_phaseSince >= CSpeedSearch::kTryMs / 1000.0) {
+            if (++m_nSpeedsTried >= CSpeedSearch::kCount) {
+                GiveUp("no valid sentences at any speed");
+                return;
+            }
+            m_nBaud = m_speedSearch.Next();
+            if (m_bOpen) {
+                m_port.SetBaudRate(m_nBaud);
+            }
+            m_phaseSince = now;
+            Changed();
+        }
+    } else if (m_phase == Phase::Identifying) {
+        if (m_identifier.Detected() || now - m_phaseSince >= kIdentifySeconds) {
+            BecomeReady();
+        }
+    }
+}
+
+bool CReceiverSession::DeviceThere() const {
+    struct stat st {};
+    return m_path.empty() || stat(m_path.c_str(), &st) == 0;
+}
+
+void CReceiverSession::Drain() {
+    std::uint64_t count = 0;
+    while (read(m_wakeFd, &count, sizeof count) > 0) {
+    }
+    if (m_bOpen) {
+        CIdentifyingRing<CByteRing> ring(m_port.m_ring, m_identifier);
+        m_pipeline.OnGpsData(ring);
+    }
+}
+
+void CReceiverSession::UpdateSky(const GnssSky& sky) {
+    if (m_events) {
+        m_events->OnSky(sky);
+    }
+}
+
+void CReceiverSession::AppendLine(std::string_view line) {
+    if (m_pipeline.LastChecksumOk()) {
+        m_fixStream.OnLine(line);
+    }
+    AppendText(WidenBytes(line));
+}
+
+void CReceiverSession::AppendText(const std::u16string& line) {
+    m_identifier.OnLine(line);
+    const bool ok = m_pipeline.LastChecksumOk();
+    // The speed search ends at the first sentence whose checksum holds.
+    if (m_phase == Phase::Speed && ok && !line.empty() && line[0] == u'$') {
+        m_bValidSentence = true;
+    }
+    ++m_counters.lines;
+    m_counters.checksumFailures += ok ? 0 : 1;
+    m_counters.lastLineAt = m_clock();
+    m_campaign.OnLine(line);
+    if (m_events) {
+        m_events->OnLineShown(line);
+    }
+}
+
+void CReceiverSession::OnFix(const FixRecord& fix) {
+    m_fix = fix;
+    if (m_events) {
+        m_events->OnFix(m_fix);
+    }
+}
+
+void CReceiverSession::Poll() {
+    Drain();
+    if (m_bOpen && !DeviceThere()) {
+        m_port.Close();
+        m_port.m_ring.Reset();
+        m_bOpen = false;
+        m_campaign.PortGone("device gone: " + m_path);
+        Changed();
+    } else if (!m_bOpen && (Preparing() || m_phase == Phase::Ready) && DeviceThere()) {
+        if (m_port.Open(m_comName, m_nBaud)) {
+            m_bOpen = true;
+            m_campaign.PortBack();
+            Changed();
+        }
+    }
+    Prepare(m_clock());
+    if (m_phase == Phase::Ready) {
+        m_campaign.Tick();
+    }
+}
+
+void CReceiverSession::Close(const std::string& why) {
+    Drain();
+    if (Preparing()) {
+        GiveUp(why);
+    }
+    m_campaign.Stop(why);
+    if (m_bOpen) {
+        m_port.Close();
+        m_bOpen = false;
+    }
+    if (m_phase == Phase::Ready) {
+        m_phase = Phase::Closed;
+    }
+    Changed();
+}
+
+void CReceiverSession::PostNotify(unsigned /*nMsg*/) {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+}
+
+void CReceiverSession::PostReaderError(const std::u16string& /*text*/) {
+    PostNotify(0);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fix/CFixStream.h"
+#include "fix/IFixSink.h"
+#include "nmea/CSentencePipeline.h"
+#include "nmea/ISentenceSink.h"
+#include "receivers/CReceiverIdentifier.h"
+#include "receivers/CSpeedSearch.h"
+#include "receivers/ReceiverFamily.h"
+#include "receivers/SentCommand.h"
+#include "serial/CGpsPort.h"
+#include "serial/IPortOwner.h"
+#include "serial/ISerialLayer.h"
+#include "session/IReceiverSessionEvents.h"
+#include "session/SessionState.h"
+#include "ttff/CTtffCampaign.h"
+
+// One receiver: its port (opened through CGpsPort as the window opens it),
+// the sentence pipeline over its bytes, the identification of its family and
+// the search of its speed, the family in effect, the reopen when its device
+// comes back, the counters of what it sent, its latest fix and a TTFF
+// campaign. What happens is told through IReceiverSessionEvents; nothing here
+// reads the outside world but the port and, when a path is given, whether the
+// device is there.
+//
+// After Open the session finds what it needs, as the window does: with the
+// speed left to it, the speed (CSpeedSearch's order, kTryMs each, until a
+// sentence with a good checksum arrives; it gives up after one round); with
+// the family left to it, the family (asked with every family's identify
+// query and taken from what the receiver sends; SiRF when nothing tells
+// within kIdentifySeconds). It is then Ready. Every reset and query is the
+// family's in effect at that moment: the chosen one, or the latest detected.
+//
+// With a device path, Poll looks whether it is there: the device going away
+// fails the campaign's open run, and when the path is there again the port is
+// opened anew at the same speed and the campaign goes on.
+class CReceiverSession : public ITtffResetSender,
+                         private ISentenceSink,
+                         private IPortOwner,
+                         private IFixSink {
+public:
+    static constexpr double kIdentifySeconds = 2.0;
+
+    struct Receiver {
+        std::optional<ReceiverFamily> family;  // none: detect it
+        int baud = 9600;                       // 0: search for it
+    };
+
+    // The local time of day of a marker line: hour, minute, second, millisecond.
+    struct TimeOfDay {
+        int hour = 0;
+        int minute = 0;
+        int second = 0;
+        int millisecond = 0;
+    };
+    using LocalClock = std::function<TimeOfDay()>;
+    static TimeOfDay LocalNow();
+
+    // What the receiver has sent since the port was opened.
+    struct Counters {
+        long lines = 0;
+        long checksumFailures = 0;
+        double lastLineAt = -1.0;  // monotonic seconds; -1: none yet
+    };
+
+    // path: the device, watched for going away; empty: not watched.
+    // comName: the name the serial layer knows the device by ("COM1").
+    CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
+                     ISerialLayer& layer, CTtffMeter::Clock clock, CTtffMeter::WallClock wall);
+    ~CReceiverSession() override;
+    CReceiverSession(const CReceiverSession&) = delete;
+    CReceiverSession& operator=(const CReceiverSession&) = delete;
+
+    // Where the events go; nullptr: nowhere. Must outlive the session's use.
+    void SetEvents(IReceiverSessionEvents* events) { m_events = events; }
+    void SetLocalClock(LocalClock clock) { m_localClock = std::move(clock); }
+
+    // Opens the port and starts preparing; false with the reason when the
+    // port cannot be opened.
+    bool Open(std::string& error);
+    // Takes what was received, watches the device, prepares and ticks the
+    // campaign.
+    void Poll();
+    // Ends the campaign (the open run recorded as stopped; preparing gives up
+    // with `why`) and closes the port, its settings restored.
+    void Close(const std::string& why);
+
+    SessionState State() const;
+    // Searching the speed or identifying, the device there or not.
+    bool Preparing() const { return m_phase == Phase::Speed || m_phase == Phase::Identifying; }
+    // "searching the speed: 38400 baud", "identifying the receiver"; empty
+    // once ready.
+    std::string PreparingText() const;
+    // Why the session gave up: "no valid sentences at any speed", or the
+    // reason given to Close while preparing.
+    const std::string& GiveUpReason() const { return m_giveUpReason; }
+    // "MediaTek (detected), 38400 baud": how the family in effect was found.
+    std::string FamilyNote() const;
+
+    ReceiverFamily FamilyInEffect() const;
+    std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
+    const CReceiverIdentifier& Identifier() const { return m_identifier; }
+    int Baud() const { return m_nBaud; }
+    bool IsOpen() const { return m_bOpen; }
+
+    const std::string& Path() const { return m_path; }
+    const std::u16string& ComName() const { return m_comName; }
+    const GnssSky& Sky() const { return m_pipeline.Sky(); }
+    // The latest navigation epoch's fix (an empty record before the first).
+    const FixRecord& Fix() const { return m_fix; }
+    const Counters& GetCounters() const { return m_counters; }
+    std::uint64_t LostBytes() const { return m_port.LostBytes(); }
+    const CTtffCampaign& Campaign() const { return m_campaign; }
+    CTtffCampaign& Campaign() { return m_campaign; }
+
+    // Written to by the reader thread when bytes arrive: poll it to wake up.
+    int WakeFd() const { return m_wakeFd; }
+
+    // Writes a command; when all of it was written, shows its marker line.
+    bool SendCommand(const SentCommand& command);
+    // ITtffResetSender: the reset of the family in effect, through SendCommand.
+    bool SendReset(ResetKind kind) override;
+
+private:
+    enum class Phase { Closed, Speed, Identifying, Ready, GaveUp };
+
+    // ISentenceSink: the lines, the sky; the GPS records are for pages.
+    void SignalUpdateGsa(const GsaInfo&) override {}
+    void SignalUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateGsa(const GsaInfo&) override {}
+    void SatelliteUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateRmc(const RmcInfo&) override {}
+    void AdvanceTtff() override {}
+    void UpdateSky(const GnssSky& sky) override;
+    void AppendLine(std::string_view line) override;
+    void AppendText(const std::u16string& line) override;
+    void ShowMessage(const std::u16string&) override {}
+    // IPortOwner, from the reader thread.
+    void PostNotify(unsigned nMsg) override;
+    void PostReaderError(const std::u16string& text) override;
+    // IFixSink.
+    void OnFix(const FixRecord& fix) override;
+
+    bool DeviceThere() const;
+    void Drain();
+    void Prepare(double now);
+    void SpeedFound();
+    void BecomeReady();
+    void GiveUp(const std::string& why);
+    bool WriteBytes(const std::vector<std::uint8_t>& bytes);
+    void Changed();
+
+    std::string m_path;
+    std::u16string m_comName;
+    Receiver m_receiver;
+    int m_nBaud;
+    int m_wakeFd = -1;
+    CTtffMeter::Clock m_clock;
+    LocalClock m_localClock = LocalNow;
+    IReceiverSessionEvents* m_events = nullptr;
+    CGpsPort m_port;
+    CSentencePipeline m_pipeline{*this};
+    CTtffCampaign m_campaign;
+    CReceiverIdentifier m_identifier;
+    CSpeedSearch m_speedSearch;
+    CFixStream m_fixStream{*this};
+    FixRecord m_fix;
+    Counters m_counters;
+    Phase m_phase = Phase::Closed;
+    SessionState m_shownState = SessionState::Closed;
+    double m_phaseSince = 0.0;
+    std::size_t m_nSpeedsTried = 0;
+    bool m_bValidSentence = false;  // a sentence with a good checksum since the last speed change
+    std::string m_giveUpReason;
+    bool m_bOpen = false;
+};

@@ -1,0 +1,251 @@
+// One receiver's session over the scripted serial layer: what it tells its
+// owner, how it finds the receiver's speed and family, and its device coming
+// and going.
+
+#include "session/CReceiverSession.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "receivers/CReceiverCommands.h"
+#include "receivers/NmeaCommand.h"
+#include "support/CScriptedSerialLayer.h"
+
+namespace {
+
+std::string Sentence(const std::string& body) {
+    const std::vector<std::uint8_t> bytes = NmeaCommand(body);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Narrow(const std::u16string& text) {
+    return std::string(text.begin(), text.end());
+}
+
+// Everything the session tells, in order.
+struct Recorder : IReceiverSessionEvents {
+    void OnLineShown(const std::u16string& line) override { lines.push_back(Narrow(line)); }
+    void OnSky(const GnssSky& s) override { sky = s; ++skies; }
+    void OnFix(const FixRecord& f) override { fixes.push_back(f); }
+    void OnState(SessionState s) override { states.push_back(s); }
+    void OnRunEnded(const TtffRun& run) override { runs.push_back(run); }
+
+    std::vector<std::string> lines;
+    GnssSky sky;
+    int skies = 0;
+    std::vector<FixRecord> fixes;
+    std::vector<SessionState> states;
+    std::vector<TtffRun> runs;
+};
+
+class ReceiverSessionTest : public ::testing::Test {
+protected:
+    ReceiverSessionTest() { layer.AddDevice(u"COM1:"); }
+
+    std::unique_ptr<CReceiverSession> Make(CReceiverSession::Receiver receiver,
+                                           std::string path = "") {
+        auto s = std::make_unique<CReceiverSession>(
+            std::move(path), u"COM1", receiver, layer, [this] { return now; },
+            [] { return std::int64_t{1717243200000}; });
+        s->SetEvents(&events);
+        s->SetLocalClock([] { return CReceiverSession::TimeOfDay{12, 0, 1, 234}; });
+        return s;
+    }
+
+    // Feeds the bytes and polls until the session has taken them all.
+    void Receive(CReceiverSession& session, const std::string& bytes) {
+        const long before = session.GetCounters().lines;
+        long lines = 0;
+        for (char c : bytes) {
+            lines += c == '\n';
+        }
+        layer.Feed(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (session.GetCounters().lines < before + lines &&
+               std::chrono::steady_clock::now() < until) {
+            pollfd fd{session.WakeFd(), POLLIN, 0};
+            poll(&fd, 1, 10);
+            session.Poll();
+        }
+        ASSERT_EQ(session.GetCounters().lines, before + lines);
+    }
+
+    CScriptedSerialLayer layer;
+    Recorder events;
+    double now = 100.0;
+};
+
+const std::string kFixEpoch =
+    Sentence("GPGGA,120000.000,4807.0380,N,01131.0020,E,1,04,1.2,545.4,M,47.6,M,,0000") +
+    Sentence("GPGSA,A,3,04,05,09,12,,,,,,,,,2.5,1.2,2.1") +
+    Sentence("GPGSV,1,1,04,04,45,090,41,05,30,180,38,09,60,270,45,12,15,010,30") +
+    Sentence("GPRMC,120000.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A");
+
+// A receiver named on the command line needs nothing found: it is ready at
+// once, and every line, its sky and its fix reach the owner.
+TEST_F(ReceiverSessionTest, AChosenReceiverIsReadyAtOnceAndTellsLinesSkyAndFix) {
+    auto session = Make({ReceiverFamily::MediaTek, 38400});
+    std::string error;
+    ASSERT_TRUE(session->Open(error)) << error;
+    EXPECT_EQ(session->State(), SessionState::Ready);
+    EXPECT_EQ(events.states, std::vector<SessionState>{SessionState::Ready});
+    EXPECT_EQ(session->FamilyNote(), "MediaTek (chosen), 38400 baud");
+    EXPECT_TRUE(layer.Written().empty()) << "nothing to ask";
+
+    Receive(*session, kFixEpoch + "$GPVTG,bad*00\r\n");
+    ASSERT_EQ(events.lines.size(), 5u);
+    EXPECT_EQ(events.lines[0].rfind("$GPGGA,120000.000", 0), 0u);
+    EXPECT_EQ(events.lines[4], "$GPVTG,bad*00\r\n");
+    EXPECT_EQ(session->GetCounters().lines, 5);
+    EXPECT_EQ(session->GetCounters().checksumFailures, 1);
+    EXPECT_EQ(session->GetCounters().lastLineAt, 100.0);
+
+    ASSERT_EQ(events.sky.satellites.size(), 4u);
+    EXPECT_EQ(events.sky.satellites[2].prn, 9);
+    EXPECT_EQ(events.sky.satellites[2].snr.at(0).snr, 45);
+    EXPECT_EQ(session->Sky().satellites, events.sky.satellites);
+
+    // The epoch's fix goes out at its RMC, the sentence that ended none yet:
+    // at the next epoch's first.
+    Receive(*session, Sentence("GPGGA,120001.000,,,,,0,00,,,M,,M,,0000"));
+    ASSERT_EQ(events.fixes.size(), 1u);
+    const FixRecord& fix = events.fixes[0];
+    EXPECT_TRUE(fix.IsFix());
+    EXPECT_EQ(fix.mode, FixRecord::Mode::Fix3D);
+    EXPECT_NEAR(fix.latitude.value_or(0), 48.1173, 1e-6);
+    EXPECT_NEAR(fix.longitude.value_or(0), 11.5167, 1e-6);
+    EXPECT_DOUBLE_EQ(fix.altitudeMsl.value_or(0), 545.4);
+    EXPECT_EQ(fix.used, 4);
+    EXPECT_DOUBLE_EQ(fix.hdop.value_or(0), 1.2);
+    EXPECT_DOUBLE_EQ(fix.utcSeconds.value_or(0), 12 * 3600.0);
+    EXPECT_EQ(session->Fix(), fix);
+
+    session->Close("stopped");
+    EXPECT_EQ(session->State(), SessionState::Closed);
+    EXPECT_EQ(layer.OpenPorts(), 0);
+}
+
+// A reset goes out in the family in effect, with its marker line, and the
+// campaign measures it.
+TEST_F(ReceiverSessionTest, AResetIsTheFamilysWithItsMarkerLineAndIsMeasured) {
+    auto session = Make({ReceiverFamily::Sirf, 9600});
+    std::string error;
+    ASSERT_TRUE(session->Open(error));
+    CampaignSettings settings;
+    settings.runs = 1;
+    session->Campaign().Start(settings);
+    const SentCommand cold = CReceiverCommands::Reset(ReceiverFamily::Sirf, ResetKind::Cold);
+    EXPECT_EQ(layer.Written(), cold.bytes);
+    ASSERT_EQ(events.lines.size(), 1u);
+    EXPECT_EQ(events.lines[0], CReceiverCommands::MarkerLine(12, 0, 1, 234, cold));
+
+    now = 110.0;
+    Receive(*session, Sentence("GPRMC,120010.000,V,,,,,,,010624,,,N") + kFixEpoch);
+    ASSERT_EQ(events.runs.size(), 1u);
+    EXPECT_EQ(events.runs[0].result, RunResult::Fixed);
+    EXPECT_DOUBLE_EQ(events.runs[0].ttffSeconds, 10.0);
+    EXPECT_FALSE(session->Campaign().Active());
+}
+
+// Left to find the family, the session asks in every family's way and takes
+// the answer; when none comes within kIdentifySeconds it goes on as SiRF.
+TEST_F(ReceiverSessionTest, AnUnknownFamilyIsAskedForAndTakenFromTheAnswer) {
+    auto session = Make({std::nullopt, 9600});
+    std::string error;
+    ASSERT_TRUE(session->Open(error));
+    EXPECT_EQ(session->State(), SessionState::Identifying);
+    EXPECT_EQ(session->PreparingText(), "identifying the receiver");
+    std::vector<std::uint8_t> asked;
+    for (ReceiverFamily family : kAllFamilies) {
+        if (const auto query = CReceiverCommands::Identify(family)) {
+            asked.insert(asked.end(), query->bytes.begin(), query->bytes.end());
+        }
+    }
+    EXPECT_EQ(layer.Written(), asked);
+    EXPECT_EQ(events.lines.size(), 2u) << "a marker line per query";
+
+    Receive(*session, Sentence("PMTK705,AXN_5.1.6_3333_17030801,0001,Quectel-L76,1.0"));
+    EXPECT_EQ(session->State(), SessionState::Ready);
+    EXPECT_EQ(session->FamilyInEffect(), ReceiverFamily::MediaTek);
+    EXPECT_EQ(session->FamilyNote(), "MediaTek (detected), 9600 baud");
+
+    auto silent = Make({std::nullopt, 9600});
+    ASSERT_TRUE(silent->Open(error));
+    now += CReceiverSession::kIdentifySeconds - 0.1;
+    silent->Poll();
+    EXPECT_EQ(silent->State(), SessionState::Identifying);
+    now += 0.1;
+    silent->Poll();
+    EXPECT_EQ(silent->State(), SessionState::Ready);
+    EXPECT_EQ(silent->FamilyNote(), "SiRF (none detected), 9600 baud");
+}
+
+// Left to find the speed, the session tries each in turn and stays at the
+// first with a valid sentence; after one round without, it gives up.
+TEST_F(ReceiverSessionTest, TheSpeedIsSearchedOnceRoundThenGivenUp) {
+    auto session = Make({ReceiverFamily::Sirf, 0});
+    std::string error;
+    ASSERT_TRUE(session->Open(error));
+    EXPECT_EQ(session->State(), SessionState::Speed);
+    EXPECT_EQ(session->PreparingText(), "searching the speed: 9600 baud");
+    now += CSpeedSearch::kTryMs / 1000.0;
+    session->Poll();
+    EXPECT_EQ(session->Baud(), 38400);
+    Receive(*session, "\x13garbage\r\n$GPGGA,no checksum\r\n");
+    EXPECT_EQ(session->State(), SessionState::Speed);
+    Receive(*session, kFixEpoch);
+    EXPECT_EQ(session->State(), SessionState::Ready);
+    EXPECT_EQ(session->Baud(), 38400);
+
+    auto deaf = Make({ReceiverFamily::Sirf, 0});
+    ASSERT_TRUE(deaf->Open(error));
+    for (std::size_t i = 0; i < CSpeedSearch::kCount; ++i) {
+        now += CSpeedSearch::kTryMs / 1000.0;
+        deaf->Poll();
+    }
+    EXPECT_EQ(deaf->State(), SessionState::GaveUp);
+    EXPECT_EQ(deaf->GiveUpReason(), "no valid sentences at any speed");
+    EXPECT_FALSE(deaf->Preparing());
+}
+
+// A watched device going away fails the open run; back, it is opened again
+// at its speed and the campaign goes on.
+TEST_F(ReceiverSessionTest, ADeviceGoneFailsTheRunAndIsOpenedAgainWhenBack) {
+    const std::string path = "/tmp/quenvar-i26-session-device-" + std::to_string(getpid());
+    std::ofstream(path).put('x');
+    auto session = Make({ReceiverFamily::Sirf, 9600}, path);
+    std::string error;
+    ASSERT_TRUE(session->Open(error));
+    CampaignSettings settings;
+    settings.runs = 2;
+    session->Campaign().Start(settings);
+    std::remove(path.c_str());
+    session->Poll();
+    EXPECT_EQ(session->State(), SessionState::Gone);
+    EXPECT_EQ(layer.OpenPorts(), 0);
+    ASSERT_EQ(events.runs.size(), 1u);
+    EXPECT_EQ(events.runs[0].result, RunResult::Failed);
+    EXPECT_EQ(events.runs[0].reason, "device gone: " + path);
+
+    std::ofstream(path).put('x');
+    session->Poll();
+    EXPECT_EQ(session->State(), SessionState::Ready);
+    EXPECT_EQ(layer.OpenPorts(), 1);
+    EXPECT_TRUE(session->Campaign().Meter().Running()) << "the next run started";
+    EXPECT_EQ(events.states,
+              (std::vector<SessionState>{SessionState::Ready, SessionState::Gone,
+                                         SessionState::Ready}));
+    std::remove(path.c_str());
+}
+
+}  // namespace
