@@ -11,6 +11,7 @@
 #include <QTime>
 
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 
 #include <sys/stat.h>
@@ -142,6 +143,7 @@ bool CMonitorDlg::OnInitDialog() {
 
     FillPortList(*m_portCombo);
     m_portCombo->setCurrentIndex(0);
+    DescribePorts();
 
     m_pPort = new CGpsPort(&m_portOwner, CGpsPort::WM_GPS_DATA, m_pLayer);
     StartWatching();
@@ -197,7 +199,7 @@ bool CMonitorDlg::OnInitDialog() {
 
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
-    m_rateSince = CTtffMeter::SteadySeconds();
+    RestartCounters();
     OnStatusTimer();
     m_statusTimer.start(kStatusPeriodMs);
     return true;
@@ -445,6 +447,7 @@ void CMonitorDlg::RefreshPortList() {
         m_portCombo->setCurrentIndex(m_strWantedPort.isEmpty() && m_portCombo->count() > 0 ? 0
                                                                                            : -1);
     }
+    DescribePorts();
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
@@ -561,14 +564,11 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
         line[0] == u'$') {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
+        RestartCounters();  // what came at the wrong speeds is not this receiver's
         ShowReceiver();
     }
     m_rawDataPage.AppendText(line);
-    if (!m_pipeline.LastChecksumOk()) {
-        ++m_nChecksumFailures;
-    }
-    m_lastLineAt = CTtffMeter::SteadySeconds();
-    ++m_nRateLines;
+    m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
     m_ttffCampaign.OnLine(line);
 }
 
@@ -617,7 +617,7 @@ void CMonitorDlg::OnOpenClose() {
         m_satellitePage.Clear();
         m_tablePage.Clear();
         m_strOpenPort = port;
-        m_lastLineAt = -1.0;
+        RestartCounters();
         m_ttffCampaign.PortBack();
         OnStatusTimer();
         return;
@@ -764,6 +764,7 @@ void CMonitorDlg::SetCommandLineBaud(int baud) {
 }
 
 void CMonitorDlg::OnPortSelected() {
+    DescribePorts();
     // What was chosen for this port last time, unless the command line says.
     const std::optional<CReceiverSettings::Choice> saved =
         CReceiverSettings::Load(m_portCombo->currentText());
@@ -803,6 +804,7 @@ void CMonitorDlg::OnSpeedChoiceChanged() {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
         m_nBaud = baud;
+        RestartCounters();
     }
     m_pPort->SetBaudRate(m_nBaud);
     ShowReceiver();
@@ -869,24 +871,72 @@ void CMonitorDlg::OnStatusTimer() {
     }
     m_ttffCampaign.Tick();
 
-    m_statusLine.SetPort(m_strOpenPort, open, m_nBaud);
-    m_statusLine.SetDataAge(open && m_lastLineAt >= 0.0 ? now - m_lastLineAt : -1.0, gone);
-    if (now - m_rateSince >= 1.0) {
-        m_rate = static_cast<double>(m_nRateLines) / (now - m_rateSince);
-        m_nRateLines = 0;
-        m_rateSince = now;
-    }
-    m_statusLine.SetRate(open ? m_rate : 0.0);
-    m_statusLine.SetChecksumFailures(m_nChecksumFailures);
+    m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
+                         m_nBaud);
+    const double last = m_counters.LastSentenceAt();
+    m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
+    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0);
+    m_statusLine.SetChecksumFailures(m_counters.ChecksumFailures());
+    m_statusLine.SetSince(m_counters.Sentences(), m_strCountersSince);
     // Shown once the reader has had to throw bytes away.
-    if (m_pPort && m_pPort->LostBytes() > 0) {
-        m_statusLine.SetField(QStringLiteral("lost"),
-                              QStringLiteral("%1 bytes lost").arg(m_pPort->LostBytes()));
+    const std::uint64_t lost = m_pPort ? m_counters.LostBytes(m_pPort->LostBytes()) : 0;
+    if (lost > 0 || !m_statusLine.FieldText(QStringLiteral("lost")).isEmpty()) {
+        m_statusLine.SetField(QStringLiteral("lost"), QStringLiteral("%1 bytes lost").arg(lost),
+                              QStringLiteral("%1 lost").arg(lost));
+    }
+    if (!open) {
+        m_statusLine.SetPortDescription(m_strSelectedDescription);
     }
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
     if (m_ttffCampaign.Active()) {
         m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
     }
+}
+
+// "/dev/ttyS0, UART: free": the device path, what the system knows of the
+// device, and what the last probe found; "" for a port not in the table.
+QString CMonitorDlg::PortDescription(const QString& name) const {
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    const CPortTable* table = posix ? &posix->Table() : m_pWatcher ? &m_pWatcher->Table() : nullptr;
+    const std::optional<std::string> path =
+        table && !name.isEmpty() ? table->Lookup(name.toStdU16String()) : std::nullopt;
+    if (!path) {
+        return {};
+    }
+    const std::string file = std::filesystem::path(*path).filename().string();
+    const std::string kind = file.rfind("ttyS", 0) == 0 ? std::string("UART")
+                                                         : CPortTable::DescribeDevice(*path);
+    QString text = QString::fromStdString(*path);
+    if (!kind.empty()) {
+        text += QStringLiteral(", ") + QString::fromStdString(kind);
+    }
+    if (posix) {
+        if (const std::optional<CPortState> state = posix->LastProbe(name.toStdU16String())) {
+            text += QStringLiteral(": ") + QString::fromStdString(state->Text());
+        }
+    }
+    return text;
+}
+
+// Each port's description as its tooltip in the list, and the selected one's
+// for the status line while the port is closed.
+void CMonitorDlg::DescribePorts() {
+    if (!m_portCombo) {
+        return;
+    }
+    for (int i = 0; i < m_portCombo->count(); ++i) {
+        m_portCombo->setItemData(i, PortDescription(m_portCombo->itemText(i)), Qt::ToolTipRole);
+    }
+    m_strSelectedDescription = PortDescription(m_portCombo->currentText());
+    if (!IsPortOpenInWindow()) {
+        m_statusLine.SetPort(m_portCombo->currentText(), false, m_nBaud);
+        m_statusLine.SetPortDescription(m_strSelectedDescription);
+    }
+}
+
+void CMonitorDlg::RestartCounters() {
+    m_counters.Restart(CTtffMeter::SteadySeconds(), m_pPort ? m_pPort->LostBytes() : 0);
+    m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {

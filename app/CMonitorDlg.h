@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "pages/CRawDataPage.h"
@@ -142,6 +143,8 @@ public:
     // nothing, "COM3: device gone, waiting for it" or "COM3 reopened
     // (/dev/ttyUSB1)".
     const QString& PortDeviceText() const { return m_strPortDevice; }
+    // What the receive counters say since OPEN or the speed search settled.
+    const CReceiveCounters& Counters() const { return m_counters; }
 
     // ISentenceSink: the pipeline's consumers are the pages.
     void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
@@ -195,6 +198,9 @@ private:
     void ReportOpenFailure(const QString& text);
     void ShowPortDevice(const QString& text);
     void PlaceStatusLine(int cx, int cy);
+    void RestartCounters();
+    QString PortDescription(const QString& name) const;
+    void DescribePorts();
     void OnTtffStart(const CampaignSettings& settings);
     void OnTtffStop();
     void OnTtffExport();
@@ -254,11 +260,9 @@ private:
     CTtffCsvFile m_ttffCsv;
     QString m_strOpenPort;         // the port opened last
     QTimer m_statusTimer;
-    double m_lastLineAt = -1.0;    // monotonic seconds of the last line; -1: none
-    double m_rateSince = 0.0;      // the rate's window
-    long m_nRateLines = 0;
-    double m_rate = 0.0;
-    long m_nChecksumFailures = 0;
+    CReceiveCounters m_counters;   // since OPEN or the speed settled
+    QString m_strCountersSince;    // local time of that, HH:MM:SS
+    QString m_strSelectedDescription;  // the selected port's, while closed
     CReceiverIdentifier m_identifier;
     unsigned m_nShownGeneration = ~0u;
     CSpeedSearch m_speedSearch;

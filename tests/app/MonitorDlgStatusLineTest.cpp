@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "AppTestSupport.h"
@@ -20,6 +21,7 @@
 #include "MessageCatcher.h"
 #include "PtyPair.h"
 #include "app/CMonitorDlg.h"
+#include "pages/CReceiverPage.h"
 #include "pages/CStatusLine.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
@@ -66,6 +68,48 @@ TEST_F(MonitorDlgStatusLineTest, ASilentReceiverTurnsTheAgeIntoAWarningUntilItSp
     ASSERT_TRUE(WaitUntil([&] { return !Line().AgeWarns(); }));
     EXPECT_TRUE(Line().AgeText().startsWith("last sentence ")) << Line().AgeText().toStdString();
     EXPECT_EQ(Line().ChecksumText(), "1 checksum failures");
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+// The counters count the receiver of now: from OPEN, and again from when the
+// speed search settles (what came at the wrong speeds was noise, not the
+// receiver's). Noise reads 0 sentences/s.
+TEST_F(MonitorDlgStatusLineTest, TheCountersStartAgainAtOpenAndWhenTheSpeedSettles) {
+    Make(pty.SlavePath());
+    const QRegularExpression since("^(\\d+) sentences since \\d\\d:\\d\\d:\\d\\d$");
+    EXPECT_TRUE(since.match(Line().SinceText()).hasMatch()) << Line().SinceText().toStdString();
+    const std::string good = Sentence("GPGGA,120000.000,,,,,0,00,,,M,,M,,0000");
+    const std::string bad = "$GPGGA,120001.000,,,,,0,00,,,M,,M,,0000*00\r\n";
+    pty.Send(good + good + bad);
+    ASSERT_TRUE(WaitUntil([&] { return Line().ChecksumText() == "1 checksum failures"; }));
+    EXPECT_TRUE(Line().SinceText().startsWith("2 sentences since ")) << Line().SinceText().toStdString();
+
+    c->openButton->click();  // CLOSE
+    c->openButton->click();  // OPEN
+    ASSERT_EQ(c->openButton->text(), "CLOSE");
+    EXPECT_EQ(Line().ChecksumText(), "0 checksum failures");
+    EXPECT_TRUE(Line().SinceText().startsWith("0 sentences since ")) << Line().SinceText().toStdString();
+    EXPECT_EQ(Line().AgeText(), "no data yet");
+
+    // OPEN with the speed searched: line noise, then the receiver at its speed.
+    c->openButton->click();
+    auto* receiver = dlg->findChild<CReceiverPage*>();
+    ASSERT_NE(receiver, nullptr);
+    ASSERT_TRUE(receiver->SetSpeedChoice(0));
+    c->openButton->click();
+    ASSERT_TRUE(dlg->IsSearchingSpeed());
+    pty.Send(bad + bad + "\x13\x7f$\xe0\xfe*\r\n");
+    ASSERT_TRUE(WaitUntil([&] { return Line().ChecksumText() == "3 checksum failures"; }))
+        << Line().ChecksumText().toStdString();
+    dlg->OnStatusTimer();
+    EXPECT_EQ(Line().RateText(), "0.0 sentences/s");
+    EXPECT_EQ(Line().AgeText(), "no data yet") << "noise is no sentence";
+    pty.Send(good);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->IsSearchingSpeed(); }));
+    dlg->OnStatusTimer();
+    EXPECT_EQ(Line().ChecksumText(), "0 checksum failures");
+    EXPECT_TRUE(Line().SinceText().startsWith("1 sentences since ")) << Line().SinceText().toStdString();
+    EXPECT_TRUE(Line().AgeText().startsWith("last sentence ")) << Line().AgeText().toStdString();
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }
 

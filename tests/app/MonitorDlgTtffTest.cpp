@@ -191,7 +191,9 @@ TEST_F(MonitorDlgTtffTest, ClosingThePortFailsTheOpenRun) {
     ASSERT_EQ(dlg->TtffCampaign().Runs().size(), 1u);
     EXPECT_EQ(dlg->TtffCampaign().Runs()[0].result, RunResult::Failed);
     EXPECT_EQ(dlg->TtffCampaign().Runs()[0].reason, "the port was closed");
-    EXPECT_EQ(dlg->StatusLine().PortText(), "COM1 closed");
+    // Closed, the line says what the port is.
+    EXPECT_EQ(dlg->StatusLine().PortText().toStdString(),
+              "COM1 " + link + ", pseudo-terminal: free");
     // Opened again, the campaign goes on with its next run.
     c->openButton->click();
     ASSERT_EQ(c->openButton->text(), "CLOSE");

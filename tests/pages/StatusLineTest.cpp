@@ -2,6 +2,8 @@
 
 #include "pages/CStatusLine.h"
 
+#include <QLayout>
+
 namespace {
 
 struct AgeCase {
@@ -50,6 +52,56 @@ TEST(StatusLineTest, FieldsShowWhatTheSettersGive) {
     line.SetField("lost", "3 bytes lost");
     EXPECT_EQ(line.FieldText("lost"), "3 bytes lost");
     EXPECT_EQ(line.findChildren<QLabel*>("lost").size(), 1);
+}
+
+// As the width falls the line shows the short forms, then leaves out what is
+// least needed, and never runs past its width; the full text is the tooltip.
+TEST(StatusLineTest, ShorterFormsAsTheWidthFallsWithTheFullTextAsTooltip) {
+    CStatusLine line;
+    line.SetPort("COM2", true, 9600);
+    line.SetDataAge(0.94, false);
+    line.SetRate(22.0);
+    line.SetChecksumFailures(0);
+    line.SetSince(1234, "10:55:08");
+    line.SetField("lost", "3 bytes lost", "3 lost");
+    line.SetTtff("Fixed after 38.2 s (40 RMC)");
+    line.show();
+    const QString full =
+        "COM2 9600 baud | last sentence 0.9 s ago | 22.0 sentences/s | 0 checksum failures | "
+        "1234 sentences since 10:55:08 | 3 bytes lost | Fixed after 38.2 s (40 RMC)";
+    line.resize(3000, CStatusLine::kHeight);
+    EXPECT_EQ(line.ShownText(), full);
+
+    QString before = full;
+    for (int width = 3000; width >= 240; width -= 5) {
+        line.resize(width, CStatusLine::kHeight);
+        line.layout()->activate();
+        const QString shown = line.ShownText();
+        EXPECT_LE(line.layout()->minimumSize().width(), width) << shown.toStdString();
+        EXPECT_LE(shown.size(), before.size()) << "at " << width;
+        EXPECT_EQ(line.toolTip(), full);
+        before = shown;
+    }
+    line.resize(480, CStatusLine::kHeight);
+    EXPECT_TRUE(line.ShownText().startsWith("COM2 9600 | 0.9 s | 22/s | 0 bad"))
+        << line.ShownText().toStdString();
+    // Narrower still: the port, the age, the rate and the failures stay.
+    line.resize(300, CStatusLine::kHeight);
+    EXPECT_TRUE(line.ShownText().startsWith("COM2 9600 | 0.9 s | 22/s | 0 bad"))
+        << line.ShownText().toStdString();
+    EXPECT_FALSE(line.ShownText().contains("since")) << line.ShownText().toStdString();
+}
+
+TEST(StatusLineTest, AClosedPortSaysWhatItIs) {
+    CStatusLine line;
+    line.SetPort("COM1", false, 0);
+    line.SetPortDescription("/dev/ttyS0, UART: free");
+    line.show();
+    EXPECT_EQ(line.PortText(), "COM1 /dev/ttyS0, UART: free");
+    line.resize(200, CStatusLine::kHeight);
+    EXPECT_TRUE(line.ShownText().startsWith("COM1 free")) << line.ShownText().toStdString();
+    line.SetPort("COM1", true, 4800);
+    EXPECT_EQ(line.PortText(), "COM1 4800 baud");
 }
 
 TEST(StatusLineTest, ReceiverTextIsShownAsPlainText) {
