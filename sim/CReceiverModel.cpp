@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "fix/Wgs84.h"
+
 namespace {
 
 constexpr double kDeg = std::numbers::pi / 180.0;
@@ -12,6 +14,7 @@ constexpr double kKnotsPerMetrePerSecond = 1.943844;
 constexpr int kMaxInView = 16;  // per system: four GSV messages of four satellites
 constexpr int kMaxUsed = 12;    // per system: the GSA sentence has twelve PRN fields
 constexpr int kMinUsableSnr = 20;
+constexpr double kGeoidSeparation = 47.6;  // as the GGA sentence says
 
 // Solves the dilution of precision for unit line-of-sight rows [e n u 1]
 // (three dimensions) or [e n 1] (two): the diagonal of (G^T G)^-1. False when
@@ -310,6 +313,14 @@ void CReceiverModel::ComputeDop(const std::vector<SatelliteLook>& used, SimEpoch
 }
 
 void CReceiverModel::MoveFix(SimEpoch& epoch) {
+    if (m_setup.positionNoise || m_setup.hasPositionBias) {
+        PlaceFix(epoch);
+        return;
+    }
+    // The wander below is an AR(1) process: its spread when settled is
+    // 0.2 / sqrt(1 - 0.81) = 0.46 m on each horizontal axis, 1.38 m up.
+    epoch.sigmaHorizontal = 0.2 / std::sqrt(1.0 - 0.81);
+    epoch.sigmaVertical = 0.6 / std::sqrt(1.0 - 0.81);
     const double lastNorth = m_north;
     const double lastEast = m_east;
     // The position wanders a metre or two around the observer.
@@ -330,4 +341,39 @@ void CReceiverModel::MoveFix(SimEpoch& epoch) {
     epoch.longitude =
         m_setup.longitude + m_east / (kMetresPerDegree * std::cos(m_setup.latitude * kDeg));
     epoch.altitude = m_setup.altitude + m_up;
+}
+
+void CReceiverModel::PlaceFix(SimEpoch& epoch) {
+    const double sigma = m_setup.positionNoise.value_or(0.0);
+    const std::array<double, 3>& bias = m_setup.positionBias;
+    Enu offset{bias[0], bias[1], bias[2]};
+    if (sigma > 0.0) {
+        offset.east += sigma * m_random.Normal();
+        offset.north += sigma * m_random.Normal();
+        offset.up += sigma * m_random.Normal();
+    }
+    // A receiver standing still measures its speed by Doppler: a few
+    // centimetres a second, in no direction.
+    const double ve = 0.02 * m_random.Normal();
+    const double vn = 0.02 * m_random.Normal();
+    epoch.speedKnots = std::hypot(ve, vn) * kKnotsPerMetrePerSecond;
+    epoch.course = std::atan2(ve, vn) / kDeg;
+    if (epoch.course < 0.0) {
+        epoch.course += 360.0;
+    }
+    m_bHadFix = true;
+    // The observer's altitude is above the geoid, which the GGA sentence
+    // puts 47.6 m above the ellipsoid.
+    const double height = m_setup.altitude + kGeoidSeparation;
+    const Ecef centre = GeodeticToEcef(m_setup.latitude, m_setup.longitude, height);
+    const Ecef d = EnuToEcef(offset, m_setup.latitude, m_setup.longitude);
+    double latitude = 0.0;
+    double longitude = 0.0;
+    double h = 0.0;
+    EcefToGeodetic({centre.x + d.x, centre.y + d.y, centre.z + d.z}, latitude, longitude, h);
+    epoch.latitude = latitude;
+    epoch.longitude = longitude;
+    epoch.altitude = h - kGeoidSeparation;
+    epoch.sigmaHorizontal = sigma;
+    epoch.sigmaVertical = sigma;
 }

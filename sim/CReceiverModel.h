@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "sim/CConstellation.h"
@@ -28,6 +30,13 @@ public:
         // kMinTrackedCn0 not tracked; and its times to fix scaled.
         double cn0Offset = 0.0;
         double ttffScale = 1.0;
+        // Positions with white noise of this sigma (metres, each axis) in
+        // place of the wander, and offset by the bias (east, north, up),
+        // placed exactly on the WGS-84 ellipsoid; without either, the wander
+        // of old.
+        std::optional<double> positionNoise;
+        std::array<double, 3> positionBias{};
+        bool hasPositionBias = false;
     };
 
     // With a C/N0 offset, weaker signals than this are lost.
@@ -67,6 +76,8 @@ private:
     int Scaled(int seconds) const;
     void ComputeDop(const std::vector<SatelliteLook>& used, SimEpoch& epoch) const;
     void MoveFix(SimEpoch& epoch);
+    // The position set exactly: the observer, the bias and the noise.
+    void PlaceFix(SimEpoch& epoch);
 
     Setup m_setup;
     std::vector<CConstellation> m_constellations;

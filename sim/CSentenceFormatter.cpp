@@ -112,6 +112,9 @@ std::vector<std::string> CSentenceFormatter::Format(const SimEpoch& epoch) {
     }
     out.push_back(Rmc(epoch, talker, HasSignalIds(v)));
     out.push_back(Vtg(epoch, talker));
+    if (m_setup.gst) {
+        out.push_back(Gst(epoch, talker));
+    }
     if (m_setup.zda) {
         out.push_back(Zda(epoch, talker));
     }
@@ -240,6 +243,23 @@ std::string CSentenceFormatter::Vtg(const SimEpoch& e, const char* talker) {
     return MakeSentence(std::string(talker) + Printf("VTG,%.2f,T,,M,%.2f,N,%.1f,K,A",
                                                      PrintedCourse(e.course), e.speedKnots,
                                                      e.speedKnots * kKmhPerKnot));
+}
+
+// $GPGST,120000.000,2.00,2.00,2.00,0.0,2.00,2.00,2.00: the range residuals'
+// RMS (here the horizontal sigma over the HDOP: the range error that gives
+// it), the error ellipse (a circle, the horizontal sigma) and the sigmas of
+// latitude, longitude and altitude, metres.
+std::string CSentenceFormatter::Gst(const SimEpoch& e, const char* talker) {
+    const UtcTime t = UtcTime::FromUnix(e.time);
+    const std::string head = std::string(talker) + "GST," + TimeField(t);
+    if (!e.HasFix()) {
+        return MakeSentence(head + ",,,,,,,");
+    }
+    const double h = e.sigmaHorizontal;
+    const std::string altitude = e.fixMode == 3 ? Printf("%.2f", e.sigmaVertical) : "";
+    return MakeSentence(head + Printf(",%.2f,%.2f,%.2f,0.0,%.2f,%.2f,", e.hdop > 0.0 ? h / e.hdop : h,
+                                      h, h, h, h) +
+                        altitude);
 }
 
 // $GPZDA,110518.000,14,03,2011,00,00

@@ -8,7 +8,8 @@
 #include "sim/SimSystem.h"
 
 // Writes one second of the receiver as a SiRF receiver does, in its order:
-// GGA, GLL (optional), GSA, the GSV group, RMC, VTG, ZDA (optional). Each
+// GGA, GLL (optional), GSA, the GSV group, RMC, VTG, GST (optional), ZDA
+// (optional). Each
 // sentence is complete: "$", fields, "*", checksum, CR LF.
 // With more than one system the fix sentences come from the combined talker
 // ($GN), there is one GSA per system and one GSV group per system (and, with
@@ -22,6 +23,7 @@ public:
         NmeaVersion nmea = NmeaVersion::V2_3;
         std::vector<SimSystem> systems = {SimSystem::Gps};  // in kSimSystems order
         bool dualBand = false;  // a second GSV group per system for the second band
+        bool gst = false;       // GST after VTG
     };
 
     explicit CSentenceFormatter(const Setup& setup) : m_setup(setup) {}
@@ -45,6 +47,7 @@ public:
     static std::string Rmc(const SimEpoch& epoch, const char* talker = "GP",
                            bool navStatus = false);
     static std::string Vtg(const SimEpoch& epoch, const char* talker = "GP");
+    static std::string Gst(const SimEpoch& epoch, const char* talker = "GP");
     static std::string Zda(const SimEpoch& epoch, const char* talker = "GP");
 
     // The number a satellite is sent as: GPS 1-32, GLONASS 65-96; Galileo

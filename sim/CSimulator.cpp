@@ -58,6 +58,11 @@ CSimulator::CSimulator(const SimOptions& options)
     setup.dualBand = options.dualBand;
     setup.cn0Offset = options.cn0Offset;
     setup.ttffScale = options.ttffScale;
+    setup.positionNoise = options.positionNoise;
+    if (options.positionBias) {
+        setup.positionBias = *options.positionBias;
+        setup.hasPositionBias = true;
+    }
     m_model.emplace(setup);
     CSentenceFormatter::Setup format;
     format.gll = options.gll;
@@ -66,6 +71,7 @@ CSimulator::CSimulator(const SimOptions& options)
     format.nmea = options.nmea;
     format.systems = options.systems;
     format.dualBand = options.dualBand;
+    format.gst = options.gst;
     m_formatter.emplace(format);
 }
 

@@ -37,6 +37,10 @@ struct SimEpoch {
     double pdop = 0.0;
     double hdop = 0.0;
     double vdop = 0.0;
+    // The spread of the reported positions about the truth (1 sigma, metres),
+    // which a GST sentence reports.
+    double sigmaHorizontal = 0.0;
+    double sigmaVertical = 0.0;
     // In view, system by system in the order of their GSV groups (at most 16 each).
     std::vector<Satellite> satellites;
     // Keys of the satellites used in the fix, system by system in GSA order

@@ -104,6 +104,23 @@ bool ParseNmeaVersion(const std::string& value, NmeaVersion& out, std::string& e
     return false;
 }
 
+// E,N,U in metres, each within 100 km.
+bool ParseBias(const std::string& value, std::array<double, 3>& bias, std::string& error) {
+    std::size_t start = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        const std::size_t comma = value.find(',', start);
+        if ((k < 2) == (comma == std::string::npos) ||
+            !ToDouble(value.substr(start, comma == std::string::npos ? comma : comma - start),
+                      -100000.0, 100000.0, bias[k])) {
+            error = "--position-bias needs E,N,U in metres (each -100000 to 100000), not \"" +
+                    value + "\"";
+            return false;
+        }
+        start = comma + 1;
+    }
+    return true;
+}
+
 bool ParseBands(const std::string& value, bool& dualBand, std::string& error) {
     if (value == "L1" || value == "L1,L5") {
         dualBand = value != "L1";
@@ -201,6 +218,16 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
             ok = number(-30.0, 30.0, o.cn0Offset);
         } else if (name == "--ttff-scale") {
             ok = number(0.1, 10.0, o.ttffScale);
+        } else if (name == "--position-noise") {
+            double v = 0.0;
+            ok = number(0.0, 1000.0, v);
+            o.positionNoise = v;
+        } else if (name == "--position-bias") {
+            std::array<double, 3> bias{};
+            ok = take() && ParseBias(value, bias, error);
+            o.positionBias = bias;
+        } else if (name == "--gst") {
+            ok = flag(o.gst);
         } else if (name == "--start") {
             ok = take();
             if (ok && value == "hot") {
@@ -393,6 +420,14 @@ Receiver:
                      path; a signal then below 20 dB-Hz is not tracked.
                      Receivers of one --seed and --time see the same sky
   --ttff-scale K     take K times as long to fix after each reset (0.1 to 10)
+  --position-noise M report positions with white noise of M metres (1 sigma)
+                     on each axis, east, north and up, about the observer (in
+                     place of the slow wander of about 0.5 m)
+  --position-bias E,N,U
+                     report positions E metres east, N north and U up of the
+                     observer (before the noise)
+  --gst              also send GST after VTG: the error estimates (1 sigma)
+                     of latitude, longitude and altitude, the noise set
   --gll, --zda       also send GLL, ZDA
   --gsv-every N      send the GSV group every N seconds (default 1)
   --family F         act as a receiver of family sirf, mtk (MediaTek) or ublox:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,6 +32,11 @@ struct SimOptions {
     bool dualBand = false;  // --bands L1,L5
     double cn0Offset = 0.0;  // dB added to every signal
     double ttffScale = 1.0;  // the times to fix scaled
+    // The position: white noise of this many metres (1 sigma) on each axis in
+    // place of the slow wander, and a fixed offset east, north and up.
+    std::optional<double> positionNoise;
+    std::optional<std::array<double, 3>> positionBias;
+    bool gst = false;  // also send GST, the receiver's error estimates
     std::string replayPath;
     bool loop = false;
     double rate = 0.0;       // replay lines per second; 0: by the log's time stamps
