@@ -41,7 +41,8 @@ bool ShowsSystemLetters(const GnssSky& sky) {
 }
 
 bool NeedsSkyDisplay(const GnssSky& sky) {
-    return sky.satellites.size() > kGpsSlotsShown || ShowsSystemLetters(sky);
+    return sky.satellites.size() > kGpsSlotsShown ||
+           (!sky.gpTalkerOnly && ShowsSystemLetters(sky));
 }
 
 char SystemLetter(GnssSystem system) {

@@ -8,12 +8,14 @@
 
 // What the pages show of the sky of all constellations, apart from the
 // drawing. The specified pages keep their twelve GPS slots while the sky is
-// GPS alone with at most twelve satellites; beyond that they show this.
+// GPS alone, or came from $GP sentences alone, with at most twelve
+// satellites; beyond that they show this.
 
 inline constexpr int kGpsSlotsShown = 12;
 
 // Whether the sky needs more than the twelve GPS slots: a satellite of another
-// constellation, or more than twelve in view.
+// constellation that did not come in a $GP sentence (SBAS in a $GPGSV has its
+// slot with its number), or more than twelve in view.
 bool NeedsSkyDisplay(const GnssSky& sky);
 
 // Whether the labels carry the constellation letter: any satellite not GPS.

@@ -347,7 +347,8 @@ private:
             GnssGsvInfo gnss;
             DecodeGsv(line, &gsv, gnss, nullptr);
             if (gp && k >= 1 && k <= 3 &&
-                (gnss.signalId == GnssGsvInfo::kNoSignalId || gnss.signalId == 0 ||
+                (gnss.signalId == GnssGsvInfo::kNoSignalId ||
+                 gnss.signalId == GnssGsvInfo::kEmptySignalId || gnss.signalId == 0 ||
                  gnss.signalId == 1)) {
                 expected = {Call::kSignalGsv, Call::kSatelliteGsv};
             }

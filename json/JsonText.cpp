@@ -1,5 +1,8 @@
 #include "json/JsonText.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -25,11 +28,39 @@ void AppendShortest(std::string& out, T value) {
 }
 
 void AppendUnit(std::string& out, unsigned unit) {
-    out += "\\u";
-    out.push_back(kHex[(unit >> 12) & 0xF]);
-    out.push_back(kHex[(unit >> 8) & 0xF]);
-    out.push_back(kHex[(unit >> 4) & 0xF]);
-    out.push_back(kHex[unit & 0xF]);
+    const char text[6] = {'\\', 'u', kHex[(unit >> 12) & 0xF], kHex[(unit >> 8) & 0xF],
+                          kHex[(unit >> 4) & 0xF], kHex[unit & 0xF]};
+    out.append(text, sizeof text);
+}
+
+// Whether a byte stands in a JSON string as it is.
+bool IsPlain(unsigned char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+}
+
+// Where the run of plain bytes from `at` ends.
+std::size_t PlainEnd(std::string_view bytes, std::size_t at) {
+#if defined(__SSE2__)
+    // Sixteen at a time: a byte is plain when, read as signed, it is above
+    // 0x1F (so below 0x80) and none of 0x7F, '"' and '\\'.
+    while (at + 16 <= bytes.size()) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        const __m128i plain = _mm_andnot_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x7F)),
+                                      _mm_cmpeq_epi8(b, _mm_set1_epi8('"'))),
+                         _mm_cmpeq_epi8(b, _mm_set1_epi8('\\'))),
+            _mm_cmpgt_epi8(b, _mm_set1_epi8(0x1F)));
+        const unsigned mask = ~static_cast<unsigned>(_mm_movemask_epi8(plain)) & 0xFFFFu;
+        if (mask != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(mask));
+        }
+        at += 16;
+    }
+#endif
+    while (at < bytes.size() && IsPlain(static_cast<unsigned char>(bytes[at]))) {
+        ++at;
+    }
+    return at;
 }
 
 }  // namespace
@@ -83,16 +114,23 @@ std::string JsonNumber(double value) {
 }
 
 void AppendJsonEscaped(std::string& out, std::string_view bytes) {
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+    // Runs of bytes that stand as they are (nearly all of a receiver's line)
+    // are appended whole.
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t plain = PlainEnd(bytes, i);
+        out.append(bytes.data() + i, plain - i);
+        if (plain == bytes.size()) {
+            break;
+        }
+        const auto c = static_cast<unsigned char>(bytes[plain]);
         if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(ch);
-        } else if (c >= 0x20 && c < 0x7F) {
-            out.push_back(ch);
+            const char text[2] = {'\\', static_cast<char>(c)};
+            out.append(text, 2);
         } else {
             AppendUnit(out, c);
         }
+        i = plain + 1;
     }
 }
 

@@ -71,6 +71,10 @@ Kind FindTalkerType(std::basic_string_view<Char> text) {
             Wide(text[5]) == t.type[2]) {
             const std::optional<GnssTalker> talker = TalkerOf(Wide(text[1]), Wide(text[2]));
             if (!talker) {
+                // Quectel's GSV and GSA with a system ID, beside the standard ones.
+                if (Wide(text[1]) == u'P' && Wide(text[2]) == u'Q' && t.action != Action::Rmc) {
+                    return {t.action, GnssTalker::kGps, true};
+                }
                 return {};
             }
             return {t.action, *talker};
@@ -120,9 +124,10 @@ bool IsGpsGsa(const GnssGsaInfo& gsa) {
     return true;
 }
 
-// The L1 C/A signal, or a GSV without a signal ID.
+// The L1 C/A signal, or a GSV that names no signal (no field, or an empty one).
 bool IsPrimarySignal(int signalId) {
-    return signalId == GnssGsvInfo::kNoSignalId || signalId == 0 || signalId == 1;
+    return signalId == GnssGsvInfo::kNoSignalId || signalId == GnssGsvInfo::kEmptySignalId ||
+           signalId == 0 || signalId == 1;
 }
 
 // The two checksum characters read as "%02x" reads them: blanks skipped, an
@@ -569,7 +574,9 @@ void CSentencePipeline::Dispatch(const Text& line, Kind kind, bool ok) {
     if (kind.action != Action::Gsa && m_bSkyWanted) {
         m_sky.OnOtherLine();
     }
-    if (ok) {
+    if (ok && kind.quectel) {
+        DispatchQuectel(line, kind.action);
+    } else if (ok) {
         switch (kind.action) {
             case Action::Gsa:
                 DispatchGsa(line, kind.talker);
@@ -645,6 +652,28 @@ void CSentencePipeline::DispatchGsv(const Text& line, GnssTalker talker) {
         }
     } else if (DecodeGsv(line, nullptr, m_gnssGsv, messages)) {
         m_sky.OnGsv(talker, m_gnssGsv);
+    }
+}
+
+template <class Text>
+void CSentencePipeline::DispatchQuectel(const Text& line, Action action) {
+    // The sky only, and never a message box for a proprietary sentence.
+    if (!m_bSkyWanted) {
+        return;
+    }
+    if (action == Action::Gsv) {
+        if (DecodeQuectelGsv(line, m_gnssGsv)) {
+            if (const std::optional<GnssTalker> talker = TalkerOfSystem(m_gnssGsv.systemId)) {
+                m_sky.OnGsv(*talker, m_gnssGsv);
+            }
+        }
+    } else if (action == Action::Gsa) {
+        const bool decoded = DecodeGsa(line, m_otherGsa, m_gnssGsa, nullptr,
+                                       [](const GnssGsaInfo&) { return false; });
+        if (const std::optional<GnssTalker> talker = TalkerOfSystem(m_gnssGsa.systemId);
+            decoded && talker) {
+            m_sky.OnGsa(*talker, m_gnssGsa);
+        }
     }
 }
 

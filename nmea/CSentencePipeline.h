@@ -28,7 +28,7 @@
 // line given as text to HandleSentence.
 //
 // The RMC, GSA and GSV sentences of the other talkers (GN, GL, GA, GB, BD,
-// GQ, GI) are decoded too. They feed the sky of all constellations, which
+// GQ, QZ, GI) are decoded too, and Quectel's $PQGSV and $PQGSA. They feed the sky of all constellations, which
 // goes to UpdateSky whenever it changes. Of the GPS records they give only
 // what a GPS-only page can show:
 // - an RMC of any talker is the current RmcInfo (SatelliteUpdateRmc) and
@@ -37,7 +37,8 @@
 // - a $GNGSA of the GPS system (system ID 1, or without one and with a GPS
 //   number first or no number at all) is handed on as a $GPGSA is;
 // - only $GPGSV messages of the L1 C/A signal (no signal ID, 0 or 1) reach
-//   the GSV calls; the GSV of other talkers and signals reach only the sky.
+//   the GSV calls (an empty last field names no signal); the GSV of other
+//   talkers and signals reach only the sky.
 //
 // UBX frames (u-blox's binary protocol) may come between the lines, in any
 // order with them: a B5 62 outside an NMEA line starts a frame, which is
@@ -61,10 +62,13 @@ public:
     // What is done with a line, by the sentence type found in it.
     enum class Action { None, Gsa, Gsv, Rmc };
 
-    // The action with the talker of the sentence.
+    // The action with the talker of the sentence; quectel for Quectel's
+    // $PQGSV and $PQGSA, whose system ID field names the talker they stand
+    // for (they feed the sky only).
     struct Kind {
         Action action = Action::None;
         GnssTalker talker = GnssTalker::kGps;
+        bool quectel = false;
     };
 
     explicit CSentencePipeline(ISentenceSink& sink);
@@ -228,6 +232,8 @@ private:
     void DispatchGsa(const Text& line, GnssTalker talker);
     template <class Text>
     void DispatchGsv(const Text& line, GnssTalker talker);
+    template <class Text>
+    void DispatchQuectel(const Text& line, Action action);
     template <class Text>
     void DispatchRmc(const Text& line, GnssTalker talker);
     void AdvanceTtffStep(GnssTalker talker);

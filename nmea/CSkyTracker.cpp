@@ -39,15 +39,30 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
     if (gsv.numMessages < 1 || gsv.messageNumber < 1 || gsv.messageNumber > gsv.numMessages) {
         return;
     }
-    Group& g = FindGroup(talker, gsv.signalId);
+    const std::size_t t = static_cast<std::size_t>(talker);
+    if (gsv.signalId >= 0 && !m_bNamesSignals[t]) {
+        // From now on this talker's unnamed signal is a band of its own.
+        m_bNamesSignals[t] = true;
+        for (std::size_t i = 0; i < m_groups.size(); ++i) {
+            if (m_groups[i].talker == talker &&
+                m_groups[i].signalId == GnssGsvInfo::kEmptySignalId) {
+                Drop(i);
+            }
+        }
+    }
+    Sequence& s = m_sequences[t];
     if (gsv.messageNumber == 1) {
-        g.pending.clear();
-        g.numMessages = gsv.numMessages;
-    } else if (gsv.messageNumber != g.nextMessage || gsv.numMessages != g.numMessages) {
-        g.nextMessage = 0;  // a message was lost: wait for the next group
+        s.pending.clear();
+        s.signalIds.clear();
+        s.numMessages = gsv.numMessages;
+    } else if (gsv.messageNumber != s.nextMessage || gsv.numMessages != s.numMessages) {
+        s.nextMessage = 0;  // a message was lost: wait for the next sequence
         return;
     }
-    g.nextMessage = gsv.messageNumber + 1;
+    s.nextMessage = gsv.messageNumber + 1;
+    if (std::find(s.signalIds.begin(), s.signalIds.end(), gsv.signalId) == s.signalIds.end()) {
+        s.signalIds.push_back(gsv.signalId);
+    }
     const GnssNumbering numbering = NumberingOf(talker, 0);
     for (int m = 0; m < gsv.count; ++m) {
         const GnssGsvInfo::Satellite& sat = gsv.sat[m];
@@ -55,13 +70,61 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
             continue;
         }
         if (const std::optional<SatelliteId> id = IdentifySatellite(numbering, sat.number)) {
-            g.pending.push_back({*id, sat.elevation, sat.azimuth, sat.snr});
+            s.pending.push_back({gsv.signalId, {*id, sat.elevation, sat.azimuth, sat.snr}});
         }
     }
     if (gsv.messageNumber == gsv.numMessages) {
-        g.nextMessage = 0;
-        Complete(static_cast<std::size_t>(&g - m_groups.data()), Now());
+        s.nextMessage = 0;
+        Finish(talker, s);
     }
+}
+
+void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence) {
+    const std::int64_t now = Now();
+    const bool shared = sequence.signalIds.size() > 1;
+    for (const int signalId : sequence.signalIds) {
+        Group& g = FindGroup(talker, signalId);
+        g.pending.clear();
+        for (const auto& [signal, entry] : sequence.pending) {
+            if (signal == signalId) {
+                g.pending.push_back(entry);
+            }
+        }
+        g.shared = shared;
+        Complete(static_cast<std::size_t>(&g - m_groups.data()), now);
+    }
+    // A signal that a sequence of several signals named before and this one
+    // does not: no satellite on it now (a receiver that puts both bands in
+    // one sequence sends one band alone when nothing is seen on the other).
+    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+        Group& g = m_groups[i];
+        if (g.talker == talker && g.shared && g.complete &&
+            std::find(sequence.signalIds.begin(), sequence.signalIds.end(), g.signalId) ==
+                sequence.signalIds.end()) {
+            g.shared = false;
+            g.pending.clear();
+            Complete(i, now);
+        }
+    }
+}
+
+void CSkyTracker::Drop(std::size_t group) {
+    Group& g = m_groups[group];
+    if (!g.complete) {
+        return;
+    }
+    g.complete = false;
+    std::vector<Entry> before;
+    before.swap(g.latest);
+    Merge(group, before);
+}
+
+std::string_view CSkyTracker::BandOf(const Group& group, GnssSystem system) const {
+    if (group.signalId == GnssGsvInfo::kEmptySignalId) {
+        return m_bNamesSignals[static_cast<std::size_t>(group.talker)] ? kOtherBand
+                                                                       : BandName(system, 0);
+    }
+    return BandName(system, group.signalId);
 }
 
 void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
@@ -104,10 +167,7 @@ void CSkyTracker::Expire(std::int64_t now) {
             continue;
         }
         if (now - g.stamp >= kExpiryMs || now < g.stamp) {
-            g.complete = false;
-            std::vector<Entry> before;
-            before.swap(g.latest);
-            Merge(i, before);
+            Drop(i);
         } else {
             m_nNextExpiry = std::min(m_nNextExpiry, g.stamp + kExpiryMs);
         }
@@ -161,7 +221,12 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
             m_bChanged = true;
         }
         SkySatellite& sat = sats[i];
-        if (sat.elevation != e.elevation || sat.azimuth != e.azimuth) {
+        // A band reported without a position leaves the one another group gives.
+        const bool positioned =
+            e.elevation >= 0 || e.azimuth >= 0 ||
+            std::none_of(m_sources[i].begin(), m_sources[i].end(),
+                         [&](const BandSource& b) { return b.group != group; });
+        if (positioned && (sat.elevation != e.elevation || sat.azimuth != e.azimuth)) {
             sat.elevation = e.elevation;
             sat.azimuth = e.azimuth;
             m_bChanged = true;
@@ -171,19 +236,34 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
     }
     // The satellites no group reports any more leave, in one pass.
     if (removed) {
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < sats.size(); ++k) {
-            if (!sats[k].snr.empty()) {
-                if (kept != k) {
-                    sats[kept] = std::move(sats[k]);
-                    m_sources[kept] = std::move(m_sources[k]);
-                }
-                ++kept;
-            }
-        }
-        sats.resize(kept);
-        m_sources.resize(kept);
+        RemoveEmpty();
     }
+    bool gpOnly = !sats.empty();
+    for (std::size_t k = 0; gpOnly && k < m_sources.size(); ++k) {
+        for (const BandSource& source : m_sources[k]) {
+            gpOnly = gpOnly && m_groups[source.group].talker == GnssTalker::kGps;
+        }
+    }
+    if (m_sky.gpTalkerOnly != gpOnly) {
+        m_sky.gpTalkerOnly = gpOnly;
+        m_bChanged = true;
+    }
+}
+
+void CSkyTracker::RemoveEmpty() {
+    std::vector<SkySatellite>& sats = m_sky.satellites;
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < sats.size(); ++k) {
+        if (!sats[k].snr.empty()) {
+            if (kept != k) {
+                sats[kept] = std::move(sats[k]);
+                m_sources[kept] = std::move(m_sources[k]);
+            }
+            ++kept;
+        }
+    }
+    sats.resize(kept);
+    m_sources.resize(kept);
 }
 
 void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) {
@@ -201,7 +281,7 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
         }
     }
     // The same band from another group: the latest report wins.
-    const std::string_view band = BandName(e.id.system, signalId);
+    const std::string_view band = BandOf(m_groups[group], e.id.system);
     for (std::size_t b = 0; b < sat.snr.size(); ++b) {
         if (sat.snr[b].band == band) {
             m_groups[sources[b].group].overtaken = true;
@@ -217,14 +297,16 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
     // ID 6 or 7, after E5a's 1), the others in the order of their signal IDs,
     // an unnamed signal last.
     const std::string_view primary = BandName(e.id.system, 0);
-    auto order = [&](int id) {
-        if (id == GnssGsvInfo::kUnknownSignalId) {
+    auto order = [&](std::size_t g) {
+        const int id = m_groups[g].signalId;
+        const std::string_view name = BandOf(m_groups[g], e.id.system);
+        if (name == kOtherBand) {
             return 16;
         }
-        return BandName(e.id.system, id) == primary ? -1 : id;
+        return name == primary ? -1 : id;
     };
     std::size_t at = 0;
-    while (at < sources.size() && order(sources[at].signalId) <= order(signalId)) {
+    while (at < sources.size() && order(sources[at].group) <= order(group)) {
         ++at;
     }
     sat.snr.insert(sat.snr.begin() + static_cast<std::ptrdiff_t>(at),
@@ -306,6 +388,10 @@ void CSkyTracker::OnTime(const std::string& time) {
 
 void CSkyTracker::Clear() {
     m_groups.clear();
+    for (Sequence& s : m_sequences) {
+        s = Sequence{};
+    }
+    std::fill(std::begin(m_bNamesSignals), std::end(m_bNamesSignals), false);
     m_nNextExpiry = INT64_MAX;
     m_used.fill(0);
     m_pendingUsed.fill(0);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "nmea/GnssGsaInfo.h"
@@ -13,10 +15,17 @@
 
 // Builds the sky of all constellations from the GSV and GSA sentences of
 // every talker:
-// - each talker's GSV group, and in NMEA 4.10 each signal's, has its own
-//   message numbering; a group counts once all its messages came in order;
+// - a talker's GSV sequence is its messages 1 to N in order, whatever signal
+//   each names (a dual-band receiver may put both bands in one sequence, or
+//   send a sequence per signal); it counts once all its messages came, and
+//   each message's satellites then go to the group of their talker and
+//   signal;
 // - the sky is the union of the latest complete group of each talker and
-//   signal: a satellite reported on two bands keeps an SNR for each;
+//   signal: a satellite reported on two bands keeps an SNR for each. A GSV
+//   whose signal field is empty is the primary band while its talker names
+//   no signal, and a band of its own ("other") beside named ones;
+// - a group that one sequence of several signals filled, and the next such
+//   sequence of its talker leaves out, is empty;
 // - a group not completed again for kExpiryMs leaves the sky, and with it the
 //   satellites no other group reports;
 // - a satellite is used when it stands in the GSA lists of the current epoch:
@@ -25,6 +34,8 @@
 class CSkyTracker {
 public:
     static constexpr std::int64_t kExpiryMs = 5000;
+    // The band of a signal a talker leaves unnamed beside signals it names.
+    static constexpr std::string_view kOtherBand = "other";
 
     // Milliseconds of a clock that does not go back; the monitor's steady
     // clock unless one is given.
@@ -74,8 +85,6 @@ private:
     struct Group {
         GnssTalker talker = GnssTalker::kGps;
         int signalId = -1;
-        int numMessages = 0;
-        int nextMessage = 0;  // 0: waiting for a message 1
         std::vector<Entry> pending;
         std::vector<Entry> latest;  // sorted by satellite
         bool complete = false;
@@ -83,7 +92,18 @@ private:
         // Another group took over a band of this one's satellites: the next
         // complete group goes into the sky even when it repeats the last.
         bool overtaken = false;
+        // Last filled by a sequence of several signals.
+        bool shared = false;
     };
+
+    // A talker's GSV messages so far, each satellite with its message's signal.
+    struct Sequence {
+        int numMessages = 0;
+        int nextMessage = 0;  // 0: waiting for a message 1
+        std::vector<std::pair<int, Entry>> pending;
+        std::vector<int> signalIds;  // named by its messages, in order
+    };
+    static constexpr std::size_t kTalkers = 7;
 
     // Which group gave each band of a satellite, in the order of the sky.
     struct BandSource {
@@ -96,7 +116,13 @@ private:
     using UsedSet = std::array<std::uint64_t, 7 * 4>;
 
     Group& FindGroup(GnssTalker talker, int signalId);
+    // A talker's whole sequence: its satellites to their groups.
+    void Finish(GnssTalker talker, Sequence& sequence);
     void Complete(std::size_t group, std::int64_t now);
+    // Takes a complete group's satellites out of the sky.
+    void Drop(std::size_t group);
+    // The band a group's satellites are on.
+    std::string_view BandOf(const Group& group, GnssSystem system) const;
     void Expire(std::int64_t now);
     // Puts the group's latest satellites into the sky, and removes those of
     // before (sorted) that it no longer reports.
@@ -104,6 +130,8 @@ private:
     // Where the satellite stands in the sky, or where it would go, looking
     // on from index from (the satellites come sorted).
     std::size_t Find(const SatelliteId& id, std::size_t from) const;
+    // The satellites left without a band leave the sky.
+    void RemoveEmpty();
     void SetBand(std::size_t index, std::size_t group, const Entry& entry);
     bool RemoveBand(std::size_t index, std::size_t group);
     void EndGsaRun();
@@ -114,6 +142,8 @@ private:
 
     Clock m_clock;
     std::vector<Group> m_groups;
+    Sequence m_sequences[kTalkers];
+    bool m_bNamesSignals[kTalkers] = {};  // the talker sent a GSV with a signal ID
     std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire before
     std::int64_t m_nLastNow = INT64_MIN;
     UsedSet m_used = {};

@@ -18,12 +18,16 @@ struct GnssGsvInfo {
     int satellitesInView = 0;
     Satellite sat[4] = {};
     int count = 0;      // satellite blocks in the sentence, 0 to 4
-    // The last field after whole blocks: its hexadecimal digit; kNoSignalId
-    // when the sentence has no such field, kUnknownSignalId when it is empty
-    // or no digit (a receiver's second band left unnamed).
+    // The last field after whole blocks when it is one hexadecimal digit (the
+    // signal ID of NMEA 4.10); kNoSignalId when the sentence has no such
+    // field, kEmptySignalId when it is empty (a receiver's second band left
+    // unnamed, or a trailing comma). Any other text there is a satellite's.
     static constexpr int kNoSignalId = -1;
-    static constexpr int kUnknownSignalId = -2;
+    static constexpr int kEmptySignalId = -2;
     int signalId = kNoSignalId;
+    // Of Quectel's $PQGSV only: the NMEA 4.11 system ID after the signal ID
+    // (1 GPS ... 6 NavIC); 0 for every other GSV.
+    int systemId = 0;
 
     bool operator==(const GnssGsvInfo&) const = default;
 };

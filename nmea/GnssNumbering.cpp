@@ -65,6 +65,7 @@ constexpr TalkerRow kTalkers[] = {
     {u'G', u'B', GnssTalker::kBeiDou, N::kBeiDou},     // BeiDou, NMEA 4.10 and later
     {u'B', u'D', GnssTalker::kBeiDou, N::kBeiDou},     // BeiDou, older receivers
     {u'G', u'Q', GnssTalker::kQzss, N::kQzss},         // QZSS, NMEA 4.11
+    {u'Q', u'Z', GnssTalker::kQzss, N::kQzss},         // QZSS, as some receivers name it
     {u'G', u'I', GnssTalker::kNavIc, N::kNavIc},       // NavIC (IRNSS)
 };
 
@@ -102,6 +103,17 @@ std::optional<GnssTalker> TalkerOf(char16_t first, char16_t second) {
         }
     }
     return std::nullopt;
+}
+
+std::optional<GnssTalker> TalkerOfSystem(int systemId) {
+    // GPS under the combined talker: only $GP sentences are the GPS pages'.
+    constexpr GnssTalker kBySystemId[] = {GnssTalker::kCombined, GnssTalker::kGlonass,
+                                          GnssTalker::kGalileo,  GnssTalker::kBeiDou,
+                                          GnssTalker::kQzss,     GnssTalker::kNavIc};
+    if (systemId < 1 || systemId > 6) {
+        return std::nullopt;
+    }
+    return kBySystemId[systemId - 1];
 }
 
 GnssNumbering NumberingOf(GnssTalker talker, int systemId) {

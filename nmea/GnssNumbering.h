@@ -25,7 +25,7 @@ enum class GnssTalker : std::uint8_t {
     kGlonass,   // GL
     kGalileo,   // GA
     kBeiDou,    // GB, and BD of older receivers
-    kQzss,      // GQ
+    kQzss,      // GQ, and QZ
     kNavIc,     // GI
     kCombined,  // GN: the combined solution
 };
@@ -40,6 +40,11 @@ struct SatelliteId {
 
 // The talker of the two letters after "$", if it is one of the decoded ones.
 std::optional<GnssTalker> TalkerOf(char16_t first, char16_t second);
+
+// The talker whose sentences a system ID (1 GPS ... 6 NavIC, as Quectel's
+// $PQGSV and $PQGSA carry it) stands for: GPS is the combined talker's, since
+// only $GP sentences feed the GPS pages; nothing for another ID.
+std::optional<GnssTalker> TalkerOfSystem(int systemId);
 
 // The numbering a sentence of this talker uses; systemId is a GSA's system ID
 // field (1 GPS ... 6 NavIC), 0 where the sentence has none.

@@ -49,6 +49,10 @@ struct GnssSky {
     // two-dimensional, 3 three-dimensional), for the colour of used satellites;
     // 0 before the first GSA.
     int fixMode = 0;
+    // Every satellite came from $GP sentences (an SBAS satellite in a $GPGSV
+    // too): the GPS pages' twelve slots can show such a sky whatever its
+    // numbers. False for an empty sky.
+    bool gpTalkerOnly = false;
 
     bool operator==(const GnssSky&) const = default;
 };

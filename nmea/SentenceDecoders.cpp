@@ -20,6 +20,7 @@ namespace {
 // which NMEA 4.10 ends with a signal ID after four satellite blocks.
 constexpr int kFieldCount = 20;
 constexpr int kGsvFieldCount = 21;
+constexpr int kQuectelGsvFieldCount = 22;  // and the system ID
 
 // The decoders read a line of 16-bit characters or of bytes (a byte is the
 // character of the same value); Char is char16_t or char.
@@ -73,7 +74,7 @@ public:
 private:
     const Char* m_text = nullptr;
     std::size_t m_size = 0;
-    std::size_t m_begin[kGsvFieldCount + 1];  // up to m_count, set by Start, Cut and End
+    std::size_t m_begin[kQuectelGsvFieldCount + 1];  // up to m_count, set by Start, Cut and End
     std::size_t m_count = 0;
 };
 
@@ -492,10 +493,19 @@ int HexDigit(Text<Char> text) {
     return -1;
 }
 
-// Both GSV records from one reading of each field; count: the fields of
-// the line, its name included.
+// Whether the last field after whole blocks is a signal ID: one hexadecimal
+// digit, or empty (no signal named, as a trailing comma leaves it).
 template <class Char>
-void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& gnss) {
+bool IsSignalField(Text<Char> text) {
+    return text.empty() || HexDigit(text) >= 0;
+}
+
+// Both GSV records from one reading of each field; count: the fields of
+// the line, its name included. With systemField (Quectel's $PQGSV) the last
+// field is the system ID, the one before it the signal ID.
+template <class Char>
+void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& gnss,
+                 bool systemField = false) {
     const IntField total = ReadInt(f, 1);
     const IntField number = ReadInt(f, 2);
     const IntField inView = ReadInt(f, 3);
@@ -507,8 +517,14 @@ void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& g
     gnss.numMessages = Or(total, 0);
     gnss.messageNumber = Or(number, 0);
     gnss.satellitesInView = Or(inView, 0);
+    if (systemField && count > 4) {
+        const int system = HexDigit(f[static_cast<std::size_t>(count - 1)]);
+        gnss.systemId = system < 0 ? 0 : system;
+        --count;
+    }
     const int after = count - 4;  // fields after the three of the header
-    const bool hasSignal = after > 0 && after % 4 == 1;
+    const bool hasSignal = after > 0 && after % 4 == 1 &&
+                           IsSignalField(f[static_cast<std::size_t>(count - 1)]);
     const int satelliteFields = hasSignal ? after - 1 : after;
     gnss.count = satelliteFields <= 0 ? 0 : std::min(4, (satelliteFields + 3) / 4);
     // The GPS record takes all four blocks (absent fields read as empty),
@@ -538,7 +554,7 @@ void FillBothGsv(const Fields<Char>& f, int count, GsvInfo* info, GnssGsvInfo& g
     }
     if (hasSignal) {
         const int digit = HexDigit(f[static_cast<std::size_t>(count - 1)]);
-        gnss.signalId = digit < 0 ? GnssGsvInfo::kUnknownSignalId : digit;
+        gnss.signalId = digit < 0 ? GnssGsvInfo::kEmptySignalId : digit;
     } else {
         gnss.signalId = GnssGsvInfo::kNoSignalId;
     }
@@ -612,17 +628,19 @@ bool DecodeGsaText(Text<Char> line, GsaInfo& info, GnssGsaInfo& gnss, IMessageSi
 }
 
 template <class Char>
-bool DecodeGsvText(Text<Char> line, GsvInfo* info, GnssGsvInfo& gnss, IMessageSink* messages) {
+bool DecodeGsvText(Text<Char> line, GsvInfo* info, GnssGsvInfo& gnss, IMessageSink* messages,
+                   bool systemField = false) {
     if (info) {
         *info = GsvInfo{};
     }
     gnss = GnssGsvInfo{};
     Fields<Char> f;
     int count = 0;
-    if (!SplitFields(line, f, messages, kGsvFieldCount, &count)) {
+    if (!SplitFields(line, f, messages, systemField ? kQuectelGsvFieldCount : kGsvFieldCount,
+                     &count)) {
         return false;
     }
-    FillBothGsv(f, count, info, gnss);
+    FillBothGsv(f, count, info, gnss, systemField);
     return true;
 }
 
@@ -664,9 +682,10 @@ void ParseGsv(std::u16string_view line, GsvInfo& info, IMessageSink* messages) {
     Fields<char16_t> f;
     int count = 0;
     if (SplitFields(line, f, messages, kGsvFieldCount, &count)) {
-        // A last field after whole satellite blocks is the signal ID of NMEA
-        // 4.10, not the number of a satellite.
-        if (count > 4 && (count - 4) % 4 == 1) {
+        // A last field after whole satellite blocks that is one hexadecimal
+        // digit is the signal ID of NMEA 4.10, not the number of a satellite.
+        if (count > 4 && (count - 4) % 4 == 1 &&
+            HexDigit(f[static_cast<std::size_t>(count - 1)]) >= 0) {
             f.ClearLast();
         }
         FillGsv(f, info);
@@ -696,6 +715,13 @@ bool DecodeGsv(std::u16string_view line, GsvInfo* info, GnssGsvInfo& gnss,
 }
 bool DecodeGsv(std::string_view line, GsvInfo* info, GnssGsvInfo& gnss, IMessageSink* messages) {
     return DecodeGsvText(line, info, gnss, messages);
+}
+
+bool DecodeQuectelGsv(std::u16string_view line, GnssGsvInfo& gnss) {
+    return DecodeGsvText(line, nullptr, gnss, nullptr, true);
+}
+bool DecodeQuectelGsv(std::string_view line, GnssGsvInfo& gnss) {
+    return DecodeGsvText(line, nullptr, gnss, nullptr, true);
 }
 
 bool DecodeRmc(std::u16string_view line, RmcInfo& info, GnssRmcInfo& gnss,

@@ -37,6 +37,11 @@ bool DecodeGsa(std::string_view line, GsaInfo& info, GnssGsaInfo& gnss, IMessage
 bool DecodeGsv(std::u16string_view line, GsvInfo* info, GnssGsvInfo& gnss,
                IMessageSink* messages);
 bool DecodeGsv(std::string_view line, GsvInfo* info, GnssGsvInfo& gnss, IMessageSink* messages);
+// Quectel's $PQGSV: a GSV with one field more, the system ID after the
+// signal ID (gnss.systemId); no GPS record, and no message for a line with
+// too many fields (false then).
+bool DecodeQuectelGsv(std::u16string_view line, GnssGsvInfo& gnss);
+bool DecodeQuectelGsv(std::string_view line, GnssGsvInfo& gnss);
 bool DecodeRmc(std::u16string_view line, RmcInfo& info, GnssRmcInfo& gnss,
                IMessageSink* messages);
 bool DecodeRmc(std::string_view line, RmcInfo& info, GnssRmcInfo& gnss, IMessageSink* messages);

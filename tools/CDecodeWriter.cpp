@@ -1,6 +1,8 @@
 #include "tools/CDecodeWriter.h"
 
+#include <cstring>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 
 #include "fix/CFixStream.h"
@@ -10,197 +12,190 @@
 
 namespace {
 
-void AppendEscaped(std::string& out, const std::u16string& text) {
-    AppendJsonString(out, text);
-}
-
-// A one-character field: its character as a string, empty when 0.
-void AppendChar(std::string& out, char c) {
-    AppendEscaped(out, c ? std::u16string(1, static_cast<char16_t>(static_cast<unsigned char>(c)))
-                         : std::u16string());
-}
-
-// A real that overflowed (1e999, or 3.5e38 as a float) has no JSON form: it is
-// written as null.
-template <class T>
-void AppendNumber(std::string& out, T value) {
-    if constexpr (std::is_floating_point_v<T>) {
-        AppendJsonNumber(out, value);
-    } else if constexpr (std::is_signed_v<T>) {
-        AppendJsonNumber(out, static_cast<std::int64_t>(value));
-    } else {
-        AppendJsonNumber(out, static_cast<std::uint64_t>(value));
-    }
-}
-
+// One call's JSON line.
 class CJson {
 public:
-    explicit CJson(const char* call) { m_text = std::string("{\"call\":\"") + call + '"'; }
-    CJson& Key(const char* key) {
-        m_text += ",\"";
-        m_text += key;
-        m_text += "\":";
+    template <std::size_t N>
+    CJson(CJsonOut& out, const char (&call)[N]) : m_out(out) {
+        m_out.Literal("{\"call\":\"");
+        m_out.Literal(call);
+        m_out.Char('"');
+    }
+    template <std::size_t N>
+    CJson& Key(const char (&key)[N]) {
+        m_out.Literal(",\"");
+        m_out.Literal(key);
+        m_out.Literal("\":");
         return *this;
     }
-    template <class T>
-    CJson& Number(const char* key, T value) {
+    // A real that overflowed (1e999, or 3.5e38 as a float) has no JSON form:
+    // it is written as null.
+    template <class T, std::size_t N>
+    CJson& Number(const char (&key)[N], T value) {
         Key(key);
-        AppendNumber(m_text, value);
+        m_out.Number(value);
         return *this;
     }
-    CJson& Char(const char* key, char c) {
+    // A one-character field: its character as a string, empty when 0.
+    template <std::size_t N>
+    CJson& Char(const char (&key)[N], char c) {
         Key(key);
-        AppendChar(m_text, c);
+        m_out.String(std::string_view(&c, c ? 1 : 0));
         return *this;
     }
-    CJson& Text(const char* key, const std::u16string& text) {
+    template <class String, std::size_t N>
+    CJson& Text(const char (&key)[N], const String& text) {
         Key(key);
-        AppendEscaped(m_text, text);
+        m_out.String(text);
         return *this;
     }
-    CJson& Bool(const char* key, bool value) {
+    template <std::size_t N>
+    CJson& Bool(const char (&key)[N], bool value) {
         Key(key);
-        m_text += value ? "true" : "false";
+        m_out.Bool(value);
         return *this;
     }
-    CJson& Raw(const char* key, const std::string& json) {
-        Key(key);
-        m_text += json;
-        return *this;
+    void Done() {
+        m_out.Literal("}\n");
+        m_out.LineDone();
     }
-    std::string Done() { return m_text + '}'; }
 
 private:
-    std::string m_text;
+    CJsonOut& m_out;
 };
 
 // The satellite a number of a GPS record stands for, as the sky names it:
 // ,"system":"SBAS","svid":131 (null for no satellite).
-void AppendSatellite(std::string& out, unsigned prn) {
+void WriteSatellite(CJsonOut& out, unsigned prn) {
     const std::optional<SatelliteId> id = prn ? IdentifySatellite(GnssNumbering::kRanges,
                                                                   static_cast<int>(prn))
                                               : std::nullopt;
     if (!id) {
-        out += ",\"system\":null,\"svid\":null";
+        out.Literal(",\"system\":null,\"svid\":null");
         return;
     }
-    out += ",\"system\":\"";
-    out += GnssSystemName(id->system);
-    out += "\",\"svid\":";
-    AppendNumber(out, static_cast<unsigned>(id->prn));
+    out.Literal(",\"system\":\"");
+    out.Bytes(GnssSystemName(id->system));
+    out.Literal("\",\"svid\":");
+    out.Number(static_cast<unsigned>(id->prn));
 }
 
-CJson GsaJson(const char* call, const GsaInfo& gsa, bool systems) {
-    std::string prn = "[";
+template <std::size_t N>
+void WriteGsa(CJsonOut& out, const char (&call)[N], const GsaInfo& gsa, bool systems) {
+    CJson json(out, call);
+    json.Char("mode", gsa.mode).Number("fixMode", static_cast<unsigned>(gsa.fixMode)).Key("prn");
     for (int i = 0; i < 12; ++i) {
-        if (i) {
-            prn += ',';
-        }
-        AppendNumber(prn, static_cast<unsigned>(gsa.prn[i]));
+        out.Char(i ? ',' : '[');
+        out.Number(static_cast<unsigned>(gsa.prn[i]));
     }
-    prn += ']';
-    CJson json(call);
+    out.Char(']');
     if (systems) {
         // The GSA's satellites with their constellations, in list order.
-        std::string sats = "[";
+        json.Key("satellites");
         for (int i = 0; i < 12; ++i) {
-            sats += i ? ",{\"prn\":" : "{\"prn\":";
-            AppendNumber(sats, static_cast<unsigned>(gsa.prn[i]));
-            AppendSatellite(sats, gsa.prn[i]);
-            sats += '}';
+            if (i) {
+                out.Literal(",{\"prn\":");
+            } else {
+                out.Literal("[{\"prn\":");
+            }
+            out.Number(static_cast<unsigned>(gsa.prn[i]));
+            WriteSatellite(out, gsa.prn[i]);
+            out.Char('}');
         }
-        sats += ']';
-        json.Char("mode", gsa.mode)
-            .Number("fixMode", static_cast<unsigned>(gsa.fixMode))
-            .Raw("prn", prn)
-            .Raw("satellites", sats)
-            .Number("pdop", gsa.pdop)
-            .Number("hdop", gsa.hdop)
-            .Number("vdop", gsa.vdop);
-        return json;
+        out.Char(']');
     }
-    json.Char("mode", gsa.mode)
-        .Number("fixMode", static_cast<unsigned>(gsa.fixMode))
-        .Raw("prn", prn)
-        .Number("pdop", gsa.pdop)
-        .Number("hdop", gsa.hdop)
-        .Number("vdop", gsa.vdop);
-    return json;
+    json.Number("pdop", gsa.pdop).Number("hdop", gsa.hdop).Number("vdop", gsa.vdop).Done();
 }
 
-CJson GsvJson(const char* call, const GsvInfo& gsv, bool systems) {
-    std::string sats = "[";
-    for (int i = 0; i < 4; ++i) {
-        const GsvSatellite& s = gsv.sat[i];
-        if (i) {
-            sats += ',';
-        }
-        sats += "{\"prn\":";
-        AppendNumber(sats, static_cast<unsigned>(s.prn));
-        if (systems) {
-            AppendSatellite(sats, s.prn);
-        }
-        sats += ",\"elevation\":";
-        AppendNumber(sats, static_cast<unsigned>(s.elevation));
-        sats += ",\"azimuth\":";
-        AppendNumber(sats, static_cast<unsigned>(s.azimuth));
-        sats += ",\"snr\":";
-        AppendNumber(sats, static_cast<unsigned>(s.snr));
-        sats += '}';
-    }
-    sats += ']';
-    CJson json(call);
+template <std::size_t N>
+void WriteGsv(CJsonOut& out, const char (&call)[N], const GsvInfo& gsv, bool systems) {
+    CJson json(out, call);
     json.Number("numMessages", static_cast<unsigned>(gsv.numMessages))
         .Number("messageNumber", static_cast<unsigned>(gsv.messageNumber))
         .Number("satellitesInView", static_cast<unsigned>(gsv.satellitesInView))
-        .Raw("sat", sats);
-    return json;
+        .Key("sat");
+    for (int i = 0; i < 4; ++i) {
+        const GsvSatellite& s = gsv.sat[i];
+        if (i) {
+            out.Literal(",{\"prn\":");
+        } else {
+            out.Literal("[{\"prn\":");
+        }
+        out.Number(static_cast<unsigned>(s.prn));
+        if (systems) {
+            WriteSatellite(out, s.prn);
+        }
+        out.Literal(",\"elevation\":");
+        out.Number(static_cast<unsigned>(s.elevation));
+        out.Literal(",\"azimuth\":");
+        out.Number(static_cast<unsigned>(s.azimuth));
+        out.Literal(",\"snr\":");
+        out.Number(static_cast<unsigned>(s.snr));
+        out.Char('}');
+    }
+    out.Char(']');
+    json.Done();
+}
+
+// A small number, or null where the receiver left the field empty (-1).
+template <class T>
+void AppendNumberOrNull(std::string& out, T value) {
+    if (value < 0) {
+        out += "null";
+    } else {
+        AppendJsonNumber(out, value);
+    }
 }
 
 }  // namespace
 
-CDecodeWriter::CDecodeWriter(std::FILE* out, Options options) : m_out(out), m_options(options) {}
+CDecodeWriter::CDecodeWriter(std::FILE* out, Options options)
+    : m_out(out), m_options(options), m_json(out) {}
 
-void CDecodeWriter::Write(const std::string& json) {
-    if (m_options.summary || m_options.sky || m_options.fix) {
-        return;
-    }
-    std::fwrite(json.data(), 1, json.size(), m_out);
-    std::fputc('\n', m_out);
+bool CDecodeWriter::Writes() const {
+    return !(m_options.summary || m_options.sky || m_options.fix);
+}
+
+CDecodeWriter::~CDecodeWriter() {
+    Flush();
+}
+
+void CDecodeWriter::Flush() {
+    m_json.Flush();
 }
 
 void CDecodeWriter::SignalUpdateGsa(const GsaInfo& gsa) {
     ++m_gsa;
-    if (!m_options.summary) {
-        Write(GsaJson("SignalUpdateGsa", gsa, m_options.raw).Done());
+    if (Writes()) {
+        WriteGsa(m_json, "SignalUpdateGsa", gsa, m_options.raw);
     }
 }
 
 void CDecodeWriter::SatelliteUpdateGsa(const GsaInfo& gsa) {
-    if (!m_options.summary) {
-        Write(GsaJson("SatelliteUpdateGsa", gsa, m_options.raw).Done());
+    if (Writes()) {
+        WriteGsa(m_json, "SatelliteUpdateGsa", gsa, m_options.raw);
     }
 }
 
 void CDecodeWriter::SignalUpdateGsv(const GsvInfo& gsv) {
     ++m_gsv;
-    if (!m_options.summary) {
-        Write(GsvJson("SignalUpdateGsv", gsv, m_options.raw).Done());
+    if (Writes()) {
+        WriteGsv(m_json, "SignalUpdateGsv", gsv, m_options.raw);
     }
 }
 
 void CDecodeWriter::SatelliteUpdateGsv(const GsvInfo& gsv) {
-    if (!m_options.summary) {
-        Write(GsvJson("SatelliteUpdateGsv", gsv, m_options.raw).Done());
+    if (Writes()) {
+        WriteGsv(m_json, "SatelliteUpdateGsv", gsv, m_options.raw);
     }
 }
 
 void CDecodeWriter::SatelliteUpdateRmc(const RmcInfo& rmc) {
     ++m_rmc;
-    if (m_options.summary) {
+    if (!Writes()) {
         return;
     }
-    CJson json("SatelliteUpdateRmc");
+    CJson json(m_json, "SatelliteUpdateRmc");
     json.Number("hour", static_cast<unsigned>(rmc.hour))
         .Number("minute", static_cast<unsigned>(rmc.minute))
         .Number("second", rmc.second)
@@ -217,13 +212,13 @@ void CDecodeWriter::SatelliteUpdateRmc(const RmcInfo& rmc) {
         .Char("variation", rmc.variation)
         .Char("variationDirection", rmc.variationDirection)
         .Char("modeIndicator", rmc.modeIndicator);
-    Write(json.Done());
+    json.Done();
 }
 
 void CDecodeWriter::AdvanceTtff() {
     ++m_nTtffCount;
-    if (!m_options.summary) {
-        Write(CJson("AdvanceTtff").Number("count", m_nTtffCount).Done());
+    if (Writes()) {
+        CJson(m_json, "AdvanceTtff").Number("count", m_nTtffCount).Done();
     }
 }
 
@@ -231,56 +226,121 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     if (!m_options.sky || m_options.summary) {
         return;
     }
-    std::string out = "{\"time\":";
-    if (sky.time.empty()) {
-        out += "null";
-    } else {
-        AppendJsonString(out, sky.time);
-    }
-    out += ",\"satellites\":[";
+    // Each satellite's part of the line is made again only when the
+    // satellite changed since the last sky; a sky whose parts are all the
+    // same as the last one's makes the same line (it shows no fix mode: a
+    // change of that alone prints nothing) and is not written.
+    std::vector<SkyEntry>& last = m_skyEntries;
+    std::vector<SkyEntry>& next = m_nextSkyEntries;
+    next.resize(sky.satellites.size());
+    bool changed = next.size() != last.size();
+    std::size_t j = 0;  // where the last sky's entries are looked through
     for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
         const SkySatellite& s = sky.satellites[i];
-        out += i ? ",{\"system\":\"" : "{\"system\":\"";
-        out += GnssSystemName(s.system);
-        out += "\",\"prn\":";
-        AppendNumber(out, static_cast<unsigned>(s.prn));
-        out += ",\"elevation\":";
-        if (s.elevation < 0) {
-            out += "null";
+        SkyEntry& entry = next[i];
+        entry.key.Set(s);
+        // Both skies are ordered by constellation and number: the same
+        // satellite stands at or after where the previous one was found.
+        std::size_t k = j;
+        while (k < last.size() &&
+               (last[k].key.system != s.system || last[k].key.prn != s.prn)) {
+            ++k;
+        }
+        if (k < last.size() && entry.key.complete && last[k].key == entry.key) {
+            // The last sky's part, taken over: the last sky's entries are
+            // not read again once taken (see below).
+            entry.json.swap(last[k].json);
+            j = k + 1;
+            // Another satellite than before at this place: the line changed.
+            changed = changed || k != i;
         } else {
-            AppendNumber(out, s.elevation);
+            MakeSatelliteJson(entry.json, s);
+            // Up to here every part stood where it stood: the part here is
+            // as it was unless it reads otherwise.
+            changed = changed || i >= last.size() || entry.json != last[i].json;
         }
-        out += ",\"azimuth\":";
-        if (s.azimuth < 0) {
-            out += "null";
-        } else {
-            AppendNumber(out, s.azimuth);
-        }
-        out += ",\"snr\":{";
-        for (std::size_t b = 0; b < s.snr.size(); ++b) {
-            if (b) {
-                out += ',';
-            }
-            AppendEscaped(out, std::u16string(s.snr[b].band.begin(), s.snr[b].band.end()));
-            out += ':';
-            if (s.snr[b].snr < 0) {
-                out += "null";
-            } else {
-                AppendNumber(out, s.snr[b].snr);
-            }
-        }
-        out += "},\"used\":";
-        out += s.used ? "true" : "false";
-        out += '}';
     }
-    out += "]}\n";
-    // The line shows no fix mode: a change of that alone prints nothing.
-    const std::size_t satellites = out.find(",\"satellites\":");
-    if (out.compare(satellites, std::string::npos, m_lastSky) == 0) {
+    last.swap(next);
+    if (!changed) {
         return;
     }
-    m_lastSky.assign(out, satellites);
-    std::fwrite(out.data(), 1, out.size(), m_out);
+    m_json.Literal("{\"time\":");
+    if (sky.time.empty()) {
+        m_json.Literal("null");
+    } else {
+        m_json.String(sky.time);
+    }
+    m_json.Literal(",\"satellites\":[");
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        if (i) {
+            m_json.Char(',');
+        }
+        m_json.Bytes(last[i].json);
+    }
+    m_json.Literal("]}\n");
+    m_json.LineDone();
+}
+
+void CDecodeWriter::SkyKey::Set(const SkySatellite& s) {
+    system = s.system;
+    prn = s.prn;
+    elevation = s.elevation;
+    azimuth = s.azimuth;
+    used = s.used;
+    complete = s.snr.size() <= kMaxBands;
+    bands = static_cast<std::uint8_t>(complete ? s.snr.size() : 0);
+    for (std::size_t b = 0; b < bands; ++b) {
+        const BandSnr& snr = s.snr[b];
+        Band& band = bandList[b];
+        band.snr = snr.snr;
+        if (snr.band.size() > sizeof band.name) {
+            complete = false;
+            bands = 0;
+            return;
+        }
+        band.length = static_cast<std::uint8_t>(snr.band.size());
+        band.name = 0;
+        std::memcpy(&band.name, snr.band.data(), snr.band.size());
+    }
+}
+
+bool CDecodeWriter::SkyKey::operator==(const SkyKey& other) const {
+    if (system != other.system || prn != other.prn || elevation != other.elevation ||
+        azimuth != other.azimuth || used != other.used || complete != other.complete ||
+        bands != other.bands) {
+        return false;
+    }
+    for (std::size_t b = 0; b < bands; ++b) {
+        const Band& x = bandList[b];
+        const Band& y = other.bandList[b];
+        if (x.snr != y.snr || x.length != y.length || x.name != y.name) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CDecodeWriter::MakeSatelliteJson(std::string& out, const SkySatellite& s) {
+    out.assign("{\"system\":\"");
+    out += GnssSystemName(s.system);
+    out += "\",\"prn\":";
+    AppendJsonNumber(out, static_cast<unsigned>(s.prn));
+    out += ",\"elevation\":";
+    AppendNumberOrNull(out, s.elevation);
+    out += ",\"azimuth\":";
+    AppendNumberOrNull(out, s.azimuth);
+    out += ",\"snr\":{";
+    for (std::size_t b = 0; b < s.snr.size(); ++b) {
+        if (b) {
+            out += ',';
+        }
+        AppendJsonString(out, std::string_view(s.snr[b].band));
+        out += ':';
+        AppendNumberOrNull(out, s.snr[b].snr);
+    }
+    out += "},\"used\":";
+    out += s.used ? "true" : "false";
+    out += '}';
 }
 
 bool CDecodeWriter::CountLine(bool ok) {
@@ -309,10 +369,8 @@ void CDecodeWriter::AppendText(const std::u16string& line) {
     }
     const bool ok = CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk()
                                           : CSentencePipeline::VerifyChecksum(line));
-    if (m_options.raw && !m_options.summary && !m_options.sky) {
-        CJson json("AppendText");
-        json.Text("line", line).Bool("checksum", ok);
-        Write(json.Done());
+    if (m_options.raw && Writes()) {
+        CJson(m_json, "AppendText").Text("line", line).Bool("checksum", ok).Done();
     }
 }
 
@@ -322,12 +380,16 @@ void CDecodeWriter::AppendLine(std::string_view line) {
         CountLine(m_pPipeline ? m_pPipeline->LastChecksumOk() : false);
         return;
     }
-    // Only the raw output writes the line itself.
-    if (!m_pPipeline || (m_options.raw && !m_options.summary && !m_options.sky)) {
+    if (!m_pPipeline) {
         AppendText(WidenBytes(line));
         return;
     }
-    CountLine(m_pPipeline->LastChecksumOk());
+    const bool ok = CountLine(m_pPipeline->LastChecksumOk());
+    // Only the raw output writes the line itself, escaped from its bytes as
+    // AppendText escapes them widened.
+    if (m_options.raw && Writes()) {
+        CJson(m_json, "AppendText").Text("line", line).Bool("checksum", ok).Done();
+    }
 }
 
 void CDecodeWriter::AppendUbxFrame(std::span<const std::uint8_t> frame, bool checksumOk) {
@@ -349,35 +411,36 @@ void CDecodeWriter::AppendUbxFrame(std::span<const std::uint8_t> frame, bool che
 
 void CDecodeWriter::ShowMessage(const std::u16string& text) {
     ++m_messages;
-    if (!m_options.summary) {
-        Write(CJson("ShowMessage").Text("text", text).Done());
+    if (Writes()) {
+        CJson(m_json, "ShowMessage").Text("text", text).Done();
     }
 }
 
 void CDecodeWriter::Finish(std::uint64_t bytes) {
+    Flush();
     if (!m_options.summary) {
         return;
     }
     std::string out = "{\"bytes\":";
-    AppendNumber(out, bytes);
+    AppendJsonNumber(out, bytes);
     out += ",\"lines\":";
-    AppendNumber(out, m_lines);
+    AppendJsonNumber(out, m_lines);
     out += ",\"checksumFailures\":";
-    AppendNumber(out, m_checksumFailures);
+    AppendJsonNumber(out, m_checksumFailures);
     out += ",\"gsa\":";
-    AppendNumber(out, m_gsa);
+    AppendJsonNumber(out, m_gsa);
     out += ",\"gsv\":";
-    AppendNumber(out, m_gsv);
+    AppendJsonNumber(out, m_gsv);
     out += ",\"rmc\":";
-    AppendNumber(out, m_rmc);
+    AppendJsonNumber(out, m_rmc);
     out += ",\"messages\":";
-    AppendNumber(out, m_messages);
+    AppendJsonNumber(out, m_messages);
     out += ",\"resets\":" + m_resetsJson;
     out += ",\"ttffCount\":";
-    AppendNumber(out, m_nTtffCount);
+    AppendJsonNumber(out, m_nTtffCount);
     out += ",\"ttff\":";
     if (m_nTtffAtFix >= 0) {
-        AppendNumber(out, m_nTtffAtFix);
+        AppendJsonNumber(out, m_nTtffAtFix);
     } else {
         out += "null";
     }

@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "nmea/GnssSky.h"
+#include "tools/CJsonOut.h"
 
 #include "nmea/ISentenceSink.h"
 
@@ -22,6 +26,9 @@ public:
     };
 
     CDecodeWriter(std::FILE* out, Options options);
+    ~CDecodeWriter() override;
+    CDecodeWriter(const CDecodeWriter&) = delete;
+    CDecodeWriter& operator=(const CDecodeWriter&) = delete;
 
     void SignalUpdateGsa(const GsaInfo& gsa) override;
     void SignalUpdateGsv(const GsvInfo& gsv) override;
@@ -44,11 +51,16 @@ public:
     // The resets found in the input, a JSON array, for the summary.
     void SetResetsJson(std::string json) { m_resetsJson = std::move(json); }
 
-    // Called when the input has ended; writes the summary when asked for.
+    // Called when the input has ended; writes what is pending, then the
+    // summary when asked for.
     void Finish(std::uint64_t bytes);
+    // Writes the JSON lines still pending to the output (also done by
+    // Finish and on destruction).
+    void Flush();
 
 private:
-    void Write(const std::string& json);
+    // Whether the calls are written (not with --summary, --sky or --fix).
+    bool Writes() const;
     // Counts a line handed on, whose checksum held or not; returns ok.
     bool CountLine(bool ok);
 
@@ -65,6 +77,37 @@ private:
     std::uint64_t m_ubxFrames = 0;  // every frame, good or not
     const CSentencePipeline* m_pPipeline = nullptr;
     CFixStream* m_pFixStream = nullptr;
-    std::string m_lastSky = ",\"satellites\":[]}\n";  // of the sky line last written
+    CJsonOut m_json;  // the lines, on their way to m_out
+    // The satellites of the sky last seen, each with its part of the sky
+    // line; and the room for the next sky's.
+    // What a satellite's part shows, kept without allocating: a satellite
+    // on more bands than kept here, or with a longer band name, is not
+    // complete and its part is always made again.
+    struct SkyKey {
+        static constexpr std::size_t kMaxBands = 4;
+        struct Band {
+            int snr = -1;
+            std::uint8_t length = 0;
+            std::uint64_t name = 0;  // its bytes
+        };
+        GnssSystem system = GnssSystem::kGps;
+        std::uint16_t prn = 0;
+        int elevation = -1;
+        int azimuth = -1;
+        bool used = false;
+        bool complete = false;
+        std::uint8_t bands = 0;
+        Band bandList[kMaxBands];
+
+        void Set(const SkySatellite& s);
+        bool operator==(const SkyKey& other) const;
+    };
+    struct SkyEntry {
+        SkyKey key;
+        std::string json;
+    };
+    static void MakeSatelliteJson(std::string& out, const SkySatellite& s);
+    std::vector<SkyEntry> m_skyEntries;
+    std::vector<SkyEntry> m_nextSkyEntries;
     std::string m_resetsJson = "[]";
 };

@@ -52,8 +52,9 @@ void Usage(std::FILE* out) {
         "              {\"time\":\"hhmmss.ss\" or null,\"satellites\":[{\"system\":\"GPS\",\"prn\":5,\n"
         "              \"elevation\":1,\"azimuth\":47,\"snr\":{\"L1\":23},\"used\":true},...]}\n"
         "              system: GPS, SBAS, GLONASS, Galileo, BeiDou, QZSS or NavIC; prn: the\n"
-        "              number within the system; snr: one entry per band, null where the\n"
-        "              receiver left it empty (also elevation and azimuth). A satellite that\n"
+        "              number within the system; snr: one entry per band (\"other\" for a\n"
+        "              signal the receiver leaves unnamed beside signals it names), null where\n"
+        "              the receiver left it empty (also elevation and azimuth). A satellite that\n"
         "              no group reports for 5 s of the receiver's RMC time leaves the sky.\n"
         "  --fix       only the fix, one object per navigation epoch (the GGA, RMC, GSA,\n"
         "              GST and VTG sentences of one UTC time, of any talker), such as\n"
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
     fixStream.Flush();
     resets.Finish();
     if (ttffOnly) {
+        writer.Flush();
         for (const CResetLogScanner::Reset& reset : resets.Resets()) {
             const std::string line = CResetLogScanner::Json(reset) + "\n";
             std::fwrite(line.data(), 1, line.size(), stdout);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "json/JsonText.h"
@@ -79,6 +80,31 @@ TEST(JsonString, EveryByteComesOutAsAsciiJsonAndReadsBack) {
     std::string wide;
     AppendJsonString(wide, std::u16string(u"\u00e9\u20ac\""));
     EXPECT_EQ(wide, "\"\\u00e9\\u20ac\\\"\"");
+}
+
+TEST(JsonString, BytesEscapeAsTheirWidenedTextWhereverTheSpecialOnesStand) {
+    // Lines of every length around the sixteen-byte steps, each with a few
+    // bytes that need escaping anywhere in them.
+    const char special[] = {'"', '\\', '\r', '\n', 0, 0x1F, 0x7F, '\x80', '\xff', ' ', '~'};
+    std::mt19937 random(25);
+    for (int round = 0; round < 20000; ++round) {
+        std::string bytes(random() % 70, 'a');
+        for (char& c : bytes) {
+            c = static_cast<char>(0x20 + random() % 0x5F);
+        }
+        for (int k = static_cast<int>(random() % 4); k > 0 && !bytes.empty(); --k) {
+            bytes[random() % bytes.size()] = special[random() % sizeof special];
+        }
+        std::string fromBytes = "x";
+        AppendJsonEscaped(fromBytes, bytes);
+        std::u16string widened;
+        for (const char c : bytes) {
+            widened.push_back(static_cast<unsigned char>(c));
+        }
+        std::string fromText = "x";
+        AppendJsonEscaped(fromText, widened);
+        ASSERT_EQ(fromBytes, fromText) << round;
+    }
 }
 
 }  // namespace

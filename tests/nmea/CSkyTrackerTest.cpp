@@ -106,7 +106,7 @@ TEST_F(SkyTrackerTest, TwoBandsKeepBothSnrs) {
     // A second band the receiver leaves unnamed is a band of its own.
     Feed("$GBGSV,1,1,01,08,49,229,27,1*00");
     Feed("$GBGSV,1,1,01,08,49,229,,*00");
-    EXPECT_EQ(Sky().back(), "C8 49/229 B1I:27 ?:-1");
+    EXPECT_EQ(Sky().back(), "C8 49/229 B1I:27 other:-1");
 }
 
 TEST_F(SkyTrackerTest, AGroupNotRepeatedForFiveSecondsLeaves) {

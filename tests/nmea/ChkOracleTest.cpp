@@ -566,7 +566,6 @@ enum class GnssRule {
     kHarnessSkipsComments,
     kSkyBeforeGroupsComplete,
     kCycleSoFar,
-    kProprietaryGsv,
     kNoTpvAfterRmc,
     kStatusNotValid,
     kNoAzimuthNoPosition,
@@ -591,9 +590,6 @@ constexpr GnssRuleInfo kGnssRules[] = {
      "gpsd's report after a GSV group that another talker's or signal's group follows lists the "
      "groups of the cycle so far; ours keeps the latest of every group, so only the report after "
      "a cycle's last group is compared"},
-    {GnssRule::kProprietaryGsv, "ProprietaryGsv",
-     "gpsd decodes Quectel's $PQGSV (a GSV with a system ID after the signal ID); the monitor "
-     "shows proprietary sentences raw only, so gpsd's satellites of that system are not in our sky"},
     {GnssRule::kNoTpvAfterRmc, "NoTpvAfterRmc",
      "gpsd reports a cycle once, after the sentence it takes as the cycle's end; an RMC in the "
      "middle of a cycle gets no TPV of its own"},
@@ -705,33 +701,49 @@ TEST_P(GnssChkOracle, SkyAgreesWithGpsd) {
 
     // The talker and signal of every GSV group of the log, and where each has
     // first come whole: before that our sky cannot hold all of gpsd's list.
+    // A sequence is a talker's messages 1 to N, whatever signals they name;
+    // Quectel's $PQGSV stands for the talker of its system ID.
+    auto gsvFields = [](const std::string& sentence) {
+        std::vector<std::string> f = SplitFields(sentence);
+        if (f[0] == "$PQGSV" && f.size() > 4) {
+            f[0] = "$" + f.back() + "QGSV";  // the system in place of the talker
+            f.pop_back();
+        }
+        if (f[0].size() != 6 || f[0].substr(3) != "GSV" || f.size() <= 3) {
+            f.clear();
+        }
+        return f;
+    };
+    auto signalKey = [](const std::vector<std::string>& f) {
+        const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1 && f.back().size() <= 1;
+        return f[0].substr(1, 2) + (signal ? f.back() : "");
+    };
     std::map<std::string, bool> groupsSeen;
     std::size_t allSeenAt = chk.size();
-    bool proprietary = false;
-    for (std::size_t i = 0; i < chk.size(); ++i) {
-        const std::vector<std::string> f = SplitFields(chk[i].sentence);
-        if (chk[i].sentence.starts_with("$PQGSV")) {
-            proprietary = true;
-        }
-        if (f[0].size() == 6 && f[0].substr(3) == "GSV" && !f[0].starts_with("$PQ")) {
-            const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1;
-            groupsSeen.emplace(f[0].substr(1, 2) + (signal ? f.back() : ""), false);
+    for (const ChkEntry& e : chk) {
+        if (const std::vector<std::string> f = gsvFields(e.sentence); !f.empty()) {
+            groupsSeen.emplace(signalKey(f), false);
         }
     }
     std::map<std::string, int> nextMessage;
+    std::map<std::string, std::vector<std::string>> named;
     for (std::size_t i = 0; i < chk.size() && allSeenAt == chk.size(); ++i) {
-        const std::vector<std::string> f = SplitFields(chk[i].sentence);
-        if (f[0].size() != 6 || f[0].substr(3) != "GSV" || f.size() <= 3 ||
-            f[0].starts_with("$PQ")) {
+        const std::vector<std::string> f = gsvFields(chk[i].sentence);
+        if (f.empty()) {
             continue;
         }
-        const bool signal = f.size() > 4 && (f.size() - 4) % 4 == 1;
-        const std::string key = f[0].substr(1, 2) + (signal ? f.back() : "");
+        const std::string talker = f[0].substr(1, 2);
         const int number = std::atoi(f[2].c_str());
-        int& next = nextMessage[key];
+        int& next = nextMessage[talker];
         next = number == 1 || number == next ? number + 1 : 0;
+        if (number == 1) {
+            named[talker].clear();
+        }
+        named[talker].push_back(signalKey(f));
         if (next > 0 && f[1] == f[2]) {
-            groupsSeen[key] = true;
+            for (const std::string& key : named[talker]) {
+                groupsSeen[key] = true;
+            }
             if (std::all_of(groupsSeen.begin(), groupsSeen.end(),
                             [](const auto& g) { return g.second; })) {
                 allSeenAt = i;
@@ -808,15 +820,6 @@ TEST_P(GnssChkOracle, SkyAgreesWithGpsd) {
         std::map<std::pair<int, int>, const SkySatellite*> got;
         for (const SkySatellite& s : mine.satellites) {
             got[{static_cast<int>(s.system), s.prn}] = &s;
-        }
-        for (auto it = wanted.begin(); it != wanted.end();) {
-            if (proprietary && got.find(it->first) == got.end() &&
-                it->first.first == static_cast<int>(GnssSystem::kBeiDou)) {
-                ++uses[GnssRule::kProprietaryGsv];
-                it = wanted.erase(it);
-            } else {
-                ++it;
-            }
         }
         std::vector<std::pair<int, int>> wantedKeys;
         std::vector<std::pair<int, int>> gotKeys;

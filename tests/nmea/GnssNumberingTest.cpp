@@ -89,7 +89,7 @@ TEST(GnssNumberingTest, TalkersAndSystemIds) {
         {"GL", GnssTalker::kGlonass, N::kGlonass}, {"GA", GnssTalker::kGalileo, N::kGalileo},
         {"GB", GnssTalker::kBeiDou, N::kBeiDou},   {"BD", GnssTalker::kBeiDou, N::kBeiDou},
         {"GQ", GnssTalker::kQzss, N::kQzss},       {"GI", GnssTalker::kNavIc, N::kNavIc},
-        {"PQ", std::nullopt, N::kRanges},          {"QZ", std::nullopt, N::kRanges},
+        {"PQ", std::nullopt, N::kRanges},          {"QZ", GnssTalker::kQzss, N::kQzss},
         {"gp", std::nullopt, N::kRanges},
     };
     for (const Case& c : cases) {

@@ -10,12 +10,16 @@
 #include <QLabel>
 #include <QTableWidget>
 
+#include <QLineEdit>
+
 #include "controls/CSkySignalView.h"
 #include "controls/CSkyView.h"
 #include "controls/SatelliteColour.h"
 #include "controls/SkyDisplay.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSatelliteTablePage.h"
+#include "nmea/CSentencePipeline.h"
+#include "nmea/ISentenceSink.h"
 #include "pages/CSignalPage.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/resource.h"
@@ -311,6 +315,129 @@ TEST_F(SkyPagesTest, TableChangesItsCellsInPlaceKeepingTheUsersOrderAndSelection
     EXPECT_EQ(t->item(t->selectionModel()->selectedRows()[0].row(), 1)->text(), "5");
     EXPECT_EQ(t->horizontalHeader()->sortIndicatorSection(), 2);
     EXPECT_EQ(t->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+}  // namespace
+
+namespace {
+
+// The pipeline's calls to the Signal and Satellite pages, as the main dialog
+// makes them; the sky only when asked for.
+class PagesSink : public ISentenceSink {
+public:
+    PagesSink(CSignalPage& signal, CSatellitePage& satellite, bool sky)
+        : m_signal(signal), m_satellite(satellite), m_bSky(sky) {}
+    void ShowMessage(const std::u16string&) override {}
+    void SignalUpdateGsa(const GsaInfo& gsa) override { m_signal.UpdateGsa(gsa); }
+    void SignalUpdateGsv(const GsvInfo& gsv) override { m_signal.UpdateGsv(gsv); }
+    void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellite.UpdateGsa(gsa); }
+    void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellite.UpdateGsv(gsv); }
+    void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellite.UpdateRmc(rmc); }
+    void AdvanceTtff() override {}
+    void UpdateSky(const GnssSky& sky) override {
+        if (m_bSky) {
+            m_signal.UpdateSky(sky);
+            m_satellite.UpdateSky(sky);
+        }
+    }
+    void AppendText(const std::u16string&) override {}
+
+private:
+    CSignalPage& m_signal;
+    CSatellitePage& m_satellite;
+    bool m_bSky;
+};
+
+std::string Sentence(const std::string& body) {
+    unsigned x = 0;
+    for (std::size_t i = 1; i < body.size(); ++i) {
+        x ^= static_cast<unsigned char>(body[i]);
+    }
+    char sum[8];
+    std::snprintf(sum, sizeof sum, "*%02X\r\n", x);
+    return body + sum;
+}
+
+void Feed(CSentencePipeline& pipeline, const std::vector<std::string>& bodies) {
+    for (const std::string& body : bodies) {
+        for (const char c : Sentence(body)) {
+            pipeline.OnByte(static_cast<std::uint8_t>(c));
+        }
+    }
+}
+
+// A SiRF receiver with SBAS on: ten satellites in $GPGSV, two of them SBAS
+// (122 by its PRN, 46 by its NMEA number: PRN 133).
+const std::vector<std::string> kSbasStream = {
+    "$GPGSA,A,3,05,12,17,02,,,,,,,,,2.0,1.1,1.7",
+    "$GPGSV,3,1,10,05,40,120,41,12,07,300,22,17,60,045,38,02,20,200,30",
+    "$GPGSV,3,2,10,03,30,010,25,06,50,090,35,07,70,180,44,08,15,250,18",
+    "$GPGSV,3,3,10,122,06,050,25,46,05,031,28",
+};
+
+// The specified pages as the records alone draw them, beside the same pages
+// given the sky too: a $GP stream of twelve satellites at most keeps the
+// twelve slots whatever its numbers, and the first satellite of another
+// talker, or the thirteenth, brings the drawing of every constellation.
+TEST_F(SkyPagesTest, SbasInGpgsvKeepsTheSpecifiedSlotsWithTheirNumbers) {
+    CSignalPage plainSignal;
+    CSatellitePage plainSatellite;
+    ASSERT_TRUE(plainSignal.Create(&m_dialog));
+    ASSERT_TRUE(plainSatellite.Create(&m_dialog));
+    for (QWidget* page :
+         {static_cast<QWidget*>(&plainSignal), static_cast<QWidget*>(&plainSatellite)}) {
+        page->setGeometry(0, 0, 794, 422);
+        page->show();
+    }
+    PagesSink plain(plainSignal, plainSatellite, false);
+    PagesSink withSky(m_signal, m_satellite, true);
+    CSentencePipeline plainPipeline(plain);
+    CSentencePipeline skyPipeline(withSky);
+    Feed(plainPipeline, kSbasStream);
+    Feed(skyPipeline, kSbasStream);
+
+    ASSERT_EQ(skyPipeline.Sky().satellites.size(), 10u);
+    EXPECT_EQ(skyPipeline.Sky().satellites.back().system, GnssSystem::kSbas);
+    EXPECT_FALSE(m_signal.ShowsSky());
+    auto* view = qobject_cast<CSkyView*>(CDialogBuilder::Find(&m_satellite, IDC_SKY_VIEW));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->ShowsSky());
+    auto* box = qobject_cast<QLineEdit*>(CDialogBuilder::Find(&m_signal, 1030 + 8));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "122");
+    EXPECT_TRUE(Grab(m_signal) == Grab(plainSignal));
+    EXPECT_TRUE(Grab(m_satellite) == Grab(plainSatellite));
+
+    // A GLONASS satellite.
+    Feed(skyPipeline, {"$GLGSV,1,1,01,65,10,100,30"});
+    EXPECT_TRUE(m_signal.ShowsSky());
+    EXPECT_TRUE(view->ShowsSky());
+
+    // Thirteen satellites of $GP sentences alone.
+    CSentencePipeline thirteen(withSky);
+    m_signal.Clear();
+    m_satellite.Clear();
+    Feed(thirteen, {"$GPGSV,4,1,13,01,10,010,30,02,10,020,30,03,10,030,30,04,10,040,30",
+                    "$GPGSV,4,2,13,05,10,050,30,06,10,060,30,07,10,070,30,08,10,080,30",
+                    "$GPGSV,4,3,13,09,10,090,30,10,10,100,30,11,10,110,30,12,10,120,30",
+                    "$GPGSV,4,4,13,122,10,130,30"});
+    EXPECT_TRUE(m_signal.ShowsSky());
+    EXPECT_TRUE(view->ShowsSky());
+}
+
+// A $GPGSV whose last field is empty (a trailing comma) reaches the pages: a
+// group of none after a group of one empties the columns.
+TEST_F(SkyPagesTest, AGsvWithAnEmptyLastFieldReachesThePages) {
+    PagesSink sink(m_signal, m_satellite, true);
+    CSentencePipeline pipeline(sink);
+    auto* box = qobject_cast<QLineEdit*>(CDialogBuilder::Find(&m_signal, 1030));
+    ASSERT_NE(box, nullptr);
+    Feed(pipeline, {"$GPGSV,1,1,01,05,40,083,46,"});
+    EXPECT_EQ(box->text(), "05");
+    EXPECT_EQ(pipeline.Sky().satellites.size(), 1u);
+    Feed(pipeline, {"$GPGSV,1,1,00,"});
+    EXPECT_EQ(box->text(), "");
+    EXPECT_TRUE(pipeline.Sky().satellites.empty());
 }
 
 }  // namespace
