@@ -400,12 +400,13 @@ void CDecodeWriter::AppendUbxFrame(std::span<const std::uint8_t> frame, bool che
     if (m_nTtffAtFix < 0 && m_pPipeline && m_pPipeline->IsFixed()) {
         m_nTtffAtFix = m_nTtffCount;
     }
-    if (m_options.raw && !m_options.summary && !m_options.sky) {
+    if (m_options.raw && Writes()) {
         // The frame as the raw view shows it: its marker line.
-        CJson json("AppendUbxFrame");
         const std::string marker = UbxMarkerLine(frame, checksumOk);
-        json.Text("line", std::u16string(marker.begin(), marker.end())).Bool("checksum", checksumOk);
-        Write(json.Done());
+        CJson(m_json, "AppendUbxFrame")
+            .Text("line", std::u16string(marker.begin(), marker.end()))
+            .Bool("checksum", checksumOk)
+            .Done();
     }
 }
 
@@ -450,13 +451,13 @@ void CDecodeWriter::Finish(std::uint64_t bytes) {
         // and the good ones by message.
         const CUbxDecoder& ubx = m_pPipeline->Ubx();
         out += ",\"ubx\":{\"frames\":";
-        AppendNumber(out, m_ubxFrames);
+        AppendJsonNumber(out, m_ubxFrames);
         out += ",\"badFrames\":";
-        AppendNumber(out, m_pPipeline->UbxBadFrames());
+        AppendJsonNumber(out, m_pPipeline->UbxBadFrames());
         out += ",\"unknown\":";
-        AppendNumber(out, ubx.Totals().unknown);
+        AppendJsonNumber(out, ubx.Totals().unknown);
         out += ",\"damaged\":";
-        AppendNumber(out, ubx.Totals().damaged);
+        AppendJsonNumber(out, ubx.Totals().damaged);
         out += ",\"messages\":{";
         bool first = true;
         for (const auto& [name, count] : ubx.MessageCounts()) {
@@ -464,7 +465,7 @@ void CDecodeWriter::Finish(std::uint64_t bytes) {
             first = false;
             out += name;
             out += "\":";
-            AppendNumber(out, count);
+            AppendJsonNumber(out, count);
         }
         out += "}}";
     }
