@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "fix/CFixStream.h"
+#include "ubx/UbxFixRecord.h"
 #include "json/JsonText.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/GnssNumbering.h"
@@ -389,6 +390,12 @@ void CDecodeWriter::AppendLine(std::string_view line) {
     // AppendText escapes them widened.
     if (m_options.raw && Writes()) {
         CJson(m_json, "AppendText").Text("line", line).Bool("checksum", ok).Done();
+    }
+}
+
+void CDecodeWriter::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
+    if (m_pFixStream && (change & CUbxDecoder::kEpoch)) {
+        m_pFixStream->OnRecord(ToFixRecord(ubx.Fix()));
     }
 }
 

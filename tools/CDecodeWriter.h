@@ -40,6 +40,7 @@ public:
     void AppendText(const std::u16string& line) override;
     void AppendLine(std::string_view line) override;
     void AppendUbxFrame(std::span<const std::uint8_t> frame, bool checksumOk) override;
+    void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
     void ShowMessage(const std::u16string& text) override;
 
     // The pipeline that calls this writer, to see when the first fix arrives.

@@ -44,7 +44,7 @@ CTtffCsvFile::~CTtffCsvFile() {
 
 const char* CTtffCsvFile::Header() {
     return "port,run,start,reset,result,ttff_s,receiver_ttff_s,rmc_count,used,in_view,hdop,"
-           "latitude,longitude,reason\n";
+           "latitude,longitude,reason,receiver_reported_ttff_s\n";
 }
 
 std::string CTtffCsvFile::UtcText(std::int64_t unixMs) {
@@ -64,7 +64,8 @@ std::string CTtffCsvFile::Line(const std::string& port, const TtffRun& run) {
            Number(run.ttffSeconds, 3) + "," + Number(run.receiverSeconds, 3) + "," +
            std::to_string(run.rmcCount) + "," + Count(run.used) + "," + Count(run.inView) + "," +
            Number(run.hdop, 2) + "," + Number(run.latitude, 7) + "," +
-           Number(run.longitude, 7) + "," + Quoted(run.reason) + "\n";
+           Number(run.longitude, 7) + "," + Quoted(run.reason) + "," +
+           Number(run.reportedSeconds, 3) + "\n";
 }
 
 std::string CTtffCsvFile::FileName(std::int64_t unixSeconds, ResetKind reset) {

@@ -33,6 +33,7 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds) {
     m_state = State::Waiting;
     m_bSawNoFix = false;
     m_bHasFirstTime = false;
+    m_reported = kNoValue;
     m_watcher.Clear();
 }
 
@@ -54,6 +55,13 @@ void CTtffMeter::OnLine(std::u16string_view text) {
     const CFixWatcher::Line line = m_watcher.Read(text);
     if (!line.checked) {
         return;
+    }
+    if (!std::isnan(line.reportedTtff) && (m_bSawNoFix || m_state == State::Completing)) {
+        // The receiver's own TTFF, reported once it has its fix since the reset.
+        m_reported = line.reportedTtff;
+        if (m_state == State::Completing) {
+            m_run.reportedSeconds = m_reported;
+        }
     }
     if (m_state == State::Completing) {
         if (line.rmc) {
@@ -86,6 +94,7 @@ void CTtffMeter::OnLine(std::u16string_view text) {
 
 void CTtffMeter::Fixed(const CFixWatcher::Line& line) {
     m_run.result = RunResult::Fixed;
+    m_run.reportedSeconds = m_reported;
     m_run.ttffSeconds = m_clock() - m_start;
     if (line.hasTime && m_bHasFirstTime) {
         double t = line.utcSeconds - m_firstTime;

@@ -82,4 +82,5 @@ private:
     bool m_bSawNoFix = false;
     bool m_bHasFirstTime = false;
     double m_firstTime = 0.0;
+    double m_reported = kNoValue;  // the receiver's own TTFF since the reset
 };

@@ -39,6 +39,9 @@ struct TtffRun {
     double latitude = kNoValue;   // degrees, negative south
     double longitude = kNoValue;  // degrees, negative west
     std::string reason;           // why a run did not fix
+    // The receiver's own TTFF, seconds, as it reports it (u-blox NAV-STATUS),
+    // where it does.
+    double reportedSeconds = kNoValue;
 
     bool HasFix() const { return result == RunResult::Fixed; }
 };

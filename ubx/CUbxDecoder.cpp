@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fix/Wgs84.h"
 #include "nmea/GnssNumbering.h"
 #include "ubx/UbxTime.h"
 
@@ -27,27 +28,6 @@ constexpr SignalRow kSignals[] = {
     {6, 0, "L1"},  {6, 2, "L2"},                                                   // GLONASS L1 OF, L2 OF
     {7, 0, "L5"},                                                                  // NavIC L5 A
 };
-
-// WGS-84 geodetic latitude, longitude (degrees) and height above the
-// ellipsoid of an ECEF position (metres), by iterating on the latitude.
-void EcefToGeodetic(double x, double y, double z, double& lat, double& lon, double& height) {
-    constexpr double a = 6378137.0;
-    constexpr double f = 1.0 / 298.257223563;
-    constexpr double e2 = f * (2.0 - f);
-    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-    const double p = std::hypot(x, y);
-    lon = std::atan2(y, x) * kDegrees;
-    double phi = std::atan2(z, p * (1.0 - e2));
-    double h = 0.0;
-    for (int i = 0; i < 8; ++i) {
-        const double s = std::sin(phi);
-        const double n = a / std::sqrt(1.0 - e2 * s * s);
-        h = p / std::cos(phi) - n;
-        phi = std::atan2(z, p * (1.0 - e2 * n / (n + h)));
-    }
-    lat = phi * kDegrees;
-    height = h;
-}
 
 // 2D, 3D, GNSS with dead reckoning, and time only (a timing receiver on
 // its surveyed position).
@@ -201,6 +181,10 @@ unsigned CUbxDecoder::OnNavPvt(const UbxNavPvt& pvt) {
         fix.longitude = pvt.longitude;
         fix.altitudeHae = pvt.heightM;
         fix.altitudeMsl = pvt.mslM;
+        fix.speed = pvt.groundSpeed;
+        fix.course = pvt.heading;
+        fix.horizontalAccuracy = pvt.hAccM;
+        fix.verticalAccuracy = pvt.vAccM;
     }
     fix.used = pvt.numSv;
     fix.pdop = pvt.pdop;
@@ -231,7 +215,7 @@ unsigned CUbxDecoder::OnNavSol(const UbxNavSol& sol) {
     fix.valid = sol.FixOk() && IsFixType(sol.gpsFix);
     fix.mode = ModeOf(sol.gpsFix);
     if (fix.mode >= 2) {
-        EcefToGeodetic(sol.ecefX, sol.ecefY, sol.ecefZ, fix.latitude, fix.longitude,
+        EcefToGeodetic(Ecef{sol.ecefX, sol.ecefY, sol.ecefZ}, fix.latitude, fix.longitude,
                        fix.altitudeHae);
         if (m_posLlh && m_posLlh->iTow == sol.iTow) {
             fix.altitudeMsl = m_posLlh->mslM;

@@ -153,6 +153,10 @@ std::optional<UbxNavPvt> DecodeNavPvt(Payload p) {
     r.latitude = I4(p, 28) * 1e-7;
     r.heightM = I4(p, 32) * 1e-3;
     r.mslM = I4(p, 36) * 1e-3;
+    r.hAccM = U4(p, 40) * 1e-3;
+    r.vAccM = U4(p, 44) * 1e-3;
+    r.groundSpeed = I4(p, 60) * 1e-3;
+    r.heading = I4(p, 64) * 1e-5;
     r.pdop = U2(p, 76) * 0.01;
     return r;
 }

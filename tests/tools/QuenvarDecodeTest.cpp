@@ -246,3 +246,28 @@ TEST(QuenvarDecodeTest, UbxLogsDecodeAlikeFromTheCaptureAndFromTheMonitorsLog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuenvarDecodeTest, FixGivesOneLinePerUbxNavigationEpoch) {
+    // ZED-F9P: 29 NAV-PVT; gpsd's first TPV: -45.877528600 170.500130600,
+    // altMSL 27.4430, altHAE 29.2340, 2019-04-22T21:19:20.000Z.
+    const CommandOutput r =
+        RunCommand(kDecode + " --fix " + Quote(kTestData / "ubx" / "ublox-zed-f9p-hp.log"));
+    ASSERT_EQ(r.status, 0);
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> fixes;
+    while (std::getline(lines, line)) {
+        fixes.push_back(line);
+    }
+    ASSERT_EQ(fixes.size(), 29u);
+    for (const char* part : {"\"time\":\"21:19:20.000\"", "\"date\":\"2019-04-22\"", "\"mode\":\"3d\"",
+                             "\"lat\":-45.877528600", "\"lon\":170.500130600", "\"alt\":27.443",
+                             "\"alt_hae\":29.234", "\"used\":16", "\"source\":\"UBX\"",
+                             "\"messages\":[\"NAV-PVT\"]"}) {
+        EXPECT_NE(fixes[0].find(part), std::string::npos) << part << " in " << fixes[0];
+    }
+}
+
+}  // namespace

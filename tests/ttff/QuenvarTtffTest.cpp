@@ -93,7 +93,7 @@ TEST_F(QuenvarTtffTest, TwoReceiversSideBySideGiveColdTtffsOfTheSimulatorsModel)
     ASSERT_EQ(rows.size(), 6u) << ReadFile(csv);
     int fromA = 0;
     for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), 14u);
+        ASSERT_EQ(row.size(), 15u);
         fromA += row[0] == a ? 1 : 0;
         EXPECT_EQ(row[3], "Cold");
         EXPECT_EQ(row[4], "fixed");
@@ -191,7 +191,7 @@ TEST_F(QuenvarTtffTest, KilledMidCampaignLeavesEveryFinishedRunInTheCsv) {
     const auto rows = CsvRows(csv);
     EXPECT_GE(static_cast<int>(rows.size()), reported);
     for (const auto& row : rows) {
-        EXPECT_EQ(row.size(), 14u);
+        EXPECT_EQ(row.size(), 15u);
         EXPECT_EQ(row[4], "fixed");
     }
 }

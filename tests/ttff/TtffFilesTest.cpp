@@ -56,6 +56,7 @@ std::vector<TtffRun> SampleRuns() {
     fixed.hdop = 1.3;
     fixed.latitude = -37.3874583;
     fixed.longitude = 121.9723600;
+    fixed.reportedSeconds = 36.5;  // the receiver's own count
     TtffRun second = fixed;
     second.number = 2;
     second.ttffSeconds = 40.0;
@@ -87,15 +88,16 @@ TEST(TtffCsvFileTest, RunsReadBackFieldByFieldAndNoFileIsReplaced) {
     ASSERT_EQ(rows.size(), 4u);
     const std::vector<std::string> header = {"port", "run", "start", "reset", "result", "ttff_s",
                                              "receiver_ttff_s", "rmc_count", "used", "in_view",
-                                             "hdop", "latitude", "longitude", "reason"};
+                                             "hdop", "latitude", "longitude", "reason",
+                                             "receiver_reported_ttff_s"};
     EXPECT_EQ(rows[0], header);
     const std::vector<std::string> fixed = {"COM3", "1", "2024-06-01T12:00:00.250Z", "Cold", "fixed",
                                             "38.204", "38.000", "40", "7", "11", "1.30",
-                                            "-37.3874583", "121.9723600", ""};
+                                            "-37.3874583", "121.9723600", "", "36.500"};
     EXPECT_EQ(rows[1], fixed);
     const std::vector<std::string> failed = {"COM3", "3", "2024-06-01T12:01:40.000Z", "Cold",
                                              "failed", "", "", "12", "", "", "", "", "",
-                                             "device gone, \"unplugged\""};
+                                             "device gone, \"unplugged\"", ""};
     EXPECT_EQ(rows[3], failed);
 
     // A second campaign started in the same second gets a file of its own.
@@ -131,7 +133,9 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
         "print(r[0]['ttff_s'], r[0]['receiver_ttff_s'], r[0]['rmc_count'], r[0]['used'], "
         "r[0]['in_view'], r[0]['hdop'], r[0]['distance_m'], r[1]['distance_m'])\n"
         "print(r[2]['result'], r[2]['ttff_s'], r[2]['distance_m'], r[2]['reason'])\n"
-        "print(d['combined']['runs'], d['combined']['fixed'])\n";
+        "print(d['combined']['runs'], d['combined']['fixed'])\n"
+        "print(r[0]['receiver_reported_ttff_s'], r[2]['receiver_reported_ttff_s'], "
+        "round(s['median_reported_difference_s'],3))\n";
     const std::string scriptPath = folder + "/read.py";
     ASSERT_TRUE(WriteNewFile(scriptPath, script, error)) << error;
     int status = 0;
@@ -152,6 +156,9 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
     EXPECT_EQ(line, "failed None None device gone, \"unplugged\"");
     std::getline(lines, line);
     EXPECT_EQ(line, "3 2");
+    // The receiver said 36.5 s for both fixes, measured 38.204 and 40.0.
+    std::getline(lines, line);
+    EXPECT_EQ(line, "36.5 None 2.602");
 }
 
 // A receiver's overflowed values (1e999) and bytes that are not UTF-8 (a
@@ -174,7 +181,7 @@ TEST(TtffJsonTest, OverflowedValuesAndLatin1BytesStayStrictJson) {
     EXPECT_NE(json.find("\"port\":\"/dev/gps-caf\\u00e9\""), std::string::npos) << json;
 
     const auto fields = ParseCsv(CTtffCsvFile::Line(record.port, run)).at(0);
-    ASSERT_EQ(fields.size(), 14u);
+    ASSERT_EQ(fields.size(), 15u);
     EXPECT_EQ(fields[10], "");  // hdop
     EXPECT_EQ(fields[11], "");  // latitude
     EXPECT_EQ(std::strtod(fields[12].c_str(), nullptr), 1e130);
