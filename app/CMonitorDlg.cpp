@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -16,8 +17,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "app/CReceiverSettings.h"
 #include "app/CSimulatorProcess.h"
+#include "app/ProgramVersion.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
@@ -43,6 +47,13 @@ QIcon LoadIcon(int id) {
         return QIcon(QStringLiteral(":/quenvar/quenvar.png"));
     }
     return QIcon();
+}
+
+// Why a TTFF file could not be made, for a user who started the program from
+// a terminal, as the log reports it.
+void Report(const QString& text) {
+    std::fprintf(stderr, "quenvar: %s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
 }
 
 template <class T>
@@ -75,6 +86,8 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     });
     m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
     m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
+    // The runs' RMC counts are the title's.
+    m_ttffCampaign.UseOwnerCount();
     m_speedTimer.setSingleShot(true);
     connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
     if (!pLayer && !pWatcher) {
@@ -171,6 +184,16 @@ bool CMonitorDlg::OnInitDialog() {
     m_ttffPage.hide();
     m_statusLine.setParent(this);
     m_statusLine.show();
+    // A log says first what it holds: the receiver as known when it starts.
+    m_rawDataPage.SetLogHeader([this] {
+        ReceiverDescription r = DescribeReceiver();
+        if (!m_pPort || !m_pPort->m_bRunning) {
+            r.baud = 0;
+        }
+        const QString now =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        return r.LogHeaderLine(now.toStdString());
+    });
     connect(&m_ttffPage, &CTtffPage::StartRequested, this, &CMonitorDlg::OnTtffStart);
     connect(&m_ttffPage, &CTtffPage::StopRequested, this, &CMonitorDlg::OnTtffStop);
     connect(&m_ttffPage, &CTtffPage::ExportRequested, this, &CMonitorDlg::OnTtffExport);
@@ -560,15 +583,20 @@ void CMonitorDlg::OnGpsData() {
 void CMonitorDlg::AppendText(const std::u16string& line) {
     m_identifier.OnLine(line);
     // The speed search ends at the first sentence whose checksum holds.
-    if (m_speedSearch.Searching() && m_pipeline.LastChecksumOk() && !line.empty() &&
-        line[0] == u'$') {
+    const bool valid = m_pipeline.LastChecksumOk() && !line.empty() && line[0] == u'$';
+    if (m_speedSearch.Searching() && valid) {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
         RestartCounters();  // what came at the wrong speeds is not this receiver's
         ShowReceiver();
     }
     m_rawDataPage.AppendText(line);
+    if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
+        IdentifyAtOpen();
+    }
     m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    // The title's count as this line left it, then the line.
+    m_ttffCampaign.OnCount(m_nTtffCount, m_pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
 }
 
@@ -606,6 +634,10 @@ void CMonitorDlg::OnOpenClose() {
             m_speedTimer.start(CSpeedSearch::kTryMs);
         }
         m_identifier.Clear();
+        // With the family on Auto the receiver is asked what it is at once
+        // (its start-up texts may have gone out before OPEN), at the first
+        // sentence that shows it is there at this speed.
+        m_bIdentifyAtOpen = !m_receiverPage.FamilyChoice();
         SaveReceiverChoice();
         ShowReceiver();
         m_openButton->setText(QStringLiteral("CLOSE"));
@@ -630,6 +662,7 @@ void CMonitorDlg::OnOpenClose() {
         m_pPort->m_ring.Reset();
         m_speedTimer.stop();
         m_speedSearch.OnValidSentence();  // nothing more to search
+        m_bIdentifyAtOpen = false;
         ShowReceiver();
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
@@ -660,12 +693,13 @@ void CMonitorDlg::OnSendReset() {
         // A command cut short (a receiver holding XOFF past the write
         // timeout) is no reset: the TTFF must not restart for it.
         const ResetKind kind = kResetList[index];
-        if (!WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind))) {
+        const SentCommand command = CReceiverCommands::Reset(EffectiveFamily(), kind);
+        if (!WriteCommand(command)) {
             AfxMessageBox(QStringLiteral("Error : reset command not sent!!"));
             return;
         }
         // Measured in seconds as well, from the command's last byte written.
-        m_ttffCampaign.ResetSent(kind, m_ttffPage.Timeout());
+        m_ttffCampaign.ResetSent(kind, m_ttffPage.Timeout(), command);
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.
@@ -687,6 +721,7 @@ void CMonitorDlg::ResetTtff() {
     m_pipeline.ClearSky();  // the sky of all constellations starts over with the pages
     m_nTtffCount = 0;
     SetTtffTitle();
+    m_ttffCampaign.RestartCount();  // a run's RMC count is the title's
 }
 
 void CMonitorDlg::AdvanceTtff() {
@@ -733,11 +768,54 @@ void CMonitorDlg::OnIdentify() {
     }
     // A family without a query of its own (SiRF, also the guess while
     // nothing is detected): ask in every family's way.
+    SendIdentify();
+}
+
+void CMonitorDlg::SendIdentify() {
+    if (!m_pPort || !m_pPort->m_bRunning) {
+        return;
+    }
+    m_bIdentifyAtOpen = false;  // asked: once is enough
     for (ReceiverFamily family : kAllFamilies) {
         if (const auto query = CReceiverCommands::Identify(family)) {
             WriteCommand(*query);
         }
     }
+}
+
+void CMonitorDlg::IdentifyAtOpen() {
+    m_bIdentifyAtOpen = false;
+    if (!FamilyKnown()) {
+        SendIdentify();
+    }
+}
+
+bool CMonitorDlg::FamilyKnown() const {
+    return m_receiverPage.FamilyChoice() || m_identifier.Detected();
+}
+
+ReceiverDescription CMonitorDlg::DescribeReceiver() const {
+    ReceiverDescription r;
+    r.program = std::string("Quenvar ") + ProgramVersion();
+    r.host = HostName();
+    const bool open = m_pPort && m_pPort->m_bRunning;
+    r.comName = m_strOpenPort.toStdString();
+    if (const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+        posix && !m_strOpenPort.isEmpty()) {
+        const std::u16string name = m_strOpenPort.toStdU16String();
+        if (const auto path = posix->Table().Lookup(name)) {
+            r.devicePath = *path;
+        }
+        const CPortTable::Entry* entry = posix->Table().Find(CPortTable::ParsePortName(name));
+        r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
+    }
+    r.baud = open ? m_nBaud : 0;
+    r.family = EffectiveFamily();
+    r.source = m_receiverPage.FamilyChoice() ? FamilySource::Chosen
+               : m_identifier.Detected()     ? FamilySource::Detected
+                                             : FamilySource::Assumed;
+    r.versions = m_identifier.Versions();
+    return r;
 }
 
 void CMonitorDlg::OnTypedCommand(const QString& text) {
@@ -832,11 +910,44 @@ void CMonitorDlg::ShowReceiver() {
     }
 }
 
-bool CMonitorDlg::SendReset(ResetKind kind) {
+std::optional<SentCommand> CMonitorDlg::SendReset(ResetKind kind) {
     if (!m_pPort || !m_pPort->m_bRunning) {
+        return std::nullopt;
+    }
+    SentCommand command = CReceiverCommands::Reset(EffectiveFamily(), kind);
+    if (!WriteCommand(command)) {
+        return std::nullopt;
+    }
+    // As SEND: the title's count and the pages start again 500 ms on.
+    m_ttffTimer.start(kTtffTimerPeriodMs);
+    return command;
+}
+
+void CMonitorDlg::ShowFamilyNote() {
+    const CTtffMeter& meter = m_ttffCampaign.Meter();
+    const bool assumed = meter.Running() && meter.Run().receiver.source == FamilySource::Assumed;
+    const QString note =
+        assumed ? QString::fromStdString(meter.Run().receiver.FamilyText()) : QString();
+    m_statusLine.SetField(QStringLiteral("family"), note);
+    QString progress = QString::fromStdString(m_ttffCampaign.ProgressText());
+    if (!note.isEmpty()) {
+        progress += (progress.isEmpty() ? QString() : QStringLiteral("; ")) + note;
+    }
+    m_ttffPage.SetProgress(progress);
+}
+
+bool CMonitorDlg::MakeTtffFolder(QString& folder, QString& reason) {
+    folder = DocumentsFolder();
+    if (folder.isEmpty()) {
+        reason = QStringLiteral("no documents folder is known");
+        Report(QStringLiteral("cannot write the TTFF file: %1").arg(reason));
         return false;
     }
-    return WriteCommand(CReceiverCommands::Reset(EffectiveFamily(), kind));
+    if (!MakeDocumentsFolder(folder, reason)) {
+        Report(QStringLiteral("cannot make the documents folder %1: %2").arg(folder, reason));
+        return false;
+    }
+    return true;
 }
 
 bool CMonitorDlg::DeviceGone() const {
@@ -888,8 +999,8 @@ void CMonitorDlg::OnStatusTimer() {
         m_statusLine.SetPortDescription(m_strSelectedDescription);
     }
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
-    if (m_ttffCampaign.Active()) {
-        m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
+    if (m_ttffCampaign.Active() || m_ttffCampaign.Meter().Running()) {
+        ShowFamilyNote();
     }
 }
 
@@ -946,7 +1057,14 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
     }
     std::string error;
     m_ttffCsv.Close();
-    if (!m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), CTtffMeter::SystemMs() / 1000,
+    QString folder;
+    QString reason;
+    if (!MakeTtffFolder(folder, reason)) {
+        AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") + folder +
+                      QStringLiteral(": ") + reason);
+        return;
+    }
+    if (!m_ttffCsv.CreateIn(folder.toStdString(), CTtffMeter::SystemMs() / 1000,
                             settings.reset, error)) {
         AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") +
                       QString::fromStdString(error));
@@ -966,8 +1084,13 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
     if (!m_ttffCsv.IsOpen()) {
         // A reset sent by hand: its runs go to a file of their own.
         std::string error;
-        m_ttffCsv.CreateIn(DocumentsFolder().toStdString(), CTtffMeter::SystemMs() / 1000,
-                           run.reset, error);
+        QString folder;
+        QString reason;
+        if (MakeTtffFolder(folder, reason) &&
+            !m_ttffCsv.CreateIn(folder.toStdString(), CTtffMeter::SystemMs() / 1000, run.reset,
+                                error)) {
+            Report(QString::fromStdString(error));
+        }
     }
     if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(m_strOpenPort.toStdString(), run)) {
         m_ttffPage.SetProgress(
@@ -979,12 +1102,19 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
 
 void CMonitorDlg::OnTtffEnded() {
     m_ttffPage.SetRunning(false);
-    m_ttffPage.SetProgress(QString::fromStdString(m_ttffCampaign.ProgressText()));
+    ShowFamilyNote();
 }
 
 void CMonitorDlg::OnTtffExport() {
     const std::string csv = m_ttffCsv.Path();
-    std::string path = csv.empty() ? DocumentsFolder().toStdString() + "/" +
+    QString folder;
+    QString reason;
+    if (csv.empty() && !MakeTtffFolder(folder, reason)) {
+        AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + folder +
+                      QStringLiteral(": ") + reason);
+        return;
+    }
+    std::string path = csv.empty() ? folder.toStdString() + "/" +
                                          CTtffCsvFile::FileName(CTtffMeter::SystemMs() / 1000,
                                                                 m_ttffCampaign.Settings().reset)
                                    : csv;

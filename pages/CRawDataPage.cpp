@@ -291,7 +291,10 @@ bool CRawDataPage::OpenLogFile(const QString& folder, const QString& baseName) {
         if (m_logFile != nullptr) {
             std::setvbuf(m_logFile, nullptr, _IONBF, 0);
             m_logFileEdit->setText(QDir::toNativeSeparators(path));
-            return true;
+            if (m_logHeader) {
+                WriteLog(m_logHeader());  // the log's own line, not the view's
+            }
+            return m_logFile != nullptr;
         }
         const int error = errno;
         if (error != EEXIST) {

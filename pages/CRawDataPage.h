@@ -54,6 +54,10 @@ public:
     // Where the log name's time of day comes from; tests fix it.
     void SetClock(std::function<CLocalTime()> clock);
 
+    // The line a new log starts with, saying what it holds (a marker line,
+    // with its line ending); none: the log starts with the received lines.
+    void SetLogHeader(std::function<std::string()> header) { m_logHeader = std::move(header); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -90,4 +94,5 @@ private:
     QTimer m_refreshTimer;
     std::FILE* m_logFile = nullptr;
     std::function<CLocalTime()> m_clock = &CLocalTime::Now;
+    std::function<std::string()> m_logHeader;
 };

@@ -3,11 +3,13 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -135,12 +137,66 @@ CPortState::Access CPortState::AccessOf(const std::string& path) {
     return {UserName(st.st_uid), GroupName(st.st_gid), st.st_mode & 07777};
 }
 
+namespace {
+
+// The number of the pseudo-terminal whose slave side is `device` (/dev/pts/N
+// has majors 136 to 143); -1 for any other device.
+int PtyIndex(dev_t device) {
+    const unsigned ptsMajor = major(device);
+    return ptsMajor >= 136 && ptsMajor <= 143
+               ? static_cast<int>((ptsMajor - 136) * 256 + minor(device))
+               : -1;
+}
+
+// True when descriptor `fd` of process `proc` is the master of pty `index`:
+// a /dev/ptmx descriptor whose fdinfo names that index.
+bool IsMasterOf(const fs::path& proc, const std::string& fd, int index) {
+    std::ifstream info(proc / "fdinfo" / fd);
+    std::string line;
+    while (std::getline(info, line)) {
+        if (line.rfind("tty-index:", 0) == 0) {
+            return std::atoi(line.c_str() + 10) == index;
+        }
+    }
+    return false;
+}
+
+// What one process holds of the device: its own descriptors on it, and
+// whether it holds the pty's master too.
+struct Hold {
+    std::vector<int> descriptors;
+    bool master = false;
+};
+
+Hold HoldOf(const fs::path& proc, dev_t device, int ptyIndex) {
+    Hold hold;
+    std::error_code fdError;
+    for (fs::directory_iterator fd(proc / "fd", fdError);
+         !fdError && fd != fs::directory_iterator(); fd.increment(fdError)) {
+        struct stat open {};
+        if (stat(fd->path().c_str(), &open) != 0 || !S_ISCHR(open.st_mode)) {
+            continue;
+        }
+        const std::string name = fd->path().filename().string();
+        if (open.st_rdev == device) {
+            hold.descriptors.push_back(std::atoi(name.c_str()));
+        } else if (ptyIndex >= 0 && major(open.st_rdev) == 5 && minor(open.st_rdev) == 2 &&
+                   IsMasterOf(proc, name, ptyIndex)) {
+            hold.master = true;
+        }
+    }
+    return hold;
+}
+
+}  // namespace
+
 std::vector<CPortState::Holder> CPortState::FindHolders(const std::string& path) {
     std::vector<Holder> holders;
     struct stat device {};
     if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) {
         return holders;
     }
+    const int ptyIndex = PtyIndex(device.st_rdev);
     const pid_t self = getpid();
     std::error_code ec;
     for (fs::directory_iterator proc("/proc", ec); !ec && proc != fs::directory_iterator();
@@ -149,20 +205,30 @@ std::vector<CPortState::Holder> CPortState::FindHolders(const std::string& path)
         if (pid == 0 || pid == self) {
             continue;
         }
-        std::error_code fdError;
-        for (fs::directory_iterator fd(proc->path() / "fd", fdError);
-             !fdError && fd != fs::directory_iterator(); fd.increment(fdError)) {
-            struct stat open {};
-            if (stat(fd->path().c_str(), &open) == 0 && S_ISCHR(open.st_mode) &&
-                open.st_rdev == device.st_rdev) {
-                holders.push_back({pid, Command(proc->path())});
-                break;
-            }
+        // The program on the pty's other side (a simulator, a terminal) is
+        // not a holder of this side, whatever descriptors of it it keeps.
+        const Hold hold = HoldOf(proc->path(), device.st_rdev, ptyIndex);
+        if (!hold.descriptors.empty() && !hold.master) {
+            holders.push_back({pid, Command(proc->path())});
         }
     }
     std::sort(holders.begin(), holders.end(),
               [](const Holder& a, const Holder& b) { return a.pid < b.pid; });
     return holders;
+}
+
+bool CPortState::HeldBesides(const std::string& path, int ownFd) {
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0 || !S_ISCHR(device.st_mode)) {
+        return true;
+    }
+    const Hold own = HoldOf("/proc/self", device.st_rdev, -1);
+    for (const int fd : own.descriptors) {
+        if (fd != ownFd) {
+            return true;
+        }
+    }
+    return !FindHolders(path).empty();
 }
 
 std::string CPortState::Text() const {

@@ -48,7 +48,12 @@ public:
 
     // The processes other than this one that have the device at `path` open,
     // in process-id order; only those whose descriptors this user may see.
+    // For a pseudo-terminal's slave side, a process that holds its master is
+    // left out: it is the other side (a simulator), not a holder of this one.
     static std::vector<Holder> FindHolders(const std::string& path);
+    // True when the device at `path` is open anywhere but in `ownFd`: in
+    // another descriptor of this process, or in a holder FindHolders names.
+    static bool HeldBesides(const std::string& path, int ownFd);
 
     // The owner, group and mode of `path`; empty names when stat fails.
     static Access AccessOf(const std::string& path);

@@ -324,6 +324,17 @@ void CPortTable::AddPresentDevices(const std::string& devDir, const std::string&
     Rescan(devDir, sysClassTty);
 }
 
+std::string CPortTable::ByIdName(const std::string& path, const std::string& devDir) {
+    const fs::path given(path);
+    if (given.parent_path().filename() == "by-id") {
+        return given.filename().string();
+    }
+    const std::map<std::string, std::string> names =
+        ReadByIdNames((fs::path(devDir) / "serial" / "by-id").string());
+    const auto it = names.find(Canonical(path));
+    return it != names.end() ? it->second : std::string();
+}
+
 CPortTable::Changes CPortTable::Rescan(const std::string& devDir,
                                        const std::string& sysClassTty) {
     Changes changes;

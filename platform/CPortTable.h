@@ -136,6 +136,10 @@ public:
     static std::string DescribeDevice(const std::string& path,
                                       const std::string& sysClassTty = "/sys/class/tty");
 
+    // The name in `devDir`/serial/by-id that leads to the device at `path`
+    // (the path's own name when it is in that folder); "" when none does.
+    static std::string ByIdName(const std::string& path, const std::string& devDir = "/dev");
+
     // n of "COMn" or "COMn:", 0 when malformed or outside 1..99.
     static int ParsePortName(std::u16string_view portName);
 

@@ -8,11 +8,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 
+#include "platform/CPortState.h"
 #include "platform/CPortTable.h"
 
 namespace {
@@ -34,6 +37,8 @@ public:
     std::atomic<std::uint32_t> writeMultiplier{0};
     std::atomic<std::uint32_t> writeConstant{0};
 };
+
+constexpr std::uint64_t kWriteFloorMs = 100;
 
 PosixPort* Native(ISerialLayer::PortHandle port) {
     return static_cast<PosixPort*>(port);
@@ -312,6 +317,22 @@ int CPosixSerialLayer::SpeedToBaud(unsigned speed) {
     return 0;
 }
 
+namespace {
+
+// The flag is set, and nobody has this side open: a program that held it
+// ended without taking it off (killed, crashed), and a pty keeps it for as
+// long as its other side is open.
+bool ClearLeftExclusive(int fd, const std::string& path) {
+    if (ioctl(fd, TIOCNXCL) != 0) {
+        return false;
+    }
+    std::fprintf(stderr, "%s: %s: exclusive flag left by an ended program; cleared\n",
+                 program_invocation_short_name, path.c_str());
+    return true;
+}
+
+}  // namespace
+
 int CPosixSerialLayer::OpenExclusive(const std::string& path) {
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
@@ -323,10 +344,13 @@ int CPosixSerialLayer::OpenExclusive(const std::string& path) {
         error = ENOTTY;
     } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         error = errno == EWOULDBLOCK ? EBUSY : errno;
-    } else if (ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0) {
+    } else if (ioctl(fd, TIOCGEXCL, &heldExclusively) == 0 && heldExclusively != 0 &&
+               CPortState::HeldBesides(path, fd)) {
         // Another program holds the tty exclusively; root's open passes that
         // flag by, so it is looked at here.
         error = EBUSY;
+    } else if (heldExclusively != 0 && !ClearLeftExclusive(fd, path)) {
+        error = errno;
     } else if (ioctl(fd, TIOCEXCL) != 0) {
         error = errno;
     }
@@ -570,9 +594,19 @@ SerialTransfer CPosixSerialLayer::Read(PortHandle port, std::uint8_t* buffer, in
 SerialTransfer CPosixSerialLayer::Write(PortHandle port, const std::uint8_t* data, int count) {
     using Clock = std::chrono::steady_clock;
     PosixPort* p = Native(port);
-    const std::uint64_t totalMs =
+    std::uint64_t totalMs =
         static_cast<std::uint64_t>(p->writeMultiplier.load()) * static_cast<unsigned>(count) +
         p->writeConstant.load();
+    if (totalMs == 0) {
+        // Timeouts of 0 (what the port gets above 19200 baud) would mean
+        // waiting for good on a receiver that holds XOFF: the write waits
+        // 100 ms plus the bytes' time at the speed in use, 10 bits a byte.
+        termios tio{};
+        const int baud = tcgetattr(p->fd, &tio) == 0 ? SpeedToBaud(cfgetospeed(&tio)) : 0;
+        totalMs = kWriteFloorMs + (static_cast<std::uint64_t>(count) * 10 * 1000 +
+                                   static_cast<unsigned>(baud > 0 ? baud : 9600) - 1) /
+                                      static_cast<unsigned>(baud > 0 ? baud : 9600);
+    }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(totalMs);
 
     int done = 0;
@@ -589,16 +623,13 @@ SerialTransfer CPosixSerialLayer::Write(PortHandle port, const std::uint8_t* dat
             return {false, done, errno};
         }
         // The tty takes nothing now (its buffer is full, or the receiver sent
-        // XOFF): wait for room until the timeout, without one when it is 0.
-        int waitMs = -1;
-        if (totalMs != 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) {
-                break;
-            }
-            waitMs = static_cast<int>(left.count());
+        // XOFF): wait for room until the timeout.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            break;
         }
+        const int waitMs = static_cast<int>(std::min<std::int64_t>(left.count(), INT32_MAX));
         pollfd out = {p->fd, POLLOUT, 0};
         const int ready = poll(&out, 1, waitMs);
         if (ready < 0 && errno != EINTR) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/CPortTable.h"
 #include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
 
@@ -30,7 +31,10 @@ CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Rec
       m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_clock(clock),
       m_port(this, CGpsPort::WM_GPS_DATA, &layer),
-      m_campaign(*this, std::move(clock), std::move(wall)) {
+      m_campaign(*this, std::move(clock), std::move(wall)),
+      m_host(HostName()),
+      m_byId(m_path.empty() ? std::string() : CPortTable::ByIdName(m_path)) {
+    m_campaign.UseOwnerCount();
     m_campaign.SetRunFinished([this](const TtffRun& run) {
         if (m_events) {
             m_events->OnRunEnded(run);
@@ -117,11 +121,28 @@ std::string CReceiverSession::PreparingText() const {
 }
 
 std::string CReceiverSession::FamilyNote() const {
-    const char* how = m_receiver.family        ? "chosen"
-                      : m_identifier.Detected() ? "detected"
-                                                : "none detected";
-    return std::string(FamilyName(FamilyInEffect())) + " (" + how + "), " +
-           std::to_string(m_nBaud) + " baud";
+    const ReceiverDescription r = DescribeReceiver();
+    std::string note = r.FamilyText() + ", " + std::to_string(m_nBaud) + " baud";
+    if (!r.versions.empty()) {
+        note += " " + r.VersionText();
+    }
+    return note;
+}
+
+ReceiverDescription CReceiverSession::DescribeReceiver() const {
+    ReceiverDescription r;
+    r.program = m_program;
+    r.host = m_host;
+    r.comName = m_shownComName;
+    r.devicePath = m_path;
+    r.byId = m_byId;
+    r.baud = m_nBaud;  // the speed the receiver is tested at
+    r.family = FamilyInEffect();
+    r.source = m_receiver.family        ? FamilySource::Chosen
+               : m_identifier.Detected() ? FamilySource::Detected
+                                         : FamilySource::Assumed;
+    r.versions = m_identifier.Versions();
+    return r;
 }
 
 ReceiverFamily CReceiverSession::FamilyInEffect() const {
@@ -146,8 +167,13 @@ bool CReceiverSession::SendCommand(const SentCommand& command) {
     return true;
 }
 
-bool CReceiverSession::SendReset(ResetKind kind) {
-    return SendCommand(CReceiverCommands::Reset(FamilyInEffect(), kind));
+std::optional<SentCommand> CReceiverSession::SendReset(ResetKind kind) {
+    SentCommand command = CReceiverCommands::Reset(FamilyInEffect(), kind);
+    if (!SendCommand(command)) {
+        return std::nullopt;
+    }
+    m_countRestartAt = m_clock() + kCountRestartSeconds;
+    return command;
 }
 
 void CReceiverSession::SpeedFound() {
@@ -239,6 +265,8 @@ void CReceiverSession::AppendText(const std::u16string& line) {
     ++m_counters.lines;
     m_counters.checksumFailures += ok ? 0 : 1;
     m_counters.lastLineAt = m_clock();
+    // The count as this line left it, then the line.
+    m_campaign.OnCount(m_nCount, m_pipeline.IsFixed());
     m_campaign.OnLine(line);
     if (m_events) {
         m_events->OnLineShown(line);
@@ -253,6 +281,13 @@ void CReceiverSession::OnFix(const FixRecord& fix) {
 }
 
 void CReceiverSession::Poll() {
+    if (m_countRestartAt >= 0.0 && m_clock() >= m_countRestartAt) {
+        // As the window's title 500 ms after a reset.
+        m_countRestartAt = -1.0;
+        m_pipeline.ClearFixed();
+        m_nCount = 0;
+        m_campaign.RestartCount();
+    }
     Drain();
     if (m_bOpen && !DeviceThere()) {
         m_port.Close();

@@ -36,6 +36,10 @@
 // within kIdentifySeconds). It is then Ready. Every reset and query is the
 // family's in effect at that moment: the chosen one, or the latest detected.
 //
+// A run's RMC count follows the window title's rule: counted by the sentence
+// pipeline from kCountRestartSeconds after the reset (the window's 500 ms)
+// up to and including the first RMC that reports a fix.
+//
 // With a device path, Poll looks whether it is there: the device going away
 // fails the campaign's open run, and when the path is there again the port is
 // opened anew at the same speed and the campaign goes on.
@@ -45,6 +49,7 @@ class CReceiverSession : public ITtffResetSender,
                          private IFixSink {
 public:
     static constexpr double kIdentifySeconds = 2.0;
+    static constexpr double kCountRestartSeconds = 0.5;
 
     struct Receiver {
         std::optional<ReceiverFamily> family;  // none: detect it
@@ -99,8 +104,15 @@ public:
     // Why the session gave up: "no valid sentences at any speed", or the
     // reason given to Close while preparing.
     const std::string& GiveUpReason() const { return m_giveUpReason; }
-    // "MediaTek (detected), 38400 baud": how the family in effect was found.
+    // "MediaTek (detected), 38400 baud AXN_2.10_3.0" or "SiRF assumed: not
+    // identified, 9600 baud": how the family in effect was found.
     std::string FamilyNote() const;
+    // What is tested, for the runs' records and the summary; the program's
+    // name and version, and the COM name when it means something to the
+    // user, are the owner's to give.
+    ReceiverDescription DescribeReceiver() const override;
+    void SetProgram(std::string program) { m_program = std::move(program); }
+    void SetShownComName(std::string comName) { m_shownComName = std::move(comName); }
 
     ReceiverFamily FamilyInEffect() const;
     std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
@@ -124,7 +136,7 @@ public:
     // Writes a command; when all of it was written, shows its marker line.
     bool SendCommand(const SentCommand& command);
     // ITtffResetSender: the reset of the family in effect, through SendCommand.
-    bool SendReset(ResetKind kind) override;
+    std::optional<SentCommand> SendReset(ResetKind kind) override;
 
 private:
     enum class Phase { Closed, Speed, Identifying, Ready, GaveUp };
@@ -135,7 +147,7 @@ private:
     void SatelliteUpdateGsa(const GsaInfo&) override {}
     void SatelliteUpdateGsv(const GsvInfo&) override {}
     void SatelliteUpdateRmc(const RmcInfo&) override {}
-    void AdvanceTtff() override {}
+    void AdvanceTtff() override { ++m_nCount; }
     void UpdateSky(const GnssSky& sky) override;
     void AppendLine(std::string_view line) override;
     void AppendText(const std::u16string& line) override;
@@ -178,4 +190,10 @@ private:
     bool m_bValidSentence = false;  // a sentence with a good checksum since the last speed change
     std::string m_giveUpReason;
     bool m_bOpen = false;
+    std::string m_program;
+    std::string m_shownComName;
+    std::string m_host;
+    std::string m_byId;
+    int m_nCount = 0;              // the pipeline's RMC count since its restart
+    double m_countRestartAt = -1;  // when it restarts next; negative: not pending
 };

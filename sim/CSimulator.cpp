@@ -308,6 +308,13 @@ void CSimulator::OnCommandBytes(const std::string& bytes) {
         return;
     }
     const ResetType type = *outcome.reset;
+    if (m_options.ignoreResets) {
+        if (m_options.verbose) {
+            std::fprintf(stderr, "quenvar-sim: %s reset ignored (--ignore-resets)\n",
+                         ResetName(type));
+        }
+        return;
+    }
     if (m_model) {
         m_model->Reset(type);
         m_bStartTexts = true;  // the receiver restarts: its texts come again

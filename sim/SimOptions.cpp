@@ -339,6 +339,8 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
                 error = "--baud needs a serial speed such as 9600 or 38400, not \"" + value + "\"";
             }
             o.baud = static_cast<int>(v);
+        } else if (name == "--ignore-resets") {
+            ok = flag(o.ignoreResets);
         } else if (name == "--verbose" || name == "-v") {
             ok = flag(o.verbose);
         } else {
@@ -436,6 +438,8 @@ Receiver:
                      $PMTK101-104, UBX-CFG-RST after CFG-CFG for factory) and
                      every other family's commands ignored (default: the SiRF
                      receiver without start-up texts)
+  --ignore-resets    obey no reset command: keep the fix whatever is sent (a
+                     receiver whose family the monitor got wrong)
   --baud N           on a pseudo-terminal: send nothing valid (line noise) and
                      ignore commands until the monitor sets the terminal to N
                      baud; N is shown in the version texts

@@ -49,6 +49,7 @@ struct SimOptions {
     std::string linkPath;     // a symbolic link kept pointing at the pseudo-terminal
     // The receiver family; none: the SiRF receiver of old, byte for byte.
     std::optional<ReceiverFamily> family;
+    bool ignoreResets = false;  // answer queries but obey no reset
     int baud = 0;  // 0: any speed; else valid output only while the terminal is at it
     bool verbose = false;
     bool help = false;

@@ -443,6 +443,12 @@ void CDecodeWriter::Finish(std::uint64_t bytes) {
     AppendJsonNumber(out, m_rmc);
     out += ",\"messages\":";
     AppendJsonNumber(out, m_messages);
+    out += ",\"log\":";
+    if (m_bHasLogHeader) {
+        AppendJsonString(out, m_logHeader);
+    } else {
+        out += "null";
+    }
     out += ",\"resets\":" + m_resetsJson;
     out += ",\"ttffCount\":";
     AppendJsonNumber(out, m_nTtffCount);

@@ -51,6 +51,8 @@ public:
 
     // The resets found in the input, a JSON array, for the summary.
     void SetResetsJson(std::string json) { m_resetsJson = std::move(json); }
+    // The log's first line (its text after "# "), for the summary.
+    void SetLogHeader(std::string text) { m_logHeader = std::move(text); m_bHasLogHeader = true; }
 
     // Called when the input has ended; writes what is pending, then the
     // summary when asked for.
@@ -111,4 +113,6 @@ private:
     std::vector<SkyEntry> m_skyEntries;
     std::vector<SkyEntry> m_nextSkyEntries;
     std::string m_resetsJson = "[]";
+    std::string m_logHeader;
+    bool m_bHasLogHeader = false;
 };

@@ -4,9 +4,22 @@
 #include <cstring>
 
 #include "receivers/CReceiverCommands.h"
+#include "receivers/ReceiverDescription.h"
 #include "ubx/CUbxFramer.h"
 
 namespace {
+
+bool Matches(const std::string& line, std::string_view pattern) {
+    const std::size_t n = std::min(line.size(), pattern.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const char want = pattern[i];
+        const char got = line[i];
+        if (want == '0' ? (got < '0' || got > '9') : got != want) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // Whether `line` so far can still become "# ubx ...".
 bool CouldBeUbxMarker(const std::string& line) {
@@ -18,21 +31,14 @@ bool CouldBeUbxMarker(const std::string& line) {
 // A marker line of a UBX frame holds three characters per byte.
 constexpr std::size_t kMaxUbxMarkerLine = 64 + 3 * CUbxFramer::kMaxFrame;
 
-// Whether `line` so far can still become "# HH:MM:SS.mmm sent ...".
+// Whether `line` so far can still become "# HH:MM:SS.mmm sent ...", the
+// log's first line, "# YYYY-MM-DD HH:MM:SS Quenvar ...", or a UBX frame's
+// "# ubx ...".
 bool CouldBeMarker(const std::string& line) {
     if (CouldBeUbxMarker(line)) {
         return line.size() <= kMaxUbxMarkerLine;
     }
-    static constexpr char kPattern[] = "# 00:00:00.000 sent ";
-    const std::size_t n = std::min(line.size(), sizeof kPattern - 1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const char want = kPattern[i];
-        const char got = line[i];
-        if (want == '0' ? (got < '0' || got > '9') : got != want) {
-            return false;
-        }
-    }
-    return true;
+    return Matches(line, "# 00:00:00.000 sent ") || Matches(line, "# 0000-00-00 00:00:00 ");
 }
 
 }  // namespace
@@ -96,7 +102,7 @@ void CLogMarkerFilter::EndCandidate() {
         m_bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size());
         return;
     }
-    if (CReceiverCommands::ParseMarkerLine(m_candidate)) {
+    if (CReceiverCommands::ParseMarkerLine(m_candidate) || ParseLogHeaderLine(m_candidate)) {
         m_marker(m_candidate);
         m_bCandidate = false;
         m_candidate.clear();

@@ -13,12 +13,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fix/CFixStream.h"
 #include "fix/FixJson.h"
 #include "nmea/CSentencePipeline.h"
+#include "receivers/ReceiverDescription.h"
 #include "serial/CByteRing.h"
 #include "tools/CDecodeWriter.h"
 #include "tools/CLogMarkerFilter.h"
@@ -36,15 +38,18 @@ void Usage(std::FILE* out) {
         "SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
         "A real field whose value is not finite (a number too large for its type, such\n"
         "as 1e999) is written as null. The marker lines of a log (\"# 12:00:01.234 sent\n"
-        "Cold reset (SiRF): $PSRF104,...\", a line each command sent) are no receiver\n"
-        "bytes: they are left out of the pipeline.\n"
+        "Cold reset (SiRF): $PSRF104,...\", a line each command sent, and the first\n"
+        "line, \"# 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, ...\")\n"
+        "are no receiver bytes: they are left out of the pipeline.\n"
         "\n"
         "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
         "  --raw       also each line as received, with its checksum result (AppendText),\n"
         "              and beside each satellite number of a GSA or GSV record its\n"
         "              constellation and number within it (\"system\", \"svid\"; null for none)\n"
         "  --summary   only the counts: bytes, lines, checksum failures, records per type,\n"
-        "              messages, the resets sent (from the log's marker lines) with\n"
+        "              messages, the log's first line (\"log\", what it holds: program,\n"
+        "              port, speed, family, version texts; null for none), the resets\n"
+        "              sent (from the log's marker lines) with\n"
         "              their TTFF, the TTFF count and the count at the first fix (ttff)\n"
         "  --ttff      only one JSON line per reset sent: its RMC count and seconds of\n"
         "              receiver time to the first fix\n"
@@ -158,6 +163,7 @@ int main(int argc, char** argv) {
     pipeline.SetSkyClock([&clock] { return clock.Now(); });
     CByteRing ring;
     CResetLogScanner resets;
+    std::optional<std::string> logHeader;
     // The receiver bytes of each block read go into the ring a chunk at a
     // time, each chunk handed on at once; the ring is drained after every
     // chunk, so a chunk always fits.
@@ -183,7 +189,15 @@ int main(int argc, char** argv) {
                 }
             }
         },
-        [&](const std::string& line) { resets.OnMarker(line); });
+        [&](const std::string& line) {
+            if (const auto header = ParseLogHeaderLine(line)) {
+                if (!logHeader) {
+                    logHeader = *header;  // the first: a log holds one
+                }
+                return;
+            }
+            resets.OnMarker(line);
+        });
 
     std::vector<std::uint8_t> buffer(piece * std::max<std::size_t>(1, 65536 / piece));
     std::uint64_t total = 0;
@@ -232,6 +246,9 @@ int main(int argc, char** argv) {
             list += (list.empty() ? "" : ",") + CResetLogScanner::Json(reset);
         }
         writer.SetResetsJson("[" + list + "]");
+        if (logHeader) {
+            writer.SetLogHeader(*logHeader);
+        }
         writer.Finish(total);
     }
     if (std::fflush(stdout) != 0) {

@@ -61,6 +61,11 @@ const char* kUsageText =
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
+    "A receiver that reports its fix for 10 s after a reset, never \"no fix\" and\n"
+    "never silent for 1.5 s, did not obey it: the run fails and that port's\n"
+    "campaign stops. Each CSV row also says what was tested (program, host,\n"
+    "device, by-id name, family, version texts, speed, command, timeout, pause).\n"
+    "\n"
     "On a terminal a progress bar per port; otherwise one line per finished run,\n"
     "and one when a port's family and speed are known.\n"
     "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
@@ -256,6 +261,7 @@ int main(int argc, char** argv) {
             ports[i], std::u16string(name.begin(), name.end()), receiver, layer,
             CTtffMeter::SteadySeconds, CTtffMeter::SystemMs);
         CTtffPortRunner* r = runner.get();
+        r->Session().SetProgram("quenvar-ttff " QUENVAR_VERSION);
         const std::string port = ports[i];
         r->SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
             if (!csv.Append(port, run)) {
@@ -337,6 +343,7 @@ int main(int argc, char** argv) {
         const TtffSummary s = Summarise(r->Campaign().Runs());
         allFixed = allFixed && s.fixed == r->Campaign().Settings().runs;
         std::printf("%s\n", SummaryLine(r->Path(), s).c_str());
+        std::printf("%s: receiver %s\n", r->Path().c_str(), r->Session().DescribeReceiver().Summary().c_str());
         records.push_back({r->Path(), settings, r->Campaign().Runs(), r->EndMessage()});
     }
     std::vector<TtffRun> all;

@@ -42,16 +42,33 @@ void CTtffCampaign::Start(const CampaignSettings& settings) {
         m_stateUntil = m_campaignStart + m_settings.timeoutSeconds;
         return;
     }
+    if (!m_sender.FamilyKnown()) {
+        m_sender.SendIdentify();
+        m_state = State::Identifying;
+        m_stateUntil = m_campaignStart + kIdentifySeconds;
+        return;
+    }
     NextRun();
+}
+
+TtffRun CTtffCampaign::Prototype(const SentCommand& command) const {
+    TtffRun run;
+    run.receiver = m_sender.DescribeReceiver();
+    if (command.family) {
+        run.receiver.family = *command.family;
+    }
+    run.command = command.text;
+    return run;
 }
 
 void CTtffCampaign::NextRun() {
     m_state = State::Measuring;
     m_bInCampaign = true;
     const int number = static_cast<int>(m_runs.size()) + 1;
-    if (!m_sender.SendReset(m_settings.reset)) {
+    const std::optional<SentCommand> sent = m_sender.SendReset(m_settings.reset);
+    if (!sent) {
         // Recorded as a run of its own, then treated as the port going away.
-        m_meter.Begin(m_settings.reset, number, m_settings.timeoutSeconds);
+        m_meter.Begin(m_settings.reset, number, m_settings.timeoutSeconds, Prototype({}));
         m_meter.End(RunResult::Failed, "the reset command could not be written");
         if (Active() && m_state == State::Measuring) {
             m_state = State::WaitingForPort;
@@ -60,7 +77,10 @@ void CTtffCampaign::NextRun() {
         }
         return;
     }
-    m_meter.Begin(m_settings.reset, number, m_settings.timeoutSeconds);
+    TtffRun prototype = Prototype(*sent);
+    prototype.timeoutSeconds = m_settings.timeoutSeconds;
+    prototype.pauseSeconds = m_settings.pauseSeconds;
+    m_meter.Begin(m_settings.reset, number, m_settings.timeoutSeconds, prototype);
 }
 
 void CTtffCampaign::Stop(const std::string& why) {
@@ -75,22 +95,29 @@ void CTtffCampaign::Stop(const std::string& why) {
     }
 }
 
-void CTtffCampaign::ResetSent(ResetKind kind, double timeoutSeconds) {
+void CTtffCampaign::ResetSent(ResetKind kind, double timeoutSeconds, const SentCommand& command) {
     if (Active()) {
         return;
     }
     m_bInCampaign = false;
-    m_meter.Begin(kind, static_cast<int>(m_runs.size()) + 1, timeoutSeconds);
+    TtffRun prototype = Prototype(command);
+    prototype.timeoutSeconds = timeoutSeconds;
+    m_meter.Begin(kind, static_cast<int>(m_runs.size()) + 1, timeoutSeconds, prototype);
 }
 
 void CTtffCampaign::OnLine(std::u16string_view line) {
     m_meter.OnLine(line);
+    if (m_state == State::Identifying && m_sender.FamilyKnown()) {
+        NextRun();
+    }
 }
 
 void CTtffCampaign::Tick() {
     m_meter.Check();
     const double now = m_clock();
-    if (m_state == State::Pausing && now >= m_stateUntil) {
+    if (m_state == State::Identifying && (m_sender.FamilyKnown() || now >= m_stateUntil)) {
+        NextRun();
+    } else if (m_state == State::Pausing && now >= m_stateUntil) {
         NextRun();
     } else if (m_state == State::WaitingForPort && now >= m_stateUntil) {
         char text[96];
@@ -124,7 +151,11 @@ void CTtffCampaign::OnRunFinished(const TtffRun& run) {
     if (!m_bInCampaign || m_state != State::Measuring || run.result == RunResult::Stopped) {
         return;
     }
-    if (CampaignRunsDone() >= m_settings.runs) {
+    if (run.resetNotObeyed) {
+        // Every further reset of the same command would go the same way.
+        EndCampaign("stopped after run " + std::to_string(CampaignRunsDone()) + " of " +
+                    std::to_string(m_settings.runs) + ": " + run.reason);
+    } else if (CampaignRunsDone() >= m_settings.runs) {
         EndCampaign("complete");
     } else if (run.result == RunResult::Fixed) {
         m_state = State::Pausing;
@@ -183,7 +214,9 @@ std::string CTtffCampaign::ProgressText() const {
                        " elapsed";
     const double left = RemainingSeconds();
     text += left < 0.0 ? ", end not known yet" : ", about " + Clock(left) + " to go";
-    if (m_state == State::WaitingForPort) {
+    if (m_state == State::Identifying) {
+        text += ", identifying the receiver";
+    } else if (m_state == State::WaitingForPort) {
         text += ", waiting for the port";
     } else if (m_state == State::Pausing) {
         text += ", holding the fix";

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "receivers/ReceiverDescription.h"
+#include "receivers/SentCommand.h"
 #include "ttff/CTtffMeter.h"
 #include "ttff/TtffRun.h"
 
@@ -16,12 +19,21 @@ struct CampaignSettings {
     double pauseSeconds = 10.0;     // of fix, before the next reset
 };
 
-// Writes a reset command to the receiver; returns once its last byte was
-// written, false when it could not be written.
+// The receiver's side of a campaign: writes its resets, says what it is.
 class ITtffResetSender {
 public:
     virtual ~ITtffResetSender() = default;
-    virtual bool SendReset(ResetKind kind) = 0;
+    // Writes the reset of that kind in the family's command in effect;
+    // returns once its last byte was written, with the command written, or
+    // nothing when it could not be written whole.
+    virtual std::optional<SentCommand> SendReset(ResetKind kind) = 0;
+    // The receiver as known now, for the runs' records.
+    virtual ReceiverDescription DescribeReceiver() const { return {}; }
+    // Whether the family whose resets are sent is known (chosen or
+    // detected); when not, a campaign asks the receiver first.
+    virtual bool FamilyKnown() const { return true; }
+    // Asks the receiver to identify itself in every family's way.
+    virtual void SendIdentify() {}
 };
 
 // A series of TTFF runs of one reset kind: reset, wait for the fix (or the
@@ -33,11 +45,18 @@ public:
 //
 // The port going away ends the open run as failed; the next run starts when
 // the port is back, or the campaign ends when it stays away longer than the
-// timeout.
+// timeout. A reset the receiver did not obey ends the campaign: the next
+// ones would not be obeyed either.
+//
+// While the receiver's family is not known, the first reset waits until it
+// is, kIdentifySeconds at most, after the receiver was asked.
 class CTtffCampaign {
 public:
+    static constexpr double kIdentifySeconds = 2.0;
+
     enum class State {
         Idle,            // no campaign (a run sent by hand may be open)
+        Identifying,     // waiting for the family before the first reset
         Measuring,       // a run is open
         Pausing,         // holding the fix before the next reset
         WaitingForPort,  // the port went away
@@ -49,15 +68,21 @@ public:
     void SetRunFinished(std::function<void(const TtffRun&)> f) { m_runFinished = std::move(f); }
     void SetCampaignEnded(std::function<void(const std::string&)> f) { m_ended = std::move(f); }
 
-    // Forgets the runs and sends the first reset now.
+    // Forgets the runs and sends the first reset now, or once the family is
+    // known.
     void Start(const CampaignSettings& settings);
     // Ends the campaign; an open run is recorded as stopped.
     void Stop(const std::string& why = "stopped");
     // A reset sent by hand, outside a campaign: its last byte was just written.
     // Ignored while a campaign runs (the campaign's own run goes on).
-    void ResetSent(ResetKind kind, double timeoutSeconds);
+    void ResetSent(ResetKind kind, double timeoutSeconds, const SentCommand& command = {});
 
     void OnLine(std::u16string_view line);
+    // The window title's RMC count (see CTtffMeter): the runs' counts are the
+    // owner's once UseOwnerCount is called.
+    void UseOwnerCount() { m_meter.UseOwnerCount(); }
+    void RestartCount() { m_meter.RestartCount(); }
+    void OnCount(int count, bool stopped) { m_meter.OnCount(count, stopped); }
     // Timeouts, the pause and the wait for the port; call a few times a second.
     void Tick();
     void PortGone(const std::string& reason);
@@ -82,6 +107,7 @@ public:
 
 private:
     void NextRun();
+    TtffRun Prototype(const SentCommand& command) const;
     void OnRunFinished(const TtffRun& run);
     void EndCampaign(const std::string& message);
     int CampaignRunsDone() const;

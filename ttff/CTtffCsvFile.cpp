@@ -18,6 +18,11 @@ std::string Number(double v, int decimals) {
     return std::isfinite(v) ? JsonNumber(v, decimals) : std::string();
 }
 
+// As few digits as read back the same: 300, 0.1.
+std::string Shortest(double v) {
+    return std::isfinite(v) ? JsonNumber(v) : std::string();
+}
+
 std::string Count(int v) {
     return v < 0 ? std::string() : std::to_string(v);
 }
@@ -44,7 +49,8 @@ CTtffCsvFile::~CTtffCsvFile() {
 
 const char* CTtffCsvFile::Header() {
     return "port,run,start,reset,result,ttff_s,receiver_ttff_s,rmc_count,used,in_view,hdop,"
-           "latitude,longitude,reason,receiver_reported_ttff_s\n";
+           "latitude,longitude,reason,program,host,com_name,device,by_id,family,family_source,"
+           "versions,baud,command,timeout_s,pause_s,receiver_reported_ttff_s\n";
 }
 
 std::string CTtffCsvFile::UtcText(std::int64_t unixMs) {
@@ -64,8 +70,18 @@ std::string CTtffCsvFile::Line(const std::string& port, const TtffRun& run) {
            Number(run.ttffSeconds, 3) + "," + Number(run.receiverSeconds, 3) + "," +
            std::to_string(run.rmcCount) + "," + Count(run.used) + "," + Count(run.inView) + "," +
            Number(run.hdop, 2) + "," + Number(run.latitude, 7) + "," +
-           Number(run.longitude, 7) + "," + Quoted(run.reason) + "," +
-           Number(run.reportedSeconds, 3) + "\n";
+           Number(run.longitude, 7) + "," + Quoted(run.reason) + "," + ReceiverFields(run) +
+           "\n";
+}
+
+std::string CTtffCsvFile::ReceiverFields(const TtffRun& run) {
+    const ReceiverDescription& r = run.receiver;
+    return Quoted(r.program) + "," + Quoted(r.host) + "," + Quoted(r.comName) + "," +
+           Quoted(r.devicePath) + "," + Quoted(r.byId) + "," + std::string(FamilyName(r.family)) + "," +
+           FamilySourceName(r.source) + "," + Quoted(r.VersionText()) + "," +
+           (r.baud > 0 ? std::to_string(r.baud) : std::string()) + "," + Quoted(run.command) +
+           "," + Shortest(run.timeoutSeconds) + "," + Shortest(run.pauseSeconds) + "," +
+           Number(run.reportedSeconds, 3);
 }
 
 std::string CTtffCsvFile::FileName(std::int64_t unixSeconds, ResetKind reset) {

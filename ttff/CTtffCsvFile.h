@@ -11,8 +11,10 @@
 //
 // Columns: port, run, start (UTC, ISO 8601 with milliseconds), reset, result,
 // ttff_s, receiver_ttff_s, rmc_count, used, in_view, hdop, latitude,
-// longitude, reason. Unknown values are empty fields; a text with a comma or
-// a quote is quoted, its quotes doubled.
+// longitude, reason; then what was tested: program, host, com_name, device,
+// by_id, family, family_source, versions, baud, command, timeout_s, pause_s.
+// Unknown values are empty fields; a text with a comma, a quote or a line
+// break is quoted, its quotes doubled.
 class CTtffCsvFile {
 public:
     CTtffCsvFile() = default;
@@ -39,6 +41,8 @@ public:
 
     static const char* Header();  // with its line feed
     static std::string Line(const std::string& port, const TtffRun& run);
+    // The columns from program to pause_s, without a line ending.
+    static std::string ReceiverFields(const TtffRun& run);
     // "2024-06-01T12:00:00.250Z"
     static std::string UtcText(std::int64_t unixMs);
 

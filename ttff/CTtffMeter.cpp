@@ -1,5 +1,6 @@
 #include "ttff/CTtffMeter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,12 +20,13 @@ std::string Printf(const char* format, double a, int b = 0) {
 CTtffMeter::CTtffMeter(Clock clock, WallClock wall)
     : m_clock(std::move(clock)), m_wall(std::move(wall)) {}
 
-void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds) {
+void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds,
+                       const TtffRun& prototype) {
     if (Running()) {
         End(RunResult::Stopped, "ended by a new reset");
     }
     m_start = m_clock();
-    m_run = TtffRun{};
+    m_run = prototype;
     m_run.number = number;
     m_run.reset = kind;
     m_run.startUnixMs = m_wall();
@@ -34,6 +36,12 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds) {
     m_bSawNoFix = false;
     m_bHasFirstTime = false;
     m_reported = kNoValue;
+    m_lastLineAt = m_start;
+    m_nKeptFixes = 0;
+    m_bHasKeptTime = false;
+    m_lastKeptAt = -1.0;
+    m_bCountRestarted = false;
+    m_bCountStopped = false;
     m_watcher.Clear();
 }
 
@@ -47,11 +55,43 @@ std::int64_t CTtffMeter::SystemMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::string CTtffMeter::NotObeyedReason(ReceiverFamily family) {
+    return "reset not obeyed (" + std::string(FamilyName(family)) +
+           " command sent; the receiver kept its fix)";
+}
+
+void CTtffMeter::RestartCount() {
+    if (m_state == State::Idle) {
+        return;
+    }
+    m_bCountRestarted = true;
+    m_bCountStopped = false;
+    m_countRestartedAt = m_clock();
+    m_run.rmcCount = 0;
+}
+
+void CTtffMeter::OnCount(int count, bool stopped) {
+    // Until it restarts, the count is the one before the reset.
+    if (m_state == State::Idle || !m_bOwnerCount || !m_bCountRestarted || m_bCountStopped) {
+        return;
+    }
+    m_run.rmcCount = count;
+    m_bCountStopped = stopped;
+    if (m_state == State::Completing) {
+        TryComplete();
+    }
+}
+
 void CTtffMeter::OnLine(std::u16string_view text) {
     // Between runs nothing is read: Begin starts the watcher afresh.
     if (m_state == State::Idle) {
         return;
     }
+    const double now = m_clock();
+    if (now - m_lastLineAt >= kSilenceSeconds) {
+        m_bSawNoFix = true;  // it fell silent: it restarted
+    }
+    m_lastLineAt = now;
     const CFixWatcher::Line line = m_watcher.Read(text);
     if (!line.checked) {
         return;
@@ -64,11 +104,16 @@ void CTtffMeter::OnLine(std::u16string_view text) {
         }
     }
     if (m_state == State::Completing) {
-        if (line.rmc) {
-            ++m_run.rmcCount;
-            Finish();
-        } else if (line.fix || line.noFix) {
-            Finish();  // the next GGA: this receiver sends no RMC in time
+        if (!m_bOwnerCount) {
+            if (line.rmc) {
+                ++m_run.rmcCount;
+                Finish();
+            } else if (line.fix || line.noFix) {
+                Finish();  // the next GGA: this receiver sends no RMC in time
+            }
+        } else if (m_bCountRestarted && m_countRestartedAt <= m_fixAt && !line.rmc &&
+                   (line.fix || line.noFix)) {
+            Finish();  // the next GGA: the fix's epoch brought no RMC
         }
         return;
     }
@@ -79,23 +124,42 @@ void CTtffMeter::OnLine(std::u16string_view text) {
         m_bHasFirstTime = true;
         m_firstTime = line.utcSeconds;
     }
-    if (line.rmc) {
+    if (line.rmc && !m_bOwnerCount) {
         ++m_run.rmcCount;
     }
     if (line.fix && m_bSawNoFix) {
         Fixed(line);
-        if (line.rmc) {
+        m_state = State::Completing;
+        if (m_bOwnerCount) {
+            TryComplete();
+        } else if (line.rmc) {
             Finish();
-        } else {
-            m_state = State::Completing;
         }
+        return;
+    }
+    if (line.fix) {
+        // Its old fix, still reported: each second of it once.
+        if (!line.hasTime || !m_bHasKeptTime || line.utcSeconds != m_keptTime) {
+            ++m_nKeptFixes;
+        }
+        m_bHasKeptTime = line.hasTime;
+        m_keptTime = line.utcSeconds;
+        m_lastKeptAt = now;
+    }
+    CheckKept(now);
+}
+
+void CTtffMeter::TryComplete() {
+    if (m_state == State::Completing && m_bCountRestarted && m_bCountStopped) {
+        Finish();
     }
 }
 
 void CTtffMeter::Fixed(const CFixWatcher::Line& line) {
     m_run.result = RunResult::Fixed;
     m_run.reportedSeconds = m_reported;
-    m_run.ttffSeconds = m_clock() - m_start;
+    m_fixAt = m_clock();
+    m_run.ttffSeconds = m_fixAt - m_start;
     if (line.hasTime && m_bHasFirstTime) {
         double t = line.utcSeconds - m_firstTime;
         if (t < 0.0) {
@@ -110,7 +174,28 @@ void CTtffMeter::Fixed(const CFixWatcher::Line& line) {
     m_run.longitude = line.longitude;
 }
 
+void CTtffMeter::CheckKept(double now) {
+    // More than one second of the old fix (one may have been on its way when
+    // the reset went out), the latest just now, and neither "no fix" nor a
+    // silence for the whole time.
+    if (m_state != State::Waiting || m_bSawNoFix || m_nKeptFixes < 2 ||
+        now - m_start < kKeptFixSeconds || now - m_lastKeptAt >= kSilenceSeconds) {
+        return;
+    }
+    m_run.result = RunResult::Failed;
+    m_run.resetNotObeyed = true;
+    m_run.reason = NotObeyedReason(m_run.receiver.family);
+    Finish();
+}
+
 void CTtffMeter::Check() {
+    const double now = m_clock();
+    if (m_state == State::Waiting) {
+        if (now - m_lastLineAt >= kSilenceSeconds) {
+            m_bSawNoFix = true;
+        }
+        CheckKept(now);
+    }
     if (m_state == State::Waiting && Elapsed() >= m_timeout) {
         m_run.result = RunResult::Timeout;
         m_run.reason = m_bSawNoFix ? Printf("no fix within %g s", m_timeout)
@@ -119,6 +204,10 @@ void CTtffMeter::Check() {
                                          "reported the loss of its fix (reset not obeyed?)",
                                          m_timeout);
         Finish();
+    } else if (m_state == State::Completing && m_bOwnerCount &&
+               now - std::max(m_fixAt, m_bCountRestarted ? m_countRestartedAt : m_fixAt) >=
+                   kCompleteSeconds) {
+        Finish();  // the count never stopped: the record stands without it
     }
 }
 

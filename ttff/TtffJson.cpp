@@ -25,6 +25,22 @@ std::string Text(const std::string& v) {
     return JsonString(v);
 }
 
+// What was tested, as the CSV's columns from program to pause_s.
+std::string ReceiverJson(const TtffRun& run) {
+    const ReceiverDescription& r = run.receiver;
+    std::string versions;
+    for (const std::string& v : r.versions) {
+        versions += (versions.empty() ? "" : ",") + Text(v);
+    }
+    return ",\"program\":" + Text(r.program) + ",\"host\":" + Text(r.host) +
+           ",\"com_name\":" + Text(r.comName) + ",\"device\":" + Text(r.devicePath) +
+           ",\"by_id\":" + Text(r.byId) + ",\"family\":" + Text(std::string(FamilyName(r.family))) +
+           ",\"family_source\":" + Text(FamilySourceName(r.source)) + ",\"versions\":[" +
+           versions + "],\"baud\":" + (r.baud > 0 ? std::to_string(r.baud) : "null") +
+           ",\"command\":" + Text(run.command) + ",\"timeout_s\":" +
+           JsonNumber(run.timeoutSeconds) + ",\"pause_s\":" + JsonNumber(run.pauseSeconds);
+}
+
 std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
     const double distance =
         DistanceMetres(run.latitude, run.longitude, summary.medianLatitude, summary.medianLongitude);
@@ -37,7 +53,8 @@ std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
            ",\"hdop\":" + Number(run.hdop, 2) + ",\"latitude\":" +
            Number(run.latitude, 7) + ",\"longitude\":" + Number(run.longitude, 7) +
            ",\"distance_m\":" + Number(distance, 2) + ",\"reason\":" + Text(run.reason) +
-           ",\"receiver_reported_ttff_s\":" + Number(run.reportedSeconds) + "}";
+           ReceiverJson(run) + ",\"receiver_reported_ttff_s\":" + Number(run.reportedSeconds) +
+           "}";
 }
 
 }  // namespace

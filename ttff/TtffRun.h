@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "receivers/ReceiverDescription.h"
 #include "receivers/ReceiverFamily.h"  // ResetKind, ResetKindName
 
 // How a run ended.
@@ -39,6 +40,16 @@ struct TtffRun {
     double latitude = kNoValue;   // degrees, negative south
     double longitude = kNoValue;  // degrees, negative west
     std::string reason;           // why a run did not fix
+    // Failed because the receiver kept reporting its fix after the reset.
+    bool resetNotObeyed = false;
+
+    // What was tested: the receiver as known when the reset was written, the
+    // command written (its text, or hexadecimal bytes for binary), and the
+    // campaign's limits.
+    ReceiverDescription receiver;
+    std::string command;
+    double timeoutSeconds = kNoValue;
+    double pauseSeconds = kNoValue;
     // The receiver's own TTFF, seconds, as it reports it (u-blox NAV-STATUS),
     // where it does.
     double reportedSeconds = kNoValue;

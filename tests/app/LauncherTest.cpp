@@ -185,7 +185,14 @@ TEST(LauncherPorts, ListPortsTellsEachPortsState) {
         WaitUntil([&] { return holder.canReadLine() || holder.waitForReadyRead(50); }, 5000));
     ASSERT_EQ(holder.readLine(), "held\n");
     const qint64 holderPid = holder.processId();
+    // The flag's holder is a program on the slave side alone: this test holds
+    // the pty's master, which makes it the other side, never a holder.
     ASSERT_EQ(ioctl(exclusive.Slave(), TIOCEXCL), 0);
+    QProcess flagHolder;
+    flagHolder.setStandardInputFile(QString::fromStdString(exclusive.SlavePath()));
+    flagHolder.start("sleep", {"60"});
+    ASSERT_TRUE(flagHolder.waitForStarted(5000));
+    const qint64 flagHolderPid = flagHolder.processId();
 
     const RunResult r = RunQuenvar(
         {"--port", "COM1=/dev/null", "--port", QString::fromStdString("COM2=" + free.SlavePath()),
@@ -193,6 +200,8 @@ TEST(LauncherPorts, ListPortsTellsEachPortsState) {
          QString::fromStdString("COM4=" + exclusive.SlavePath()), "--list-ports"});
     holder.kill();
     holder.waitForFinished(5000);
+    flagHolder.kill();
+    flagHolder.waitForFinished(5000);
     ioctl(exclusive.Slave(), TIOCNXCL);
 
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -207,7 +216,9 @@ TEST(LauncherPorts, ListPortsTellsEachPortsState) {
     EXPECT_TRUE(
         com4.startsWith("COM4    " + path(exclusive) + "  pseudo-terminal: in use by process"))
         << com4.toStdString();
-    EXPECT_TRUE(com4.contains(QString::number(getpid()) + " (")) << com4.toStdString();
+    EXPECT_TRUE(com4.contains(QString::number(flagHolderPid) + " (sleep)"))
+        << com4.toStdString();
+    EXPECT_FALSE(com4.contains(QString::number(getpid()) + " (")) << com4.toStdString();
 }
 
 // A user who may not open a device is told which group to join and how.

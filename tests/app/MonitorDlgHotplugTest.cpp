@@ -189,6 +189,8 @@ TEST_F(MonitorDlgHotplugTest, APowerCycledDeviceIsOpenedAgainAndTheTtffGoesOn) {
     // goes back to 0 when the reset's delay has passed.)
     before->Send(kRmcVoid);
     ASSERT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 1"; }));
+    // The first sentence brought the identify queries of the families on Auto.
+    ASSERT_EQ(before->Receive(13 + 8), std::string("$PMTK605*31\r\n\xB5\x62\x0A\x04\x00\x00\x0E\x34", 21));
     c->sendButton->click();
     ASSERT_EQ(before->Receive(34), "$PSRF104,0,0,0,96000,0,0,12,1*1F\r\n");
     ASSERT_TRUE(dlg->TtffCampaign().Meter().Running());

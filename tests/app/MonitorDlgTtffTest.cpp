@@ -186,6 +186,8 @@ TEST_F(MonitorDlgTtffTest, ClosingThePortFailsTheOpenRun) {
     page.RunsBox()->setValue(2);
     page.TimeoutBox()->setValue(5.0);
     page.StartButton()->click();
+    // The first reset goes once the receiver has had its time to say what it is.
+    ASSERT_TRUE(WaitUntil([&] { return dlg->TtffCampaign().Meter().Running(); }, 5000));
     c->openButton->click();  // CLOSE
     ASSERT_EQ(c->openButton->text(), "OPEN");
     ASSERT_EQ(dlg->TtffCampaign().Runs().size(), 1u);
@@ -202,8 +204,8 @@ TEST_F(MonitorDlgTtffTest, ClosingThePortFailsTheOpenRun) {
     EXPECT_EQ(dlg->TtffCampaign().Runs()[1].result, RunResult::Fixed);
 }
 
-// A campaign against a MediaTek receiver, its family detected through
-// Identify with the family left on Auto: every run sends the MediaTek cold
+// A campaign against a MediaTek receiver, its family detected by the queries
+// sent at its first sentence with the family left on Auto: every run sends the MediaTek cold
 // reset, each with its marker line in RawData and the log, and the log read
 // back gives the same figures as the campaign.
 TEST(MonitorDlgTtffFamilyTest, ACampaignSendsTheDetectedFamilysResetAndTheLogGivesItsFigures) {
@@ -227,7 +229,7 @@ TEST(MonitorDlgTtffFamilyTest, ACampaignSendsTheDetectedFamilysResetAndTheLogGiv
     ASSERT_NE(rawEdit, nullptr);
     ASSERT_NE(logButton, nullptr);
     logButton->click();
-    dlg.findChild<QPushButton*>(QStringLiteral("identifyButton"))->click();
+    // Asked at its first sentence, with the family on Auto.
     ASSERT_TRUE(WaitUntil([&] { return dlg.DetectedFamily() == ReceiverFamily::MediaTek; }, 10000));
 
     constexpr int kRuns = 3;
@@ -271,8 +273,7 @@ TEST(MonitorDlgTtffFamilyTest, ACampaignSendsTheDetectedFamilysResetAndTheLogGiv
     }
     EXPECT_EQ(sent.join('|').toStdString(), expected.join('|').toStdString());
 
-    // The log read back: each reset with the campaign's RMC count and
-    // receiver-time TTFF.
+    // The log read back: each reset with the campaign's receiver-time TTFF.
     QProcess decode;
     decode.start(QStringLiteral(QUENVAR_DECODE_BINARY),
                  {QStringLiteral("--ttff"), documents.filePath(logs[0])});
@@ -284,8 +285,16 @@ TEST(MonitorDlgTtffFamilyTest, ACampaignSendsTheDetectedFamilysResetAndTheLogGiv
         const QString& line = lines[r];
         EXPECT_TRUE(line.contains(R"("reset":"Cold","family":"MediaTek")")) << line.toStdString();
         EXPECT_TRUE(line.contains(R"("result":"fixed")")) << line.toStdString();
-        EXPECT_TRUE(line.contains(QStringLiteral(R"("rmc_count":%1,)").arg(runs->item(r, 5)->text())))
-            << line.toStdString() << " against " << runs->item(r, 5)->text().toStdString();
+        // The window's count starts again 500 ms after the reset, the log's
+        // (which has no clock of its own) at the reset's marker: the log
+        // counts the RMC of those 500 ms too, 25 of them at this speed.
+        const QRegularExpression count(QStringLiteral(R"("rmc_count":(\d+),)"));
+        const auto c = count.match(line);
+        ASSERT_TRUE(c.hasMatch()) << line.toStdString();
+        const int logCount = c.captured(1).toInt();
+        const int windowCount = runs->item(r, 5)->text().toInt();
+        EXPECT_GE(logCount, windowCount + 0.5 * kSpeed - 3) << line.toStdString();
+        EXPECT_LE(logCount, windowCount + 0.5 * kSpeed + 5) << line.toStdString();
         const QRegularExpression seconds(QStringLiteral(R"("receiver_ttff_s":([0-9.]+))"));
         const auto m = seconds.match(line);
         ASSERT_TRUE(m.hasMatch()) << line.toStdString();

@@ -34,6 +34,10 @@ PtyPair::PtyPair() {
     }
     m_slavePath = name;
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // Programs the tests start get none of the pair: one that kept the master
+    // would be the pty's other side, not a holder of its slave.
+    fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    fcntl(m_slave, F_SETFD, FD_CLOEXEC);
     termios tio{};
     tcgetattr(m_slave, &tio);
     cfmakeraw(&tio);

@@ -199,6 +199,9 @@ TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
     const std::string gga = Sentence("GPGGA,120000.000,,,,,0,00,,,M,,M,,");
     pty.Send(gga);
     ASSERT_TRUE(WaitUntil([&] { return RawText().contains("GPGGA"); }));
+    // With the family on Auto, the first sentence brought every family's query.
+    EXPECT_EQ(pty.Receive(13 + 8),
+              std::string("$PMTK605*31\r\n\xB5\x62\x0A\x04\x00\x00\x0E\x34", 21));
     page->SetFamilyChoice(ReceiverFamily::MediaTek);
     Send(2);
     EXPECT_EQ(pty.Receive(13), "$PMTK103*30\r\n");
@@ -230,7 +233,9 @@ TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
             sent << m.captured(1);
         }
     }
-    EXPECT_EQ(sent, QStringList({"Cold reset (MediaTek): $PMTK103*30",
+    EXPECT_EQ(sent, QStringList({"Identify (MediaTek): $PMTK605*31",
+                                 "Identify (u-blox): B5 62 0A 04 00 00 0E 34",
+                                 "Cold reset (MediaTek): $PMTK103*30",
                                  "Identify (MediaTek): $PMTK605*31", "Command: $PMTK000*32",
                                  "Hot reset (u-blox): B5 62 06 04 04 00 00 00 02 00 10 68",
                                  "Warm reset (u-blox): B5 62 06 04 04 00 01 00 02 00 11 6C"}));
@@ -238,12 +243,22 @@ TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
     EXPECT_TRUE(lines.last().startsWith("$GPRMC,120001.000,V"));
     EXPECT_TRUE(lines[lines.size() - 2].contains("Warm reset (u-blox)"));
 
-    // The log holds exactly what was shown, markers with their CR LF.
+    // The log holds its first line, which says what it holds (the receiver
+    // as known when the log started), then exactly what was shown, markers
+    // with their CR LF.
     const QStringList logs = QDir(documents.path()).entryList({"GPSLogFile_*.txt"});
     ASSERT_EQ(logs.size(), 1);
     QFile file(documents.filePath(logs[0]));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray log = file.readAll();
+    QByteArray log = file.readAll();
+    const qsizetype firstEnd = log.indexOf('\n') + 1;
+    const QString first = QString::fromLatin1(log.left(firstEnd));
+    const QRegularExpression header(
+        QStringLiteral(R"(^# \d{4}-\d\d-\d\d \d\d:\d\d:\d\d Quenvar \S+ COM1 %1 9600 baud, )"
+                       R"(SiRF assumed: not identified\r\n$)")
+            .arg(QRegularExpression::escape(QString::fromStdString(pty.SlavePath()))));
+    EXPECT_TRUE(header.match(first).hasMatch()) << first.toStdString();
+    log.remove(0, firstEnd);
     EXPECT_EQ(QString::fromLatin1(log).remove('\r'), RawText());
     EXPECT_EQ(log.count("\r\n"), lines.size());
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();

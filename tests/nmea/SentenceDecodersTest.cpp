@@ -326,6 +326,10 @@ TEST(ByteDecodersTest, ReadBytesAsTheyReadText) {
         "$GPGSV,,,,,,,,,,,,,,,,,,,,,,,,,,,*00\r\n",
         ",,,,,,,,,,,,,,,,,,,,",
         "$GPGSA,1,234567890123456,7*1\r\n",
+        // The bytes right after '9' and before '0' are no digits, wherever
+        // they stand in a field read eight bytes at a time.
+        "$GPGSV,1:,:5,12:4,/1,0/,9999999:,:0000000,12345/78,1;,1?*00\r\n",
+        "$GNGSA,A,3,0:,:,1/,/,09,\xB0\xB9,\xBA" "1,,,,,,1.5,0.9,1.2,:*00\r\n",
         "*,1,2,3\r\n",
         "",
     };
@@ -335,14 +339,23 @@ TEST(ByteDecodersTest, ReadBytesAsTheyReadText) {
 }
 
 TEST(ByteDecodersTest, ReadRandomBytesAsTheyReadText) {
-    // Lines of digits, separators and stray bytes of every kind.
-    static constexpr char kAlphabet[] = "0123456789012345678901234567890123456789,,,,,,,,..*+- \t\r\n$AEeV\x80\xB9\xFF";
+    // Lines of digits, separators and stray bytes of every kind: every byte
+    // from 0x21 to 0x3F (the separators, the digits and the bytes right
+    // before and after them), blanks and line ends, letters, and the digits'
+    // bytes with the high bit set.
+    std::string alphabet = "0123456789012345678901234567890123456789,,,,,,,,..*+- \t\r\nAEeV";
+    for (int b = 0x21; b <= 0x3F; ++b) {
+        alphabet += static_cast<char>(b);
+    }
+    for (const int b : {0x80, 0xAF, 0xB0, 0xB9, 0xBA, 0xFF}) {
+        alphabet += static_cast<char>(b);
+    }
     XorShift next{0x9E3779B97F4A7C15ull};
     for (int n = 0; n < 20000; ++n) {
         std::string line = n % 3 == 0 ? "$GPGSV," : n % 3 == 1 ? "$GNGSA," : "$GPRMC,";
         const int length = static_cast<int>(next() % 90);
         for (int i = 0; i < length; ++i) {
-            line += kAlphabet[next() % (sizeof kAlphabet - 1)];
+            line += alphabet[next() % alphabet.size()];
         }
         ExpectBytesReadAsText(line);
         if (HasFailure()) {

@@ -108,17 +108,28 @@ bool WaitForCommand(pid_t pid, const std::string& command) {
 TEST(PortState, FindsTheProcessesThatHoldTheDevice) {
     PtyPair pty;
     ASSERT_TRUE(pty.Ok());
-    // The child inherits the test's descriptors of the pty.
+    // The child inherits the test's descriptor of the pty's slave side; the
+    // other child keeps the master too, as a simulator does, which makes it
+    // the other side of the pty and no holder of this one.
     char sleepPath[] = "/bin/sleep";
     char seconds[] = "60";
     char* argv[] = {sleepPath, seconds, nullptr};
+    posix_spawn_file_actions_t slaveOnly;
+    posix_spawn_file_actions_init(&slaveOnly);
+    posix_spawn_file_actions_addclose(&slaveOnly, pty.Master());
     pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, sleepPath, nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(posix_spawn(&child, sleepPath, &slaveOnly, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&slaveOnly);
+    pid_t otherSide = 0;
+    ASSERT_EQ(posix_spawn(&otherSide, sleepPath, nullptr, nullptr, argv, environ), 0);
     ASSERT_TRUE(WaitForCommand(child, "sleep"));
+    ASSERT_TRUE(WaitForCommand(otherSide, "sleep"));
 
     const std::vector<CPortState::Holder> holders = CPortState::FindHolders(pty.Path());
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    for (const pid_t pid : {child, otherSide}) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
     // This process holds it too, but is never its own holder.
     EXPECT_EQ(holders, (std::vector<CPortState::Holder>{{child, "sleep"}}));
 

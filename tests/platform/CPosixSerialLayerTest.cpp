@@ -5,6 +5,9 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <chrono>
@@ -254,6 +257,88 @@ TEST_F(PosixLayer, ExamineTellsWhatTheDeviceIs) {
     EXPECT_FALSE(layer.LastProbe(u"COM5"));  // not probed yet
     EXPECT_FALSE(layer.Probe(u"COM9"));      // no entry
     EXPECT_FALSE(layer.LastProbe(u"COM9"));
+}
+
+// A child process that opens the pty's slave side (and keeps the master
+// inherited from this one when `keepMaster`), sets the exclusive flag when
+// `exclusive`, and then either waits to be killed or, `endAtOnce`, ends
+// without taking the flag off, as a killed program does.
+pid_t HoldInChild(const PtyPair& pty, bool keepMaster, bool exclusive, bool endAtOnce) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        if (!keepMaster) {
+            close(pty.Master());
+        }
+        const int fd = open(pty.Path().c_str(), O_RDWR | O_NOCTTY);
+        if (fd < 0 || (exclusive && ioctl(fd, TIOCEXCL) != 0)) {
+            _exit(1);
+        }
+        (void)!write(ready[1], "x", 1);
+        if (endAtOnce) {
+            _exit(0);
+        }
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    const bool ok = pid > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+    if (!ok) {
+        return -1;
+    }
+    if (endAtOnce) {
+        waitpid(pid, nullptr, 0);
+    }
+    return pid;
+}
+
+// Ends the child however the test ends.
+struct ChildGuard {
+    pid_t pid;
+    ~ChildGuard() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// A program killed while it held the pty left its exclusive flag behind: the
+// pty keeps it while its master is open. Nobody holds this side now, so the
+// flag is cleared with a word on standard error and the port opens; the
+// program on the master side (a simulator, which keeps a descriptor of this
+// side too) is no holder. A program that holds this side is one, and is
+// named.
+TEST_F(PosixLayer, AnExclusiveFlagLeftByAnEndedProgramIsClearedAndThePortOpens) {
+    pty.CloseSlave();
+    const ChildGuard simulator{HoldInChild(pty, true, false, false)};
+    ASSERT_GT(simulator.pid, 0);
+    ASSERT_GT(HoldInChild(pty, false, true, true), 0);  // ended with the flag set
+
+    EXPECT_EQ(CPortState::FindHolders(pty.Path()), std::vector<CPortState::Holder>{});
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(layer.Probe(u"COM5"));
+    ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(said, std::string(program_invocation_short_name) + ": " + pty.Path() +
+                        ": exclusive flag left by an ended program; cleared\n");
+    EXPECT_TRUE(layer.Close(port));
+
+    // Held by a program on this side: in use, and that program is named.
+    const ChildGuard holder{HoldInChild(pty, false, true, false)};
+    ASSERT_GT(holder.pid, 0);
+    EXPECT_EQ(layer.Open(u"COM5:"), nullptr);
+    const CPortState state = CPosixSerialLayer::Examine(pty.Path());
+    EXPECT_EQ(state.GetKind(), CPortState::Kind::InUse);
+    ASSERT_EQ(state.Holders().size(), 1u) << state.Text();
+    EXPECT_EQ(state.Holders()[0].pid, holder.pid);
 }
 
 // A close that fails leaves the port held and usable, so that the caller can

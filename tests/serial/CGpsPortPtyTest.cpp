@@ -226,6 +226,34 @@ TEST_F(GpsPortPty, AReceiverThatSentXoffMakesTheWriteGiveUpAfter68Ms) {
     ASSERT_TRUE(port.Close());
 }
 
+// Above 19200 baud the port's timeouts are 0, which never means "wait for
+// good": a receiver that holds XOFF makes the write give up after 100 ms and
+// the bytes' time, at every speed.
+TEST_F(GpsPortPty, AReceiverHoldingXoffAbove19200BaudMakesTheWriteGiveUp) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(kColdReset.data());
+    for (const int baud : {38400, 115200, 921600}) {
+        SCOPED_TRACE(testing::Message() << baud << " baud");
+        ASSERT_TRUE(port.Open(u"COM7", baud));
+        ASSERT_TRUE(pty.WriteMaster("\x13" "A"));
+        ASSERT_TRUE(WaitFor([&] { return port.m_ring.GetCount() == 1; }));
+        std::atomic<int> written{-1};
+        const auto start = std::chrono::steady_clock::now();
+        std::thread writer([&] { written = port.Write(bytes, 34); });
+        const bool ended = WaitFor([&] { return written.load() >= 0; }, 3000ms);
+        const auto took = std::chrono::steady_clock::now() - start;
+        if (!ended) {
+            ASSERT_TRUE(pty.WriteMaster("\x11"));  // lets the stuck write end
+        }
+        writer.join();
+        EXPECT_TRUE(ended) << "the write waited for good";
+        EXPECT_LT(written.load(), 34);
+        EXPECT_GE(took, 100ms);
+        ASSERT_TRUE(pty.WriteMaster("\x11" "B"));
+        ASSERT_TRUE(port.Close());
+        pty.ReadMaster(34, 200ms);  // what went out before the XOFF took hold
+    }
+}
+
 TEST_F(GpsPortPty, APortInUseFailsToOpenAndLeavesNothingHeld) {
     const int descriptors = OpenDescriptorCount();
     const int other = open(pty.Path().c_str(), O_RDWR | O_NOCTTY);

@@ -177,7 +177,8 @@ TEST_F(ReceiverSessionTest, AnUnknownFamilyIsAskedForAndTakenFromTheAnswer) {
     Receive(*session, Sentence("PMTK705,AXN_5.1.6_3333_17030801,0001,Quectel-L76,1.0"));
     EXPECT_EQ(session->State(), SessionState::Ready);
     EXPECT_EQ(session->FamilyInEffect(), ReceiverFamily::MediaTek);
-    EXPECT_EQ(session->FamilyNote(), "MediaTek (detected), 9600 baud");
+    EXPECT_EQ(session->FamilyNote(),
+              "MediaTek (detected), 9600 baud Firmware: AXN_5.1.6_3333_17030801,0001,Quectel-L76,1.0");
 
     auto silent = Make({std::nullopt, 9600});
     ASSERT_TRUE(silent->Open(error));
@@ -187,7 +188,7 @@ TEST_F(ReceiverSessionTest, AnUnknownFamilyIsAskedForAndTakenFromTheAnswer) {
     now += 0.1;
     silent->Poll();
     EXPECT_EQ(silent->State(), SessionState::Ready);
-    EXPECT_EQ(silent->FamilyNote(), "SiRF (none detected), 9600 baud");
+    EXPECT_EQ(silent->FamilyNote(), "SiRF assumed: not identified, 9600 baud");
 }
 
 // Left to find the speed, the session tries each in turn and stays at the

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TtffTestSupport.h"
 #include "ttff/CTtffCampaign.h"
 
@@ -8,7 +10,7 @@ namespace {
 // A receiver that answers a reset: `noFix` seconds without a fix, then fixes.
 // Each second moves the clock by one second.
 class CampaignTest : public testing::Test {
-protected:
+public:  // the receivers of a table drive it too
     void Feed(const std::vector<std::u16string>& lines) {
         for (const auto& line : lines) {
             campaign.OnLine(line);
@@ -188,6 +190,157 @@ TEST_F(CampaignTest, AResetByHandIsARunOfItsOwnButNotDuringACampaign) {
     Seconds(1, true);
     ASSERT_EQ(campaign.Runs().size(), 1u);
     EXPECT_EQ(campaign.Runs()[0].reset, ResetKind::Cold);
+}
+
+// How a receiver shows that it obeyed a reset, or that it did not. Each case
+// starts 0.25 s after the reset with one second of the old fix still on its
+// way, as a receiver sends it before it takes the command.
+struct ObeyCase {
+    const char* legend;
+    std::function<void(CampaignTest&)> receiver;
+    RunResult result;
+    double endSeconds;  // when the run ended, from the reset
+};
+
+class ObeyTest : public CampaignTest, public testing::WithParamInterface<ObeyCase> {};
+
+TEST_P(ObeyTest, TheRunEndsAsTheReceiverShows) {
+    const ObeyCase& c = GetParam();
+    std::string ended;
+    double endedAt = -1.0;
+    campaign.SetCampaignEnded([&](const std::string& m) { ended = m; });
+    campaign.SetRunFinished([&](const TtffRun&) { endedAt = clock.now - 100.0; });
+    campaign.Start({ResetKind::Cold, 5, 300.0, 10.0});
+    clock.now += 0.25;
+    Feed(FixSecond(second++));
+    c.receiver(*this);
+    EXPECT_NEAR(endedAt, c.endSeconds, 1e-9) << c.legend;
+    ASSERT_EQ(campaign.Runs().size(), 1u) << c.legend;
+    const TtffRun& run = campaign.Runs()[0];
+    EXPECT_EQ(run.result, c.result) << c.legend;
+    if (c.result == RunResult::Fixed) {
+        EXPECT_NEAR(run.ttffSeconds, c.endSeconds, 1e-9) << c.legend;
+        EXPECT_FALSE(run.resetNotObeyed) << c.legend;
+        EXPECT_TRUE(campaign.Active()) << c.legend;
+        return;
+    }
+    // Found out after the kept-fix time, not at the 300 s timeout, and the
+    // campaign stops, saying why.
+    EXPECT_TRUE(run.resetNotObeyed) << c.legend;
+    EXPECT_EQ(run.reason, "reset not obeyed (SiRF command sent; the receiver kept its fix)");
+    EXPECT_FALSE(campaign.Active()) << c.legend;
+    EXPECT_EQ(ended, "stopped after run 1 of 5: " + run.reason);
+    EXPECT_EQ(campaign.ProgressText(), "Campaign " + ended);
+    EXPECT_EQ(sender.sent.size(), 1u) << "no further reset";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ObeyTest,
+    testing::Values(
+        ObeyCase{"the fix kept every second",
+                 [](CampaignTest& t) { t.Seconds(12, true); }, RunResult::Failed, 10.25},
+        ObeyCase{"the fix kept at gaps shorter than a restart's silence",
+                 [](CampaignTest& t) {
+                     for (int i = 0; i < 8; ++i) {
+                         t.clock.now += 1.4;
+                         t.Feed(FixSecond(t.second++));
+                         t.campaign.Tick();
+                     }
+                 },
+                 RunResult::Failed, 10.05},
+        ObeyCase{"no fix for two seconds, then the fix",
+                 [](CampaignTest& t) {
+                     t.Seconds(2, false);
+                     t.Seconds(1, true);
+                 },
+                 RunResult::Fixed, 3.25},
+        // A hot start so fast that it never reports "no fix": it fell silent
+        // while it restarted, and the next fix ends the run.
+        ObeyCase{"silent for 1.5 s, then the fix",
+                 [](CampaignTest& t) {
+                     t.Advance(1.5);
+                     t.Seconds(1, true);
+                 },
+                 RunResult::Fixed, 2.75},
+        ObeyCase{"silent between two lines of the fix's second",
+                 [](CampaignTest& t) {
+                     const auto fix = FixSecond(t.second++);
+                     t.clock.now += 0.5;
+                     t.campaign.OnLine(fix[0]);
+                     t.clock.now += 1.6;
+                     t.campaign.OnLine(fix[3]);
+                 },
+                 RunResult::Fixed, 2.35}),
+    [](const testing::TestParamInfo<ObeyCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(CampaignTest, TheFirstResetWaitsForTheFamilyAtMostTwoSeconds) {
+    sender.known = false;
+    campaign.Start({ResetKind::Cold, 2, 300.0, 10.0});
+    EXPECT_EQ(sender.identifies, 1);
+    EXPECT_TRUE(sender.sent.empty());
+    EXPECT_NE(campaign.ProgressText().find("identifying the receiver"), std::string::npos)
+        << campaign.ProgressText();
+    Advance(1.0);
+    EXPECT_TRUE(sender.sent.empty());
+    // Its answer arrives: the first reset goes at once.
+    sender.known = true;
+    Feed(NoFixSecond(second++));
+    EXPECT_EQ(sender.sent.size(), 1u);
+
+    // Nothing tells: after two seconds the reset goes all the same.
+    campaign.Stop();
+    sender.known = false;
+    campaign.Start({ResetKind::Hot, 2, 300.0, 10.0});
+    EXPECT_EQ(sender.identifies, 2);
+    Advance(1.9);
+    EXPECT_EQ(sender.sent.size(), 1u);
+    Advance(0.1);
+    ASSERT_EQ(sender.sent.size(), 2u);
+    EXPECT_EQ(sender.sent[1], ResetKind::Hot);
+}
+
+// With the window's count: a run's RMC count is the title's, which starts
+// again some time after the reset (500 ms in the window).
+TEST_F(CampaignTest, TheRunsCountIsTheOwnersFromItsRestartToItsFix) {
+    campaign.UseOwnerCount();
+    campaign.Start({ResetKind::Cold, 2, 300.0, 0.0});
+    // The owner's count before its restart belongs to the run before.
+    campaign.OnCount(17, true);
+    Seconds(1, false);
+    campaign.RestartCount();
+    int count = 0;
+    for (int i = 0; i < 3; ++i) {
+        clock.now += 1.0;
+        for (const auto& line : NoFixSecond(second)) {
+            count += line.find(u"RMC") != std::u16string::npos ? 1 : 0;
+            campaign.OnCount(count, false);
+            campaign.OnLine(line);
+        }
+        ++second;
+    }
+    clock.now += 1.0;
+    for (const auto& line : FixSecond(second)) {
+        const bool rmc = line.find(u"RMC") != std::u16string::npos;
+        campaign.OnCount(count + (rmc ? 1 : 0), rmc);
+        campaign.OnLine(line);
+    }
+    ++second;
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].rmcCount, 4);
+    EXPECT_DOUBLE_EQ(campaign.Runs()[0].ttffSeconds, 5.0) << "the GGA stopped the clock";
+
+    // A fix before the count restarted waits for it: the count is then the
+    // first RMC counted, which reports the fix.
+    Advance(0.0);
+    ASSERT_EQ(sender.sent.size(), 2u);
+    Advance(1.6);  // a silent restart
+    Feed(FixSecond(second++));
+    EXPECT_EQ(campaign.Runs().size(), 1u) << "finished before the count restarted";
+    campaign.RestartCount();
+    campaign.OnCount(1, true);
+    ASSERT_EQ(campaign.Runs().size(), 2u);
+    EXPECT_EQ(campaign.Runs()[1].rmcCount, 1);
+    EXPECT_NEAR(campaign.Runs()[1].ttffSeconds, 1.6, 1e-9);
 }
 
 TEST(ResetKindTest, NamesReadBackInAnyCase) {

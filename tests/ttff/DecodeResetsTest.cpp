@@ -115,6 +115,38 @@ TEST(DecodeTypedCommandTest, ASentenceTypedAsACommandIsNotDecoded) {
     }
 }
 
+// A log as the window starts it: its first line says what it holds. It is
+// no receiver byte (the "$" of a version text in it is framed as nothing),
+// and the summary reports it.
+TEST(DecodeLogHeaderTest, TheFirstLineIsSkippedAndReported) {
+    const std::string text =
+        "2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, MediaTek (detected) "
+        "$PMTK705,AXN_2.10";
+    std::string log = "# " + text + "\r\n";
+    for (const auto& line : NoFixSecond(1)) {
+        log += Narrow(line);
+    }
+    const std::string folder = MakeTempFolder("header");
+    std::ofstream(folder + "/header.log") << log;
+    std::ofstream(folder + "/plain.log") << log.substr(log.find('\n') + 1);
+    int status = 0;
+    const std::string decode = std::string(QUENVAR_DECODE_PROGRAM) + " --summary ";
+    const std::string with = RunCommand(decode + folder + "/header.log", &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(with.find("\"lines\":4,\"checksumFailures\":0,"), std::string::npos) << with;
+    EXPECT_NE(with.find("\"log\":\"" + text + "\","), std::string::npos) << with;
+    EXPECT_EQ(JsonCheck(with), "") << with;
+    const std::string without = RunCommand(decode + folder + "/plain.log", &status);
+    EXPECT_NE(without.find("\"log\":null,"), std::string::npos) << without;
+    // Apart from the line itself and its bytes, the same summary.
+    const std::size_t bytes = log.find('\n') + 1;
+    std::string expected = without;
+    expected.replace(expected.find("\"log\":null"), 10, "\"log\":\"" + text + "\"");
+    const std::string count = "\"bytes\":" + std::to_string(log.size() - bytes);
+    expected.replace(expected.find(count), count.size(), "\"bytes\":" + std::to_string(log.size()));
+    EXPECT_EQ(with, expected);
+}
+
 TEST(ResetMarkerTest, OnlyMarkerLinesOfAResetAreTaken) {
     struct Case {
         const char* line;

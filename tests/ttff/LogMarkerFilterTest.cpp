@@ -38,6 +38,10 @@ const std::string kRmc = "$GPRMC,120001.000,V,,,,,,,010624,,,N*4E\r\n";
 const std::string kTyped = "# 12:00:01.234 sent Command: $GPRMC,120001.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A*6C\r\n";
 const std::string kReset = "# 12:00:01.500 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A\r\n";
 const std::string kHex = "# 12:00:02.000 sent Identify (u-blox): B5 62 0A 04 00 00 0E 34\r\n";
+// The log's first line; a receiver's version text may hold a "$".
+const std::string kHeader =
+    "# 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, MediaTek (detected) "
+    "$PMTK705,AXN_2.10*00\r\n";
 const std::string kLong = "# 12:00:02.000 sent Command: " + std::string(5000, 'x') + "\r\n";
 
 struct Case {
@@ -69,6 +73,11 @@ const Case kCases[] = {
     {"a line too long for a marker goes on whole", kLong + kGga, kLong + kGga, {}, {}},
     {"a marker right after a line that is no marker", "# quenvar log\r\n" + kTyped,
      "# quenvar log\r\n", {kTyped}, {15}},
+    {"the log's first line, saying what it holds", kHeader + kGga, kGga, {kHeader}, {0}},
+    {"a date and time with nothing after them is no first line",
+     "# 2026-12-25 10:55:08 \r\n" + kGga, "# 2026-12-25 10:55:08 \r\n" + kGga, {}, {}},
+    {"a date with a letter in it is no first line", "# 2026-12-2x 10:55:08 Quenvar\r\n",
+     "# 2026-12-2x 10:55:08 Quenvar\r\n", {}, {}},
     {"nothing", "", "", {}, {}},
 };
 

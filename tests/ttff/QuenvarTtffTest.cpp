@@ -4,8 +4,10 @@
 #include <sys/wait.h>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 #include "TtffTestSupport.h"
+#include "tests/platform/PtyPair.h"
 
 namespace {
 
@@ -21,25 +23,13 @@ constexpr double kColdLast = 42.0;
 constexpr double kSlack = 0.05;       // wall seconds
 constexpr double kSlackLate = 0.15;   // wall seconds
 
-std::vector<std::string> Split(const std::string& line, char sep) {
-    std::vector<std::string> out(1);
-    for (const char c : line) {
-        if (c == sep) {
-            out.emplace_back();
-        } else {
-            out.back() += c;
-        }
-    }
-    return out;
-}
+// The CSV's columns: those of old and what was tested.
+constexpr std::size_t kCsvColumns = 27;
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream in(ReadFile(path));
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        rows.push_back(Split(line, ','));
+    std::vector<std::vector<std::string>> rows = ParseCsv(ReadFile(path));
+    if (!rows.empty()) {
+        rows.erase(rows.begin());  // the header
     }
     return rows;
 }
@@ -93,7 +83,7 @@ TEST_F(QuenvarTtffTest, TwoReceiversSideBySideGiveColdTtffsOfTheSimulatorsModel)
     ASSERT_EQ(rows.size(), 6u) << ReadFile(csv);
     int fromA = 0;
     for (const auto& row : rows) {
-        ASSERT_EQ(row.size(), 15u);
+        ASSERT_EQ(row.size(), kCsvColumns);
         fromA += row[0] == a ? 1 : 0;
         EXPECT_EQ(row[3], "Cold");
         EXPECT_EQ(row[4], "fixed");
@@ -103,8 +93,10 @@ TEST_F(QuenvarTtffTest, TwoReceiversSideBySideGiveColdTtffsOfTheSimulatorsModel)
         const double receiver = std::stod(row[6]);
         EXPECT_GE(receiver, 37.0);
         EXPECT_LE(receiver, 41.0);
-        // One RMC a second, from the reset's second to the fix's.
-        EXPECT_NEAR(std::stoi(row[7]), receiver + 1, 1.0);
+        // The window title's count, which starts again 0.5 s after the reset:
+        // 50 receiver seconds here, after the fix, so the first RMC counted
+        // brings it.
+        EXPECT_EQ(row[7], "1");
     }
     EXPECT_EQ(fromA, 3);
     const std::string out = ReadFile(tool.outputPath);
@@ -191,7 +183,7 @@ TEST_F(QuenvarTtffTest, KilledMidCampaignLeavesEveryFinishedRunInTheCsv) {
     const auto rows = CsvRows(csv);
     EXPECT_GE(static_cast<int>(rows.size()), reported);
     for (const auto& row : rows) {
-        EXPECT_EQ(row.size(), 15u);
+        EXPECT_EQ(row.size(), kCsvColumns);
         EXPECT_EQ(row[4], "fixed");
     }
 }
@@ -216,6 +208,28 @@ TEST_F(QuenvarTtffTest, SigintRecordsTheOpenRunAsStoppedAndCompletesTheFiles) {
         "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); c=d['campaigns'][0]; "
         "print(c['summary']['stopped'], c['end'])\" " + json, &status);
     EXPECT_EQ(parsed, "1 stopped by a signal after 1 of 5 runs\n");
+}
+
+// A receiver that sends XOFF and never XON at 38400 baud (where the port's
+// timeouts are 0): the reset's write gives up instead of waiting for good,
+// and SIGINT ends the tool with the files complete.
+TEST_F(QuenvarTtffTest, AReceiverHoldingXoffAtHighSpeedNeitherHangsTheResetNorSigint) {
+    PtyPair pty;
+    ASSERT_TRUE(pty.Ok());
+    pty.CloseSlave();
+    const std::string csv = folder + "/xoff.csv";
+    const Background tool =
+        Spawn(Ttff({"--port", pty.Path(), "--baud", "38400", "--reset", "cold", "--runs", "3",
+                    "--timeout", "300", "--csv", csv}),
+              folder + "/tool.out", Env());
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(tool.outputPath).find("writing") != std::string::npos; }));
+    // The identify queries go out at once; the reset waits for the family,
+    // 2 s, and then meets the XOFF.
+    ASSERT_TRUE(pty.WriteMaster("\x13"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    kill(tool.pid, SIGINT);
+    EXPECT_EQ(WaitExit(tool.pid, 10.0), 1) << ReadFile(tool.outputPath);
+    EXPECT_FALSE(CsvRows(csv).empty()) << ReadFile(tool.outputPath);
 }
 
 // Each family's simulated receiver, found out by the tool or named to it:
@@ -265,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "u-blox (detected), 38400 baud"},
         FamilyCase{"MediaTek at 115200, speed given", {"--family", "mtk", "--baud", "115200"},
                    {"--baud", "115200", "--receiver", "mtk"}, "MediaTek (chosen), 115200 baud"},
-        FamilyCase{"SiRF without texts of its own", {}, {}, "SiRF (none detected), 9600 baud"}),
+        FamilyCase{"SiRF without texts of its own", {}, {}, "SiRF assumed: not identified, 9600 baud"}),
     [](const testing::TestParamInfo<FamilyCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(QuenvarTtffTest, AnotherFamilysResetIsIgnoredAndTheRunTimesOut) {
@@ -283,6 +297,36 @@ TEST_F(QuenvarTtffTest, AnotherFamilysResetIsIgnoredAndTheRunTimesOut) {
     ASSERT_EQ(rows.size(), 2u) << ReadFile(csv);
     EXPECT_EQ(rows[1][4], "timeout");
     EXPECT_NE(rows[1][13].find("reset not obeyed?"), std::string::npos) << rows[1][13];
+}
+
+TEST_F(QuenvarTtffTest, AReceiverThatIgnoresEveryResetStopsTheCampaignWithinSeconds) {
+    // A MediaTek receiver that obeys no reset, not even its own family's.
+    const std::string port = StartSim("gps-deaf", {"--family", "mtk", "--ignore-resets"});
+    const std::string csv = folder + "/deaf.csv";
+    const Background tool =
+        Spawn(Ttff({"--port", port, "--reset", "cold", "--runs", "5", "--timeout", "300",
+                    "--pause", "0", "--csv", csv}),
+              folder + "/tool.out", Env());
+    const double start = CTtffMeter::SteadySeconds();
+    EXPECT_EQ(WaitExit(tool.pid, 30.0), 1) << ReadFile(tool.outputPath);
+    EXPECT_LT(CTtffMeter::SteadySeconds() - start, 15.0);
+    const std::string reason = "reset not obeyed (MediaTek command sent; the receiver kept its fix)";
+    // The first run may meet the receiver's own start (it powers up without
+    // a fix); the first reset it meets with its fix stops the campaign.
+    const auto rows = CsvRows(csv);
+    ASSERT_GE(rows.size(), 1u);
+    ASSERT_LE(rows.size(), 2u) << ReadFile(csv);
+    EXPECT_EQ(rows.back()[4], "failed");
+    EXPECT_EQ(rows.back()[13], reason);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find(port + " campaign stopped after run " + std::to_string(rows.size()) +
+                       " of 5: " + reason),
+              std::string::npos)
+        << out;
+    // The summary names the receiver as the files do.
+    EXPECT_NE(out.find(port + ": receiver " + port + " 9600 baud, MediaTek (detected) "),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(QuenvarTtffTest, APortWithoutValidSentencesAtAnySpeedIsGivenUp) {

@@ -12,36 +12,6 @@
 
 namespace {
 
-// RFC 4180 records: fields split at commas outside quotes, "" inside quotes.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                row.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                row.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.emplace_back();
-        } else if (c == '\n') {
-            rows.push_back(row);
-            row.assign(1, "");
-        } else {
-            row.back() += c;
-        }
-    }
-    return rows;
-}
-
 std::vector<TtffRun> SampleRuns() {
     TtffRun fixed;
     fixed.number = 1;
@@ -56,6 +26,19 @@ std::vector<TtffRun> SampleRuns() {
     fixed.hdop = 1.3;
     fixed.latitude = -37.3874583;
     fixed.longitude = 121.9723600;
+    fixed.receiver.program = "Quenvar 0.1.0";
+    fixed.receiver.host = "bench-2";
+    fixed.receiver.comName = "COM3";
+    fixed.receiver.devicePath = "/dev/ttyUSB0";
+    fixed.receiver.byId = "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0";
+    fixed.receiver.baud = 9600;
+    fixed.receiver.family = ReceiverFamily::MediaTek;
+    fixed.receiver.source = FamilySource::Detected;
+    // A version text with a comma and a quote in it, as a receiver may send.
+    fixed.receiver.versions = {"AXN_2.10_3.0,MT3339", "build \"7\""};
+    fixed.command = "$PMTK103*30";
+    fixed.timeoutSeconds = 300.0;
+    fixed.pauseSeconds = 10.0;
     fixed.reportedSeconds = 36.5;  // the receiver's own count
     TtffRun second = fixed;
     second.number = 2;
@@ -86,18 +69,26 @@ TEST(TtffCsvFileTest, RunsReadBackFieldByFieldAndNoFileIsReplaced) {
     // Every line is in the file before it is closed.
     const auto rows = ParseCsv(ReadFile(first.Path()));
     ASSERT_EQ(rows.size(), 4u);
-    const std::vector<std::string> header = {"port", "run", "start", "reset", "result", "ttff_s",
-                                             "receiver_ttff_s", "rmc_count", "used", "in_view",
-                                             "hdop", "latitude", "longitude", "reason",
-                                             "receiver_reported_ttff_s"};
+    // The columns of old in their order, then what was tested.
+    const std::vector<std::string> header = {
+        "port",    "run",      "start",    "reset",         "result",   "ttff_s",
+        "receiver_ttff_s",     "rmc_count", "used",         "in_view",  "hdop",
+        "latitude", "longitude", "reason",  "program",       "host",     "com_name",
+        "device",  "by_id",    "family",   "family_source", "versions", "baud",
+        "command", "timeout_s", "pause_s", "receiver_reported_ttff_s"};
     EXPECT_EQ(rows[0], header);
-    const std::vector<std::string> fixed = {"COM3", "1", "2024-06-01T12:00:00.250Z", "Cold", "fixed",
-                                            "38.204", "38.000", "40", "7", "11", "1.30",
-                                            "-37.3874583", "121.9723600", "", "36.500"};
+    const std::vector<std::string> fixed = {
+        "COM3", "1", "2024-06-01T12:00:00.250Z", "Cold", "fixed", "38.204", "38.000", "40", "7",
+        "11", "1.30", "-37.3874583", "121.9723600", "", "Quenvar 0.1.0", "bench-2", "COM3",
+        "/dev/ttyUSB0", "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0",
+        "MediaTek", "detected", "AXN_2.10_3.0,MT3339; build \"7\"", "9600", "$PMTK103*30", "300",
+        "10", "36.500"};
     EXPECT_EQ(rows[1], fixed);
-    const std::vector<std::string> failed = {"COM3", "3", "2024-06-01T12:01:40.000Z", "Cold",
-                                             "failed", "", "", "12", "", "", "", "", "",
-                                             "device gone, \"unplugged\"", ""};
+    // Nothing known of the receiver: empty fields, the family SiRF assumed.
+    const std::vector<std::string> failed = {
+        "COM3", "3", "2024-06-01T12:01:40.000Z", "Cold", "failed", "", "", "12", "", "", "", "",
+        "", "device gone, \"unplugged\"", "", "", "", "", "", "SiRF", "assumed", "", "", "", "",
+        "", ""};
     EXPECT_EQ(rows[3], failed);
 
     // A second campaign started in the same second gets a file of its own.
@@ -134,8 +125,12 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
         "r[0]['in_view'], r[0]['hdop'], r[0]['distance_m'], r[1]['distance_m'])\n"
         "print(r[2]['result'], r[2]['ttff_s'], r[2]['distance_m'], r[2]['reason'])\n"
         "print(d['combined']['runs'], d['combined']['fixed'])\n"
+        "print('|'.join(str(r[0][k]) for k in ('program','host','com_name','device','by_id',"
+        "'family','family_source','baud','command','timeout_s','pause_s')))\n"
+        "print(r[0]['versions'], r[2]['versions'], r[2]['baud'], r[2]['timeout_s'])\n"
         "print(r[0]['receiver_reported_ttff_s'], r[2]['receiver_reported_ttff_s'], "
         "round(s['median_reported_difference_s'],3))\n";
+
     const std::string scriptPath = folder + "/read.py";
     ASSERT_TRUE(WriteNewFile(scriptPath, script, error)) << error;
     int status = 0;
@@ -156,6 +151,13 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
     EXPECT_EQ(line, "failed None None device gone, \"unplugged\"");
     std::getline(lines, line);
     EXPECT_EQ(line, "3 2");
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "Quenvar 0.1.0|bench-2|COM3|/dev/ttyUSB0|"
+              "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0|MediaTek|detected|"
+              "9600|$PMTK103*30|300|10");
+    std::getline(lines, line);
+    EXPECT_EQ(line, "['AXN_2.10_3.0,MT3339', 'build \"7\"'] [] None None");
     // The receiver said 36.5 s for both fixes, measured 38.204 and 40.0.
     std::getline(lines, line);
     EXPECT_EQ(line, "36.5 None 2.602");
@@ -181,7 +183,7 @@ TEST(TtffJsonTest, OverflowedValuesAndLatin1BytesStayStrictJson) {
     EXPECT_NE(json.find("\"port\":\"/dev/gps-caf\\u00e9\""), std::string::npos) << json;
 
     const auto fields = ParseCsv(CTtffCsvFile::Line(record.port, run)).at(0);
-    ASSERT_EQ(fields.size(), 15u);
+    ASSERT_EQ(fields.size(), 27u);
     EXPECT_EQ(fields[10], "");  // hdop
     EXPECT_EQ(fields[11], "");  // latitude
     EXPECT_EQ(std::strtod(fields[12].c_str(), nullptr), 1e130);

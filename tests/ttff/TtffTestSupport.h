@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/CsvRecords.h"
 #include "ttff/CTtffCampaign.h"
 
 // A sentence with its checksum and line ending: Nmea("GPRMC,...") is
@@ -25,12 +26,23 @@ struct FakeClock {
 // Records the resets asked for; can be made to fail.
 class RecordingSender : public ITtffResetSender {
 public:
-    bool SendReset(ResetKind kind) override {
+    std::optional<SentCommand> SendReset(ResetKind kind) override {
         sent.push_back(kind);
-        return !fail;
+        if (fail) {
+            return std::nullopt;
+        }
+        SentCommand command;
+        command.text = std::string("reset ") + ResetKindName(kind);
+        command.family = ReceiverFamily::Sirf;
+        command.reset = kind;
+        return command;
     }
+    bool FamilyKnown() const override { return known; }
+    void SendIdentify() override { ++identifies; }
     std::vector<ResetKind> sent;
     bool fail = false;
+    bool known = true;
+    int identifies = 0;
 };
 
 // One second of a receiver without a fix / with one, in the order SiRF sends:

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "compare/CCn0Average.h"
+#include "compare/Cn0Comparison.h"
+#include "compare/FixComparison.h"
+#include "fix/FixRecord.h"
+#include "nmea/GnssSky.h"
+
+// Receivers against one reference, moment by moment. Each receiver's sky
+// and fix are handed in as they change; a moment is a receiver's epoch (its
+// sky's time stamp changed), compared with the reference's epoch of the same
+// time stamp as soon as both are there, so that receivers on one antenna are
+// compared on what they heard in the same second. An epoch the reference
+// never matches is compared with the reference's latest when the receiver's
+// next one begins. Receivers whose skies carry no time stamp are compared at
+// every change of their sky.
+//
+// While recording, each moment is added to the receiver's averages; the
+// latest moment is kept either way, for a live view.
+class CReceiverComparison {
+public:
+    explicit CReceiverComparison(int devices);
+
+    void Reference(const GnssSky& sky, const FixRecord& fix);
+    void Device(int index, const GnssSky& sky, const FixRecord& fix);
+
+    void SetRecording(bool recording) { m_bRecording = recording; }
+    bool Recording() const { return m_bRecording; }
+    // Forgets what was recorded (the latest moments stay).
+    void ClearRecorded();
+
+    int Devices() const { return static_cast<int>(m_devices.size()); }
+    // Moments recorded, the C/N0 averaged over them and the fixes compared.
+    int Moments(int index) const { return m_devices[static_cast<std::size_t>(index)].cn0.Moments(); }
+    Cn0Comparison Cn0(int index) const { return m_devices[static_cast<std::size_t>(index)].cn0.Result(); }
+    FixDistanceStats Fixes(int index) const { return SummariseFixes(m_devices[static_cast<std::size_t>(index)].fixes); }
+    // The latest moment of a receiver.
+    const std::vector<Cn0Row>& LatestRows(int index) const { return m_devices[static_cast<std::size_t>(index)].rows; }
+    const FixDelta& LatestFix(int index) const { return m_devices[static_cast<std::size_t>(index)].fixDelta; }
+
+private:
+    struct DeviceState {
+        GnssSky sky;
+        FixRecord fix;
+        bool pending = false;  // an epoch waiting for the reference's
+        std::vector<Cn0Row> rows;
+        FixDelta fixDelta;
+        CCn0Average cn0;
+        std::vector<FixDelta> fixes;
+    };
+
+    void Compare(DeviceState& d);
+
+    std::vector<DeviceState> m_devices;
+    GnssSky m_referenceSky;
+    FixRecord m_referenceFix;
+    bool m_bRecording = false;
+};

@@ -1,0 +1,87 @@
+#include "receivers/ReceiverDescription.h"
+
+#include <unistd.h>
+
+#include <climits>
+
+const char* FamilySourceName(FamilySource source) {
+    switch (source) {
+        case FamilySource::Chosen:
+            return "chosen";
+        case FamilySource::Detected:
+            return "detected";
+        case FamilySource::Assumed:
+            return "assumed";
+    }
+    return "?";
+}
+
+std::string ReceiverDescription::VersionText() const {
+    std::string text;
+    for (const std::string& v : versions) {
+        text += (text.empty() ? "" : "; ") + v;
+    }
+    return text;
+}
+
+std::string ReceiverDescription::FamilyText() const {
+    if (source == FamilySource::Assumed) {
+        return std::string(FamilyName(family)) + " assumed: not identified";
+    }
+    return std::string(FamilyName(family)) + " (" + FamilySourceName(source) + ")";
+}
+
+std::string ReceiverDescription::Summary() const {
+    std::string text;
+    for (const std::string* part : {&comName, &devicePath}) {
+        if (!part->empty()) {
+            text += *part + " ";
+        }
+    }
+    text += baud > 0 ? std::to_string(baud) + " baud, " : "not open, ";
+    text += FamilyText();
+    const std::string v = VersionText();
+    if (!v.empty()) {
+        text += " " + v;
+    }
+    return text;
+}
+
+std::string ReceiverDescription::LogHeaderLine(const std::string& localTime) const {
+    std::string line = "# " + localTime + " " + program +
+                       (baud > 0 ? " " + Summary() : std::string(", no port open"));
+    // One line whatever the receiver said of itself.
+    for (char& c : line) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return line + "\r\n";
+}
+
+std::optional<std::string> ParseLogHeaderLine(std::string_view line) {
+    // "# YYYY-MM-DD HH:MM:SS " and at least one more character.
+    static constexpr std::string_view kPattern = "# 0000-00-00 00:00:00 ";
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    if (line.size() <= kPattern.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < kPattern.size(); ++i) {
+        const char want = kPattern[i];
+        const char got = line[i];
+        if (want == '0' ? (got < '0' || got > '9') : got != want) {
+            return std::nullopt;
+        }
+    }
+    return std::string(line.substr(2));
+}
+
+std::string HostName() {
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0) {
+        return {};
+    }
+    return name;
+}

@@ -1,0 +1,141 @@
+// quenvar-compare against simulators of one sky, one of them weaker: the
+// verdict, the exit status, and the CSV and JSON read back by Python's own
+// parsers.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+#include <vector>
+
+#include "ttff/TtffTestSupport.h"
+
+namespace {
+
+const std::string kCompare = QUENVAR_COMPARE_PROGRAM;
+
+class QuenvarCompareTest : public testing::Test {
+protected:
+    void SetUp() override {
+        folder = MakeTempFolder("compare");
+        ASSERT_FALSE(folder.empty());
+    }
+    void TearDown() override {
+        for (const int pid : sims) {
+            kill(pid, SIGTERM);
+            WaitExit(pid, 10.0);
+        }
+    }
+    // A simulated receiver of the shared sky behind a link in the test folder.
+    std::string StartSim(const std::string& name, std::vector<std::string> extra = {}) {
+        const std::string link = folder + "/" + name;
+        std::vector<std::string> argv = {QUENVAR_SIM_PROGRAM, "--seed",  "11",
+                                         "--time", "2025-03-01T08:00:00", "--gnss",
+                                         "gps,galileo", "--nmea", "4.11", "--link", link};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        sims.push_back(Spawn(argv, folder + "/" + name + ".out").pid);
+        EXPECT_TRUE(WaitUntil([&] { return FileExists(link); })) << "no simulator at " << link;
+        return link;
+    }
+    std::string Compare(const std::string& args, int* status) {
+        return RunCommand(kCompare + " --receiver sirf --duration 4 " + args + " 2>&1", status);
+    }
+    // Python's csv and json modules read the files back; prints what is asked.
+    std::string Python(const std::string& program, int* status) {
+        return RunCommand("python3 -c '" + program + "' 2>&1", status);
+    }
+
+    std::string folder;
+    std::vector<int> sims;
+};
+
+// Two receivers beside the reference: 3 dB weaker fails a 2 dB limit and is
+// named; 1 dB weaker passes.
+TEST_F(QuenvarCompareTest, TheWeakReceiverFailsAndIsNamed) {
+    const std::string ref = StartSim("ref");
+    const std::string weak = StartSim("weak", {"--cn0-offset", "-3"});
+    const std::string fine = StartSim("fine", {"--cn0-offset", "-1"});
+    const std::string csv = folder + "/out.csv";
+    const std::string json = folder + "/out.json";
+    int status = -1;
+    const std::string out =
+        Compare("--reference COM1=" + ref + " --port COM2=" + weak + " --port COM3=" + fine +
+                    " --max-cn0-delta 2 --csv " + csv + " --json " + json,
+                &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("every receiver has a fix: comparing for 4 s"), std::string::npos) << out;
+    EXPECT_NE(out.find("FAIL COM2: mean C/N0 -3.0 dB against COM1 (limit 2.0), "),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("PASS COM3: mean C/N0 -1.0 dB against COM1 (limit 2.0), "),
+              std::string::npos)
+        << out;
+
+    const std::string read = Python(
+        "import csv, json\n"
+        "rows = list(csv.DictReader(open(\"" + csv + "\")))\n"
+        "for r in rows:\n"
+        "    if r[\"kind\"] == \"overall\":\n"
+        "        print(\"csv\", r[\"port\"], r[\"reference\"], r[\"result\"], r[\"delta_db\"],\n"
+        "              int(r[\"count\"]) >= 10)\n"
+        "sats = [r for r in rows if r[\"kind\"] == \"satellite\" and r[\"delta_db\"]]\n"
+        "print(\"satellites\", len(sats) >= 20,\n"
+        "      all(r[\"port\"] in (\"COM2\", \"COM3\") for r in sats))\n"
+        "doc = json.load(open(\"" + json + "\"))\n"
+        "print(\"json\", doc[\"reference\"][\"port\"], doc[\"mask_deg\"],\n"
+        "      doc[\"limits\"][\"max_cn0_delta_db\"], doc[\"limits\"][\"min_satellites\"])\n"
+        "for r in doc[\"receivers\"]:\n"
+        "    print(\"json\", r[\"port\"], r[\"verdict\"][\"pass\"],\n"
+        "          round(r[\"overall\"][\"mean_db\"], 1), r[\"overall\"][\"count\"] >= 10,\n"
+        "          r[\"position\"][\"count\"] > 0,\n"
+        "          sorted(c[\"system\"] for c in r[\"constellations\"]))\n",
+        &status);
+    EXPECT_EQ(status, 0) << read;
+    EXPECT_EQ(read,
+              "csv COM2 COM1 FAIL -3.00 True\n"
+              "csv COM3 COM1 PASS -1.00 True\n"
+              "satellites True True\n"
+              "json COM1 10 2 None\n"
+              "json COM2 False -3.0 True True ['GPS', 'Galileo']\n"
+              "json COM3 True -1.0 True True ['GPS', 'Galileo']\n");
+
+    // The receiver within the limit alone: exit status 0.
+    const std::string pass =
+        Compare("--reference COM1=" + ref + " --port COM3=" + fine + " --max-cn0-delta 2", &status);
+    EXPECT_EQ(status, 0) << pass;
+    EXPECT_NE(pass.find("PASS COM3: "), std::string::npos) << pass;
+    EXPECT_EQ(pass.find("FAIL"), std::string::npos) << pass;
+}
+
+TEST_F(QuenvarCompareTest, UsageAndPortErrorsExitWithStatusTwo) {
+    const std::string existing = folder + "/there.csv";
+    int touched = -1;
+    RunCommand("touch " + existing, &touched);
+    ASSERT_EQ(touched, 0);
+    struct Case {
+        std::string args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--port COM2=/dev/null", "--port, --reference and --duration are needed"},
+        {"--reference COM1=/dev/null --port COM2", "--port needs COMn=PATH"},
+        {"--reference COM100=/x --port COM2=/y", "--reference needs COMn=PATH"},
+        {"--reference COM1=/x --port COM1=/y", "COM1 given twice"},
+        {"--reference COM1=/x --port COM2=/y --max-cn0-delta loud", "--max-cn0-delta needs dB"},
+        {"--reference COM1=/x --port COM2=/y --csv " + existing, "exists; it is not replaced"},
+        {"--reference COM1=" + folder + "/none --port COM2=/y", "COM1: cannot open"},
+    };
+    for (const Case& c : cases) {
+        int status = -1;
+        const std::string out = RunCommand(kCompare + " --duration 1 " + c.args + " 2>&1", &status);
+        EXPECT_EQ(status, 2) << c.args;
+        EXPECT_NE(out.find(c.message), std::string::npos) << c.args << ": " << out;
+    }
+    int status = -1;
+    const std::string help = RunCommand(kCompare + " --help", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(help.find("--max-cn0-delta DB"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "receivers/ReceiverDescription.h"
+
+namespace {
+
+ReceiverDescription MediaTekOnCom2() {
+    ReceiverDescription r;
+    r.program = "Quenvar 0.1.0";
+    r.comName = "COM2";
+    r.devicePath = "/dev/ttyUSB0";
+    r.baud = 9600;
+    r.family = ReceiverFamily::MediaTek;
+    r.source = FamilySource::Detected;
+    r.versions = {"AXN_2.10_3.0", "MT3339"};
+    return r;
+}
+
+TEST(ReceiverDescriptionTest, OneLineNamesTheReceiverAsKnown) {
+    struct Case {
+        const char* legend;
+        ReceiverDescription receiver;
+        const char* summary;
+    };
+    ReceiverDescription byPath = MediaTekOnCom2();
+    byPath.comName.clear();
+    byPath.versions.clear();
+    byPath.source = FamilySource::Chosen;
+    ReceiverDescription assumed;
+    assumed.devicePath = "/dev/ttyACM0";
+    assumed.baud = 38400;
+    const Case cases[] = {
+        {"detected, with its version texts", MediaTekOnCom2(),
+         "COM2 /dev/ttyUSB0 9600 baud, MediaTek (detected) AXN_2.10_3.0; MT3339"},
+        {"chosen, known by its path", byPath, "/dev/ttyUSB0 9600 baud, MediaTek (chosen)"},
+        {"nothing told", assumed, "/dev/ttyACM0 38400 baud, SiRF assumed: not identified"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.receiver.Summary(), c.summary) << c.legend;
+    }
+}
+
+TEST(ReceiverDescriptionTest, TheLogsFirstLineReadsBack) {
+    ReceiverDescription r = MediaTekOnCom2();
+    r.versions.push_back("line\r\nbreak");  // a receiver's text is kept on one line
+    const std::string line = r.LogHeaderLine("2026-12-25 10:55:08");
+    EXPECT_EQ(line,
+              "# 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, MediaTek "
+              "(detected) AXN_2.10_3.0; MT3339; line  break\r\n");
+    EXPECT_EQ(ParseLogHeaderLine(line), line.substr(2, line.size() - 4));
+    r.baud = 0;
+    EXPECT_EQ(r.LogHeaderLine("2026-12-25 10:55:08"),
+              "# 2026-12-25 10:55:08 Quenvar 0.1.0, no port open\r\n");
+    for (const char* other : {"# 12:00:01.234 sent Command: $PMTK000*32\r\n",
+                              "# 2026-12-25 10:55:08\r\n", "# 2026-12-25 10:55:08 ",
+                              "# 2026-12-25T10:55:08 Quenvar", "$GPGGA,2026-12-25 10:55:08 x"}) {
+        EXPECT_FALSE(ParseLogHeaderLine(other).has_value()) << other;
+    }
+}
+
+}  // namespace

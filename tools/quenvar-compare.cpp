@@ -1,0 +1,492 @@
+// quenvar-compare: receivers beside a reference on one antenna, without a
+// window. Each receiver is compared with the reference for a stretch of time
+// once all have a fix: C/N0 signal by signal, per constellation and overall,
+// and the distance of the fixes; with limits given, PASS or FAIL per receiver.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compare/CReceiverComparison.h"
+#include "compare/CompareReport.h"
+#include "compare/CompareVerdict.h"
+#include "nmea/GnssNumbering.h"
+#include "platform/CPortTable.h"
+#include "platform/CPosixSerialLayer.h"
+#include "receivers/ReceiverFamily.h"
+#include "session/CReceiverSession.h"
+#include "ttff/TtffJson.h"
+
+namespace {
+
+constexpr int kUsage = 2;
+
+std::atomic<bool> g_bStop{false};
+
+void OnSignal(int) {
+    g_bStop = true;
+}
+
+const char* kUsageText =
+    "Usage: quenvar-compare [OPTION]... --port COMn=PATH... --reference COMn=PATH\n"
+    "                       --duration S\n"
+    "Compares receivers on one antenna (through a splitter) with a reference\n"
+    "receiver: once every receiver has a fix, for S seconds, each satellite's C/N0\n"
+    "against the reference's (only satellites both track at 10 degrees elevation or\n"
+    "more count), per constellation and overall, and the distance of the fixes.\n"
+    "\n"
+    "  --port COMn=PATH       a receiver to judge (repeat for more)\n"
+    "  --reference COMn=PATH  the reference receiver\n"
+    "  --duration S           seconds of comparing\n"
+    "  --timeout S            seconds to wait for every receiver's fix (default\n"
+    "                         300); then the comparison starts with what there is\n"
+    "  --max-cn0-delta DB     fail a receiver whose mean C/N0 differs from the\n"
+    "                         reference's by more than DB, either way\n"
+    "  --min-satellites N     fail a receiver with fewer satellites compared\n"
+    "  --max-distance M       fail a receiver whose median distance from the\n"
+    "                         reference's fix is more than M metres\n"
+    "  --baud N               the ports' speed: 9600 (the default), any speed a tty\n"
+    "                         offers, or auto (tried in turn, 2 s each)\n"
+    "  --receiver R           the receivers' family: sirf, mtk, ublox or auto (the\n"
+    "                         default: each is asked and told by what it sends)\n"
+    "  --csv FILE             write the comparison there as CSV\n"
+    "  --json FILE            write it there as JSON\n"
+    "  --help                 show this text\n"
+    "  --version              show the version\n"
+    "\n"
+    "Neither file replaces one that exists. On a terminal a progress line per\n"
+    "receiver; otherwise one line per event. With limits, a line per receiver:\n"
+    "  FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites\n"
+    "Exit status: 0 every receiver passed (or no limits were given), 1 a receiver\n"
+    "failed or the run was stopped (SIGINT), 2 a usage or port error.\n";
+
+bool ToNumber(const char* text, double lo, double hi, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+struct PortArg {
+    std::string name;  // COMn
+    int number = 0;
+    std::string path;
+};
+
+bool ParsePort(const std::string& text, PortArg& out) {
+    const std::size_t eq = text.find('=');
+    if (eq == std::string::npos || eq + 1 >= text.size()) {
+        return false;
+    }
+    const std::string name = text.substr(0, eq);
+    const int number = CPortTable::ParsePortName(std::u16string(name.begin(), name.end()));
+    if (number < CPortTable::kFirstNumber || number > CPortTable::kLastNumber) {
+        return false;
+    }
+    out = {"COM" + std::to_string(number), number, text.substr(eq + 1)};
+    return true;
+}
+
+std::string Db(double v) {
+    if (std::isnan(v)) {
+        return "-";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", v);
+    return text;
+}
+
+const char* ModeName(FixRecord::Mode mode) {
+    switch (mode) {
+        case FixRecord::Mode::Fix3D:
+            return "3D";
+        case FixRecord::Mode::Fix2D:
+            return "2D";
+        case FixRecord::Mode::NoFix:
+            return "no fix";
+        case FixRecord::Mode::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+// One receiver and what is said about it as it goes.
+class Receiver : public IReceiverSessionEvents {
+public:
+    Receiver(PortArg port, CReceiverSession::Receiver receiver, ISerialLayer& layer,
+             bool terminal)
+        : m_port(std::move(port)),
+          m_session(m_port.path, std::u16string(m_port.name.begin(), m_port.name.end()),
+                    receiver, layer, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs),
+          m_bTerminal(terminal) {
+        m_session.SetEvents(this);
+    }
+
+    void OnState(SessionState state) override {
+        if (state == SessionState::Ready && !m_bReady) {
+            m_bReady = true;
+            Say(m_session.FamilyNote());
+        } else if (state == SessionState::Ready) {
+            Say("reopened");
+        } else if (state == SessionState::Gone) {
+            Say("device gone");
+        } else if (state == SessionState::GaveUp) {
+            Say("given up: " + m_session.GiveUpReason());
+        }
+    }
+    void OnFix(const FixRecord& fix) override {
+        if (fix.IsFix() && !m_bFixed) {
+            m_bFixed = true;
+            Say(std::string("fix ") + ModeName(fix.mode) + ", " + std::to_string(fix.used) +
+                " satellites used");
+        }
+    }
+
+    void Say(const std::string& text) const {
+        if (!m_bTerminal) {
+            std::printf("%s %s\n", m_port.name.c_str(), text.c_str());
+            std::fflush(stdout);
+        }
+    }
+
+    const PortArg& Port() const { return m_port; }
+    CReceiverSession& Session() { return m_session; }
+    bool Fixed() const { return m_bFixed; }
+
+private:
+    PortArg m_port;
+    CReceiverSession m_session;
+    bool m_bTerminal;
+    bool m_bReady = false;
+    bool m_bFixed = false;
+};
+
+std::string ProgressLine(Receiver& r, const std::string& extra) {
+    CReceiverSession& s = r.Session();
+    const FixRecord& fix = s.Fix();
+    std::string state = s.PreparingText();
+    if (state.empty()) {
+        state = SessionStateName(s.State());
+    }
+    char text[320];
+    std::snprintf(text, sizeof text, "%s %s  %s  %s, %d used  %s", r.Port().name.c_str(),
+                  r.Port().path.c_str(), state.c_str(), ModeName(fix.mode), fix.used,
+                  extra.c_str());
+    return text;
+}
+
+void PrintComparison(const CompareReport& report, const CompareReport::Receiver& r) {
+    std::printf("\n%s against %s over %d moments:\n", r.port.c_str(), report.reference.c_str(),
+                r.moments);
+    std::printf("  %-8s %4s %-4s %5s %6s %6s %6s  %s\n", "system", "prn", "band", "elev",
+                report.reference.c_str(), r.port.c_str(), "delta", "mark");
+    for (const Cn0Row& row : r.cn0.rows) {
+        std::printf("  %-8s %4d %-4s %5s %6s %6s %6s  %s\n",
+                    std::string(GnssSystemName(row.system)).c_str(), row.prn, row.band.c_str(),
+                    row.elevation < 0 ? "-" : std::to_string(row.elevation).c_str(),
+                    Db(row.reference).c_str(), Db(row.device).c_str(), Db(row.delta).c_str(),
+                    Cn0Mark(row));
+    }
+    auto stats = [](const char* name, const Cn0Stats& s) {
+        std::printf("  %s: %d compared, mean %s dB, median %s dB; %d tracked by the reference "
+                    "only, %d by the receiver only\n",
+                    name, s.count, Db(s.mean).c_str(), Db(s.median).c_str(), s.referenceOnly,
+                    s.deviceOnly);
+    };
+    for (const Cn0SystemStats& s : r.cn0.systems) {
+        stats(std::string(GnssSystemName(s.system)).c_str(), s.stats);
+    }
+    stats("all", r.cn0.overall);
+    std::printf("  position: %d moments, distance median %s m, mean %s m, max %s m; altitude "
+                "%s m\n",
+                r.fixes.count, Db(r.fixes.median).c_str(), Db(r.fixes.mean).c_str(),
+                Db(r.fixes.maximum).c_str(), Db(r.fixes.meanAltitude).c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<PortArg> ports;
+    PortArg reference;
+    bool hasReference = false;
+    double duration = -1.0;
+    double timeout = 300.0;
+    CompareLimits limits;
+    CReceiverSession::Receiver receiver;
+    std::string csvPath;
+    std::string jsonPath;
+    auto usage = [](const std::string& why) {
+        std::fprintf(stderr, "quenvar-compare: %s\n%s", why.c_str(), kUsageText);
+        return kUsage;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::fputs("quenvar-compare " QUENVAR_VERSION "\n", stdout);
+            return 0;
+        }
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsageText, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value"
+                                                 : "unknown argument " + arg);
+        }
+        const char* value = argv[++i];
+        double v = 0;
+        if (arg == "--port" || arg == "--reference") {
+            PortArg port;
+            if (!ParsePort(value, port)) {
+                return usage(arg + " needs COMn=PATH (n from 1 to 99), not \"" + value + "\"");
+            }
+            if (arg == "--port") {
+                ports.push_back(port);
+            } else if (hasReference) {
+                return usage("one --reference only");
+            } else {
+                reference = port;
+                hasReference = true;
+            }
+        } else if (arg == "--duration") {
+            if (!ToNumber(value, 0.001, 86400 * 7, duration)) {
+                return usage("--duration needs seconds, more than 0");
+            }
+        } else if (arg == "--timeout") {
+            if (!ToNumber(value, 0.001, 86400, timeout)) {
+                return usage("--timeout needs seconds, more than 0");
+            }
+        } else if (arg == "--max-cn0-delta") {
+            if (!ToNumber(value, 0, 100, v)) {
+                return usage("--max-cn0-delta needs dB, 0 or more");
+            }
+            limits.maxCn0Delta = v;
+        } else if (arg == "--min-satellites") {
+            if (!ToNumber(value, 0, 1000, v) || v != std::floor(v)) {
+                return usage("--min-satellites needs a whole number");
+            }
+            limits.minSatellites = static_cast<int>(v);
+        } else if (arg == "--max-distance") {
+            if (!ToNumber(value, 0, 1e7, v)) {
+                return usage("--max-distance needs metres, 0 or more");
+            }
+            limits.maxDistance = v;
+        } else if (arg == "--baud") {
+            unsigned speed = 0;
+            if (std::string(value) == "auto") {
+                receiver.baud = 0;
+            } else if (!ToNumber(value, 1, 4000000, v) || v != std::floor(v) ||
+                       !CPosixSerialLayer::BaudToSpeed(static_cast<int>(v), speed)) {
+                return usage("--baud needs auto or a serial speed such as 9600, 38400 or 115200");
+            } else {
+                receiver.baud = static_cast<int>(v);
+            }
+        } else if (arg == "--receiver") {
+            receiver.family = FamilyFromWord(value);
+            if (!receiver.family && std::string(value) != "auto") {
+                return usage("--receiver takes auto, sirf, mtk or ublox");
+            }
+        } else if (arg == "--csv") {
+            csvPath = value;
+        } else if (arg == "--json") {
+            jsonPath = value;
+        } else {
+            return usage("unknown option " + arg);
+        }
+    }
+    if (ports.empty() || !hasReference || duration < 0) {
+        return usage("--port, --reference and --duration are needed");
+    }
+    for (const std::string& path : {csvPath, jsonPath}) {
+        if (!path.empty() && access(path.c_str(), F_OK) == 0) {
+            return usage(path + " exists; it is not replaced");
+        }
+    }
+
+    // The serial layer knows devices by COM names.
+    CPortTable table;
+    std::vector<PortArg> all = {reference};
+    all.insert(all.end(), ports.begin(), ports.end());
+    for (const PortArg& p : all) {
+        if (!table.AddExplicit(p.number, p.path)) {
+            return usage(p.name + " given twice");
+        }
+    }
+    CPosixSerialLayer layer(table);
+
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+
+    const bool terminal = isatty(STDOUT_FILENO) == 1;
+    std::vector<std::unique_ptr<Receiver>> receivers;
+    for (const PortArg& p : all) {
+        receivers.push_back(std::make_unique<Receiver>(p, receiver, layer, terminal));
+        std::string error;
+        if (!receivers.back()->Session().Open(error)) {
+            std::fprintf(stderr, "quenvar-compare: %s: %s\n", p.name.c_str(), error.c_str());
+            for (auto& r : receivers) {
+                r->Session().Close("a port could not be opened");
+            }
+            return kUsage;
+        }
+    }
+    Receiver& ref = *receivers[0];
+    const int devices = static_cast<int>(ports.size());
+    CReceiverComparison comparison(devices);
+
+    const double start = CTtffMeter::SteadySeconds();
+    double recordFrom = -1.0;  // when the comparison started; -1: not yet
+    double lastDraw = 0.0;
+    bool drawn = false;
+    bool gaveUp = false;
+    auto draw = [&] {
+        if (drawn) {
+            std::printf("\033[%zuA", receivers.size());
+        }
+        const double now = CTtffMeter::SteadySeconds();
+        for (std::size_t i = 0; i < receivers.size(); ++i) {
+            std::string extra;
+            if (i == 0) {
+                extra = recordFrom < 0
+                            ? "waiting for the fixes"
+                            : "comparing " + std::to_string(static_cast<int>(now - recordFrom)) +
+                                  " of " + std::to_string(static_cast<int>(duration)) + " s";
+            } else {
+                const int k = static_cast<int>(i) - 1;
+                const Cn0Stats s = recordFrom < 0 ? SummariseCn0(comparison.LatestRows(k))
+                                                  : comparison.Cn0(k).overall;
+                extra = "mean C/N0 " + Db(s.mean) + " dB over " + std::to_string(s.count);
+            }
+            std::printf("\r\033[K%s\n", ProgressLine(*receivers[i], extra).c_str());
+        }
+        std::fflush(stdout);
+        drawn = true;
+    };
+    for (;;) {
+        const double now = CTtffMeter::SteadySeconds();
+        if (g_bStop || (recordFrom >= 0 && now - recordFrom >= duration)) {
+            break;
+        }
+        std::vector<pollfd> fds;
+        for (const auto& r : receivers) {
+            fds.push_back({r->Session().WakeFd(), POLLIN, 0});
+        }
+        poll(fds.data(), fds.size(), 20);
+        for (const auto& r : receivers) {
+            r->Session().Poll();
+            gaveUp = gaveUp || r->Session().State() == SessionState::GaveUp;
+        }
+        if (gaveUp) {
+            break;
+        }
+        comparison.Reference(ref.Session().Sky(), ref.Session().Fix());
+        for (int k = 0; k < devices; ++k) {
+            CReceiverSession& s = receivers[static_cast<std::size_t>(k) + 1]->Session();
+            comparison.Device(k, s.Sky(), s.Fix());
+        }
+        if (recordFrom < 0) {
+            bool allFixed = true;
+            for (const auto& r : receivers) {
+                allFixed = allFixed && r->Fixed() &&
+                           r->Session().State() == SessionState::Ready;
+            }
+            const bool late = CTtffMeter::SteadySeconds() - start >= timeout;
+            if (allFixed || late) {
+                recordFrom = CTtffMeter::SteadySeconds();
+                comparison.SetRecording(true);
+                if (!terminal) {
+                    std::printf("%s: comparing for %g s\n",
+                                allFixed ? "every receiver has a fix"
+                                         : "not every receiver has a fix in time",
+                                duration);
+                    std::fflush(stdout);
+                }
+            }
+        }
+        if (terminal && CTtffMeter::SteadySeconds() - lastDraw >= 0.2) {
+            lastDraw = CTtffMeter::SteadySeconds();
+            draw();
+        }
+    }
+    const bool stopped = g_bStop;
+    for (const auto& r : receivers) {
+        r->Session().Close(stopped ? "stopped by a signal" : "stopped");
+    }
+    if (terminal) {
+        draw();
+    }
+    if (gaveUp) {
+        for (const auto& r : receivers) {
+            if (r->Session().State() == SessionState::GaveUp) {
+                std::fprintf(stderr, "quenvar-compare: %s: %s\n", r->Port().name.c_str(),
+                             r->Session().GiveUpReason().c_str());
+            }
+        }
+        return kUsage;
+    }
+
+    CompareReport report;
+    report.reference = reference.name;
+    report.referencePath = reference.path;
+    report.durationSeconds = recordFrom < 0 ? 0.0 : CTtffMeter::SteadySeconds() - recordFrom;
+    report.limits = limits;
+    bool allPass = !stopped;
+    for (int k = 0; k < devices; ++k) {
+        CompareReport::Receiver r;
+        r.port = ports[static_cast<std::size_t>(k)].name;
+        r.path = ports[static_cast<std::size_t>(k)].path;
+        r.moments = comparison.Moments(k);
+        r.cn0 = comparison.Cn0(k);
+        r.fixes = comparison.Fixes(k);
+        if (limits.Any()) {
+            r.verdict = Judge(r.port, reference.name, r.cn0.overall, r.fixes, limits);
+            allPass = allPass && r.verdict->pass;
+        }
+        report.receivers.push_back(std::move(r));
+    }
+    for (const CompareReport::Receiver& r : report.receivers) {
+        PrintComparison(report, r);
+    }
+    if (limits.Any()) {
+        std::printf("\n");
+        for (const CompareReport::Receiver& r : report.receivers) {
+            std::printf("%s\n", r.verdict->text.c_str());
+        }
+    }
+    if (stopped) {
+        std::printf("stopped by a signal after %.1f s of comparing\n", report.durationSeconds);
+    }
+    std::string error;
+    if (!csvPath.empty()) {
+        if (!WriteNewFile(csvPath, CompareCsv(report), error)) {
+            std::fprintf(stderr, "quenvar-compare: %s\n", error.c_str());
+            allPass = false;
+        } else {
+            std::printf("comparison written to %s\n", csvPath.c_str());
+        }
+    }
+    if (!jsonPath.empty()) {
+        if (!WriteNewFile(jsonPath, CompareJson(report), error)) {
+            std::fprintf(stderr, "quenvar-compare: %s\n", error.c_str());
+            allPass = false;
+        } else {
+            std::printf("comparison written to %s\n", jsonPath.c_str());
+        }
+    }
+    std::fflush(stdout);
+    return allPass ? 0 : 1;
+}
