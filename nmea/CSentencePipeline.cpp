@@ -530,7 +530,6 @@ void CSentencePipeline::EndLine() {
         EndFrame();
         return;
     }
-    m_bLastUbx = false;
     // The line is handed on where it stands. A message box it shows may let
     // OnGpsData run again: that nested call continues the line in the second
     // buffer (KeepOuterLine), and what it builds is dropped when the outer
@@ -595,6 +594,7 @@ void CSentencePipeline::Dispatch(const Text& line, Kind kind, bool ok) {
         m_sink.UpdateSky(m_sky.Sky());
     }
     m_bLastChecksumOk = ok;
+    m_bLastUbx = false;
     m_lastTalker = kind.talker;
     HandOn(m_sink, line);
 }
