@@ -10,7 +10,9 @@
 #include <QSocketNotifier>
 #include <QTabBar>
 #include <QTime>
+#include <QWindow>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -21,6 +23,7 @@
 
 #include "app/CReceiverSettings.h"
 #include "app/CSimulatorProcess.h"
+#include "app/CWindowKeys.h"
 #include "app/ProgramVersion.h"
 #include "platform/CDeviceWatcher.h"
 #include "platform/CPortTable.h"
@@ -205,7 +208,7 @@ bool CMonitorDlg::OnInitDialog() {
     connect(&m_receiverPage, &CReceiverPage::IdentifyClicked, this, &CMonitorDlg::OnIdentify);
     connect(&m_receiverPage, &CReceiverPage::CommandEntered, this, &CMonitorDlg::OnTypedCommand);
     connect(&m_receiverPage, &CReceiverPage::FamilyChoiceChanged, this,
-            &CMonitorDlg::SaveReceiverChoice);
+            &CMonitorDlg::OnFamilyChoiceChanged);
     connect(&m_receiverPage, &CReceiverPage::SpeedChoiceChanged, this,
             &CMonitorDlg::OnSpeedChoiceChanged);
     connect(m_portCombo, &QComboBox::currentIndexChanged, this, &CMonitorDlg::OnPortSelected);
@@ -220,12 +223,47 @@ bool CMonitorDlg::OnInitDialog() {
     }
     m_resetCombo->setCurrentIndex(0);
 
+    SetUpKeysAndTips();
+
     // Show "RawData" at once rather than at the first size or tab change.
     PlacePages(width(), height());
     RestartCounters();
     OnStatusTimer();
     m_statusTimer.start(kStatusPeriodMs);
     return true;
+}
+
+// The top row is tabbed through as it reads (Port, Reset, OPEN/CLOSE, SEND),
+// then the tabs and the page shown; every control says what it does and its
+// key. The window is never made so small that the top row is cut or the
+// pages vanish under the status line.
+void CMonitorDlg::SetUpKeysAndTips() {
+    QWidget::setTabOrder(m_portCombo, m_resetCombo);
+    QWidget::setTabOrder(m_resetCombo, m_openButton);
+    QWidget::setTabOrder(m_openButton, m_sendButton);
+    QWidget::setTabOrder(m_sendButton, m_pageTab);
+    m_portCombo->setToolTip(
+        QStringLiteral("The serial port to open; each entry's tooltip tells its device"));
+    m_resetCombo->setToolTip(QStringLiteral("The reset that SEND writes to the receiver"));
+    m_openButton->setToolTip(QStringLiteral("Open the selected port, or close the open one"));
+    new CWindowKeys(this, m_pageTab, m_sendButton);
+    // Told to the window system, which keeps the user from making the window
+    // smaller; the pages' placement stays what it is for any size given.
+    if (!windowHandle()) {
+        winId();
+    }
+    if (QWindow* window = windowHandle()) {
+        window->setMinimumSize(MinimumWindowSize());
+    }
+}
+
+QSize CMonitorDlg::MinimumWindowSize() const {
+    int right = 0;
+    for (const QWidget* w : {static_cast<QWidget*>(m_portCombo), static_cast<QWidget*>(m_resetCombo),
+                             static_cast<QWidget*>(m_openButton), static_cast<QWidget*>(m_sendButton)}) {
+        right = std::max(right, w->geometry().right() + 1);
+    }
+    return {right + kMinRightMargin, kPagesTop + kMinPageHeight + 3 + CStatusLine::kHeight};
 }
 
 void CMonitorDlg::FillPortList(QComboBox& portCombo) {
@@ -644,7 +682,6 @@ void CMonitorDlg::OnOpenClose() {
         // (its start-up texts may have gone out before OPEN), at the first
         // sentence that shows it is there at this speed.
         m_bIdentifyAtOpen = !m_receiverPage.FamilyChoice();
-        SaveReceiverChoice();
         ShowReceiver();
         m_openButton->setText(QStringLiteral("CLOSE"));
         m_sendButton->setEnabled(true);
@@ -825,16 +862,24 @@ ReceiverDescription CMonitorDlg::DescribeReceiver() const {
 }
 
 void CMonitorDlg::OnTypedCommand(const QString& text) {
+    // A command refused stays where it was typed, to be mended; only the
+    // commands sent go into the history.
     if (!m_pPort || !m_pPort->m_bRunning) {
+        m_receiverPage.CommandRefused(QStringLiteral("the port is not open"));
         AfxMessageBox(QStringLiteral("Port open first!!"));
         return;
     }
     const auto command = CReceiverCommands::Typed(text.toStdString());
     if (!command) {
+        m_receiverPage.CommandRefused(QStringLiteral("neither NMEA text from $ nor hex bytes"));
         AfxMessageBox(QStringLiteral("Error : type NMEA text starting with $ or hex bytes!!"));
         return;
     }
-    WriteCommand(*command);
+    if (!WriteCommand(*command)) {
+        m_receiverPage.CommandRefused(QStringLiteral("the receiver did not take it in time"));
+        return;
+    }
+    m_receiverPage.CommandSent(text);
 }
 
 void CMonitorDlg::SetCommandLineFamily(std::optional<ReceiverFamily> family) {
@@ -847,35 +892,86 @@ void CMonitorDlg::SetCommandLineBaud(int baud) {
     m_receiverPage.SetSpeedChoice(baud);
 }
 
-void CMonitorDlg::OnPortSelected() {
-    DescribePorts();
-    // What was chosen for this port last time, unless the command line says.
-    const std::optional<CReceiverSettings::Choice> saved =
-        CReceiverSettings::Load(m_portCombo->currentText());
-    m_bLoadingChoice = true;
-    if (m_commandLineFamily) {
-        m_receiverPage.SetFamilyChoice(*m_commandLineFamily);
-    } else if (saved) {
-        m_receiverPage.SetFamilyChoice(saved->family);
+// The receiver behind a COM name, as its choices are remembered: its by-id
+// name, else its device path; the COM name when the layer has no table.
+QString CMonitorDlg::ReceiverKey(const QString& port) const {
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    const CPortTable* table = posix ? &posix->Table() : m_pWatcher ? &m_pWatcher->Table() : nullptr;
+    if (!table) {
+        return port;
     }
-    if (m_commandLineBaud) {
-        m_receiverPage.SetSpeedChoice(*m_commandLineBaud);
-    } else if (saved) {
-        m_receiverPage.SetSpeedChoice(saved->baud);
+    const CPortTable::Entry* entry = table->Find(CPortTable::ParsePortName(port.toStdU16String()));
+    if (!entry) {
+        return QString();
     }
-    m_bLoadingChoice = false;
+    return QString::fromStdString(entry->byId.empty() ? entry->path : entry->byId);
 }
 
-void CMonitorDlg::SaveReceiverChoice() {
-    const QString port = m_portCombo ? m_portCombo->currentText() : QString();
-    if (m_bLoadingChoice || port.isEmpty()) {
+void CMonitorDlg::OnPortSelected() {
+    DescribePorts();
+    // What was chosen on the Receiver tab for this receiver, unless the
+    // command line says for this run; the defaults for one never chosen.
+    const std::optional<CReceiverSettings::Choice> saved =
+        CReceiverSettings::Load(ReceiverKey(m_portCombo->currentText()));
+    m_bLoadingChoice = true;
+    m_bFamilyFromCommandLine = m_commandLineFamily.has_value();
+    m_bBaudFromCommandLine = m_commandLineBaud.has_value();
+    m_receiverPage.SetFamilyChoice(m_commandLineFamily ? *m_commandLineFamily
+                                   : saved             ? saved->family
+                                                       : std::nullopt);
+    m_receiverPage.SetSpeedChoice(m_commandLineBaud ? *m_commandLineBaud
+                                  : saved           ? saved->baud
+                                                    : kDefaultBaud);
+    m_bLoadingChoice = false;
+    ShowRemembered(saved);
+}
+
+void CMonitorDlg::ShowRemembered(const std::optional<CReceiverSettings::Choice>& saved) {
+    QString text;
+    if (saved && !(m_bFamilyFromCommandLine && m_bBaudFromCommandLine)) {
+        text = QStringLiteral("remembered from ") +
+               (saved->date.isValid() ? saved->date.toString(Qt::ISODate)
+                                      : QStringLiteral("an earlier run"));
+        if (m_bFamilyFromCommandLine || m_bBaudFromCommandLine) {
+            text += m_bFamilyFromCommandLine ? QStringLiteral("; family from the command line")
+                                             : QStringLiteral("; speed from the command line");
+        }
+    } else if (m_bFamilyFromCommandLine || m_bBaudFromCommandLine) {
+        text = QStringLiteral("from the command line, for this run");
+    }
+    m_receiverPage.ShowRemembered(text);
+}
+
+void CMonitorDlg::OnFamilyChoiceChanged() {
+    if (m_bLoadingChoice) {
         return;
     }
-    CReceiverSettings::Save(port, {m_receiverPage.FamilyChoice(), m_receiverPage.SpeedChoice()});
+    m_bFamilyFromCommandLine = false;  // chosen on the tab now
+    SaveReceiverChoice();
+}
+
+// Stores the tab's choices for the selected receiver; what is in effect from
+// the command line is not stored (what was stored before stays).
+void CMonitorDlg::SaveReceiverChoice() {
+    const QString key = m_portCombo ? ReceiverKey(m_portCombo->currentText()) : QString();
+    if (m_bLoadingChoice || key.isEmpty()) {
+        return;
+    }
+    const std::optional<CReceiverSettings::Choice> before = CReceiverSettings::Load(key);
+    CReceiverSettings::Choice choice;
+    choice.family = m_bFamilyFromCommandLine ? (before ? before->family : std::nullopt)
+                                             : m_receiverPage.FamilyChoice();
+    choice.baud = m_bBaudFromCommandLine ? (before ? before->baud : kDefaultBaud)
+                                         : m_receiverPage.SpeedChoice();
+    CReceiverSettings::Save(key, choice);
+    ShowRemembered(CReceiverSettings::Load(key));
 }
 
 void CMonitorDlg::OnSpeedChoiceChanged() {
-    SaveReceiverChoice();
+    if (!m_bLoadingChoice) {
+        m_bBaudFromCommandLine = false;
+        SaveReceiverChoice();
+    }
     if (!m_pPort || !m_pPort->m_bRunning) {
         return;
     }
@@ -1127,7 +1223,7 @@ void CMonitorDlg::OnTtffExport() {
                                    : csv;
     path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
-                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage()};
+                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage(), {}, {}};
     const std::string text = TtffJsonDocument({record});
     std::string error;
     for (int n = 1; n < 1000; ++n) {

@@ -10,6 +10,7 @@
 #include <QIcon>
 #include <QTimer>
 
+#include "app/CReceiverSettings.h"
 #include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
@@ -71,6 +72,12 @@ public:
     static constexpr int kTtffTab = 5;
     static constexpr int kPageCount = 6;
     static constexpr int kDefaultBaud = 9600;
+    // The smallest window: the top row whole with this much room after
+    // SEND, and the pages (from y 55) this tall above the status line.
+    static constexpr int kMinRightMargin = 3;
+    static constexpr int kPagesTop = 55;
+    static constexpr int kMinPageHeight = 100;
+    QSize MinimumWindowSize() const;
 
     explicit CMonitorDlg(QWidget* pParent = nullptr);
     // pLayer: the serial layer for the port and the probe; nullptr means the
@@ -205,6 +212,7 @@ private:
     void ShowPortDevice(const QString& text);
     void PlaceStatusLine(int cx, int cy);
     void RestartCounters();
+    void SetUpKeysAndTips();
     QString PortDescription(const QString& name) const;
     void DescribePorts();
     void OnTtffStart(const CampaignSettings& settings);
@@ -232,6 +240,9 @@ private:
     void OnSpeedChoiceChanged();
     void OnPortSelected();
     void SaveReceiverChoice();
+    void OnFamilyChoiceChanged();
+    QString ReceiverKey(const QString& port) const;
+    void ShowRemembered(const std::optional<CReceiverSettings::Choice>& saved);
     std::array<QWidget*, kPageCount> Pages();
 
     QComboBox* m_resetCombo = nullptr;
@@ -285,6 +296,9 @@ private:
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;
+    // The choice shown came from the command line (not stored).
+    bool m_bFamilyFromCommandLine = false;
+    bool m_bBaudFromCommandLine = false;
     bool m_bIdentifyAtOpen = false;  // the queries wait for the speed search
     bool m_bCreated = false;
     bool m_bPagesCreated = false;

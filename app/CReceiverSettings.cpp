@@ -3,36 +3,52 @@
 #include <string>
 
 #include <QSettings>
+#include <QUrl>
 
 namespace {
 
-QString Key(const QString& port, const char* name) {
-    return QStringLiteral("ports/%1/%2").arg(port, QLatin1String(name));
+// One group per receiver; its name escaped, as a path holds the settings'
+// own group separator.
+QString Key(const QString& receiver, const char* name) {
+    return QStringLiteral("receivers/%1/%2")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(receiver)), QLatin1String(name));
+}
+
+QSettings Settings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
+                     QStringLiteral("quenvar"));
 }
 
 }  // namespace
 
-std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& port) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
-                       QStringLiteral("quenvar"));
-    const QString receiver = settings.value(Key(port, "receiver")).toString();
-    const QString baud = settings.value(Key(port, "baud")).toString();
-    if (receiver.isEmpty() && baud.isEmpty()) {
+std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& receiver) {
+    if (receiver.isEmpty()) {
+        return std::nullopt;
+    }
+    const QSettings settings = Settings();
+    const QString family = settings.value(Key(receiver, "receiver")).toString();
+    const QString baud = settings.value(Key(receiver, "baud")).toString();
+    if (family.isEmpty() && baud.isEmpty()) {
         return std::nullopt;
     }
     Choice choice;
-    choice.family = FamilyFromWord(receiver.toStdString());
+    choice.family = FamilyFromWord(family.toStdString());
     bool ok = false;
     const int n = baud.toInt(&ok);
     choice.baud = baud == QLatin1String("auto") ? 0 : (ok && n > 0 ? n : 9600);
+    choice.date = QDate::fromString(settings.value(Key(receiver, "date")).toString(), Qt::ISODate);
     return choice;
 }
 
-void CReceiverSettings::Save(const QString& port, const Choice& choice) {
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
-                       QStringLiteral("quenvar"));
+void CReceiverSettings::Save(const QString& receiver, const Choice& choice) {
+    if (receiver.isEmpty()) {
+        return;
+    }
+    QSettings settings = Settings();
     const std::string_view word = choice.family ? FamilyWord(*choice.family) : "auto";
-    settings.setValue(Key(port, "receiver"), QString::fromLatin1(word.data(), static_cast<int>(word.size())));
-    settings.setValue(Key(port, "baud"),
+    settings.setValue(Key(receiver, "receiver"),
+                      QString::fromLatin1(word.data(), static_cast<int>(word.size())));
+    settings.setValue(Key(receiver, "baud"),
                       choice.baud == 0 ? QStringLiteral("auto") : QString::number(choice.baud));
+    settings.setValue(Key(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
 }

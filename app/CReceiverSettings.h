@@ -2,20 +2,28 @@
 
 #include <optional>
 
+#include <QDate>
 #include <QString>
 
 #include "receivers/ReceiverFamily.h"
 
-// The receiver family and serial speed chosen for each port, remembered
-// between runs (QSettings, organisation and application "quenvar").
+// The receiver family and serial speed chosen on the Receiver tab, remembered
+// between runs per receiver (QSettings, organisation and application
+// "quenvar"): a receiver is known by its /dev/serial/by-id name where it has
+// one, by its device path otherwise, so a choice follows the receiver, not
+// the COM number it happens to get. Options given on the command line are
+// never stored.
 class CReceiverSettings {
 public:
     struct Choice {
         std::optional<ReceiverFamily> family;  // nullopt: Auto
         int baud = 9600;                       // 0: Auto
+        QDate date;                            // when it was chosen; invalid: unknown
     };
 
-    // What was last chosen for `port` ("COM3"); nothing when never chosen.
-    static std::optional<Choice> Load(const QString& port);
-    static void Save(const QString& port, const Choice& choice);
+    // What was last chosen for the receiver `receiver` (its by-id name or
+    // path); nothing when never chosen.
+    static std::optional<Choice> Load(const QString& receiver);
+    // Stores `choice` with today's date.
+    static void Save(const QString& receiver, const Choice& choice);
 };

@@ -95,6 +95,9 @@ bool CRawDataPage::Create(QWidget* pParent) {
     m_rawEdit->setPalette(palette);
     m_rawEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     connect(m_logButton, &QPushButton::clicked, this, &CRawDataPage::OnLogButton);
+    m_logButton->setToolTip(QStringLiteral(
+        "Start writing what is shown to GPSLogFile_HHMMSS.txt in the documents folder, or stop"));
+    m_logFileEdit->setToolTip(QStringLiteral("The log file being written"));
     OnSize(width(), height());
     return true;
 }

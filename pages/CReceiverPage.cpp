@@ -13,6 +13,8 @@ namespace {
 
 constexpr int kDefaultBaud = 9600;
 constexpr int kHistorySize = 50;
+// A command refused: dark red on a pale red field.
+const char* kRefusedStyle = "color: #a00000; background-color: #ffe4e4;";
 
 QLabel* PlainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -78,6 +80,9 @@ CReceiverPage::CReceiverPage(QWidget* pParent) : QWidget(pParent) {
     grid->addWidget(PlainLabel(QStringLiteral("Command :"), this), 3, 0);
     grid->addWidget(m_commandCombo, 3, 1, 1, 2);
     grid->addWidget(m_commandButton, 3, 3);
+    m_rememberedLabel = PlainLabel(QString(), this);
+    m_rememberedLabel->setObjectName(QStringLiteral("rememberedLabel"));
+    grid->addWidget(m_rememberedLabel, 4, 1, 1, 3);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
 
@@ -93,6 +98,19 @@ CReceiverPage::CReceiverPage(QWidget* pParent) : QWidget(pParent) {
     connect(m_commandButton, &QPushButton::clicked, this, &CReceiverPage::OnCommandSend);
     connect(m_commandCombo->lineEdit(), &QLineEdit::returnPressed, this,
             &CReceiverPage::OnCommandSend);
+    connect(m_commandCombo->lineEdit(), &QLineEdit::textEdited, this,
+            &CReceiverPage::UnmarkCommand);
+
+    // What each control does.
+    m_familyCombo->setToolTip(QStringLiteral(
+        "Whose commands SEND and Identify write: Auto takes the family detected"));
+    m_identifyButton->setToolTip(QStringLiteral("Ask the receiver for its version"));
+    m_speedCombo->setToolTip(QStringLiteral(
+        "The port's speed; Auto tries the speeds in turn at OPEN until a sentence is good"));
+    m_commandCombo->setToolTip(QStringLiteral(
+        "A command to send: NMEA text from $ (the checksum is added) or hex bytes; "
+        "Enter sends it, the list keeps those sent"));
+    m_commandButton->setToolTip(QStringLiteral("Send the command typed (Enter)"));
 }
 
 void CReceiverPage::Create(QWidget* pParent) {
@@ -142,6 +160,14 @@ void CReceiverPage::ShowSpeed(int baud, bool searching) {
                                     : QStringLiteral("in use: %1 baud").arg(baud));
 }
 
+void CReceiverPage::ShowRemembered(const QString& text) {
+    m_rememberedLabel->setText(text);
+}
+
+QString CReceiverPage::RememberedText() const {
+    return m_rememberedLabel->text();
+}
+
 void CReceiverPage::ShowClosed() {
     m_speedLabel->setText(QStringLiteral("port closed"));
 }
@@ -159,6 +185,11 @@ void CReceiverPage::OnCommandSend() {
     if (text.isEmpty()) {
         return;
     }
+    emit CommandEntered(text);  // answered by CommandSent or CommandRefused
+}
+
+void CReceiverPage::CommandSent(const QString& text) {
+    UnmarkCommand();
     // Latest first, each command once.
     const int old = m_commandCombo->findText(text);
     if (old >= 0) {
@@ -167,5 +198,23 @@ void CReceiverPage::OnCommandSend() {
     m_commandCombo->insertItem(0, text);
     m_commandCombo->setCurrentIndex(-1);
     m_commandCombo->clearEditText();
-    emit CommandEntered(text);
+}
+
+void CReceiverPage::CommandRefused(const QString& reason) {
+    m_bCommandMarked = true;
+    m_commandCombo->lineEdit()->setStyleSheet(QString::fromLatin1(kRefusedStyle));
+    m_commandCombo->lineEdit()->setToolTip(QStringLiteral("Not sent: ") + reason);
+}
+
+void CReceiverPage::UnmarkCommand() {
+    if (!m_bCommandMarked) {
+        return;
+    }
+    m_bCommandMarked = false;
+    m_commandCombo->lineEdit()->setStyleSheet(QString());
+    m_commandCombo->lineEdit()->setToolTip(QString());
+}
+
+QString CReceiverPage::CommandText() const {
+    return m_commandCombo->currentText();
 }

@@ -38,9 +38,22 @@ public:
     // The speed in use, and whether it is still being searched.
     void ShowSpeed(int baud, bool searching);
     void ShowClosed();
+    // Where the choices shown come from: "remembered from 2024-06-01", or
+    // the command line; empty for the defaults.
+    void ShowRemembered(const QString& text);
+    QString RememberedText() const;
 
-    // The typed commands, latest first.
+    // The typed commands sent, latest first.
     QStringList History() const;
+    // What became of the command CommandEntered gave: sent, it goes to the
+    // top of the history and the field empties; refused (not a command, the
+    // port closed, not written), it stays in the field, marked with the
+    // reason as its tooltip until it is edited, and out of the history.
+    void CommandSent(const QString& text);
+    void CommandRefused(const QString& reason);
+    // The text in the field, and whether it is marked refused.
+    QString CommandText() const;
+    bool IsCommandMarked() const { return m_bCommandMarked; }
 
 signals:
     void FamilyChoiceChanged();
@@ -51,6 +64,7 @@ signals:
 
 private:
     void OnCommandSend();
+    void UnmarkCommand();
 
     QComboBox* m_familyCombo = nullptr;
     QLabel* m_detectedLabel = nullptr;
@@ -58,6 +72,8 @@ private:
     QPushButton* m_identifyButton = nullptr;
     QComboBox* m_speedCombo = nullptr;
     QLabel* m_speedLabel = nullptr;
+    QLabel* m_rememberedLabel = nullptr;
     QComboBox* m_commandCombo = nullptr;
     QPushButton* m_commandButton = nullptr;
+    bool m_bCommandMarked = false;
 };

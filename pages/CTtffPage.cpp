@@ -146,6 +146,15 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     connect(m_startButton, &QPushButton::clicked, this, &CTtffPage::OnStartStop);
     connect(m_exportButton, &QPushButton::clicked, this, &CTtffPage::ExportRequested);
     SetRuns({});
+
+    // What each control does.
+    m_resetCombo->setToolTip(QStringLiteral("The reset each run of the campaign sends"));
+    m_runsBox->setToolTip(QStringLiteral("How many runs the campaign makes"));
+    m_timeoutBox->setToolTip(QStringLiteral("A run without a fix by then is a timeout"));
+    m_pauseBox->setToolTip(QStringLiteral("Seconds of fix held before the next reset"));
+    m_startButton->setToolTip(QStringLiteral("Start the campaign on the open port, or stop it"));
+    m_exportButton->setToolTip(
+        QStringLiteral("Write the campaign as JSON beside its CSV file in the documents folder"));
 }
 
 CampaignSettings CTtffPage::Settings() const {

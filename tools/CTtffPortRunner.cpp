@@ -13,11 +13,34 @@ bool CTtffPortRunner::Start(const CampaignSettings& settings, std::string& error
     return m_session.Open(error);
 }
 
+void CTtffPortRunner::SetHeld(bool held) {
+    m_bHeld = held;
+    m_session.Campaign().SetHeld(held);
+}
+
+void CTtffPortRunner::StartNow() {
+    if (WaitingToStart()) {
+        m_bStarted = true;
+        m_session.Campaign().Start(m_settings);
+    }
+}
+
 bool CTtffPortRunner::Active() const {
-    return m_session.Preparing() || (m_bStarted && m_session.Campaign().Active());
+    return m_session.Preparing() || WaitingToStart() ||
+           (m_bStarted && m_session.Campaign().Active());
+}
+
+void CTtffPortRunner::Finish(const std::string& why) {
+    if (WaitingToStart()) {
+        m_notStarted = why;
+    }
+    m_session.Close(why);
 }
 
 std::string CTtffPortRunner::EndMessage() const {
+    if (!m_notStarted.empty()) {
+        return "not started: " + m_notStarted;
+    }
     if (m_session.State() == SessionState::GaveUp) {
         return "not started: " + m_session.GiveUpReason();
     }
@@ -25,10 +48,12 @@ std::string CTtffPortRunner::EndMessage() const {
 }
 
 void CTtffPortRunner::OnState(SessionState state) {
-    if (state == SessionState::Ready && !m_bStarted) {
-        m_bStarted = true;
+    if (state == SessionState::Ready && !m_bReady) {
+        m_bReady = true;
         Note(m_session.FamilyNote());
-        m_session.Campaign().Start(m_settings);
+        if (!m_bHeld) {
+            StartNow();
+        }
     } else if (state == SessionState::GaveUp) {
         Note("campaign " + EndMessage());
     }

@@ -23,9 +23,17 @@ public:
     bool Start(const CampaignSettings& settings, std::string& error);
     void Poll() { m_session.Poll(); }
     // Ends the campaign (the open run recorded as stopped) and closes the port.
-    void Finish(const std::string& why) { m_session.Close(why); }
+    void Finish(const std::string& why);
 
-    // Preparing, or the campaign under way.
+    // Side by side with others whose resets go out together (beside a
+    // reference): the campaign does not start by itself once the session is
+    // ready, and each reset waits for ResetNow (see CTtffCampaign::SetHeld).
+    void SetHeld(bool held);
+    // Ready, its campaign waiting for StartNow.
+    bool WaitingToStart() const { return m_bReady && !m_bStarted; }
+    void StartNow();
+
+    // Preparing, waiting to start, or the campaign under way.
     bool Active() const;
     // Why it ended: the campaign's end message, or why it never started.
     std::string EndMessage() const;
@@ -44,6 +52,9 @@ private:
     CReceiverSession m_session;
     CampaignSettings m_settings;
     bool m_bStarted = false;
+    bool m_bReady = false;
+    bool m_bHeld = false;
+    std::string m_notStarted;  // why a campaign waiting to start never did
     std::function<void(const std::string&)> m_note;
     std::function<void(const TtffRun&)> m_runFinished;
 };

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "tools/DocumentsPath.h"
 #include "ttff/CTtffCsvFile.h"
 #include "ttff/TtffJson.h"
+#include "ttff/TtffPairs.h"
 #include "ttff/TtffStatistics.h"
 
 namespace {
@@ -42,6 +44,10 @@ const char* kUsageText =
     "sentence with a valid fix (RMC status A with a position, or GGA quality 1+).\n"
     "\n"
     "  --port PATH    a serial device (repeat for more receivers)\n"
+    "  --reference PATH  a reference receiver beside them: its resets go out with\n"
+    "                 theirs, each run of theirs is paired with its run of the\n"
+    "                 same number, and the summary, the CSV and the JSON give\n"
+    "                 the TTFF differences (device minus reference)\n"
     "  --baud N       the ports' speed: 9600 (the default), any speed a tty offers,\n"
     "                 or auto (9600, 38400, 115200, 4800, 19200, 57600, 230400,\n"
     "                 460800 and 921600 tried in turn, 2 s each, until a sentence\n"
@@ -142,6 +148,100 @@ std::string ProgressBar(const CTtffPortRunner& runner) {
     return text;
 }
 
+// "/dev/ttyUSB1 against /dev/ttyUSB0: 20 pairs; TTFF difference s: median 1.204 p95 2.310"
+std::string PairLine(const std::string& port, const std::string& reference, const TtffPairs& p) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "%s against %s: %d pairs; TTFF difference s (device minus reference): "
+                  "median %s p95 %s",
+                  port.c_str(), reference.c_str(), p.pairs, Seconds(p.median).c_str(),
+                  Seconds(p.p95).c_str());
+    return text;
+}
+
+// The runs of the receivers beside the reference go to the CSV once the
+// reference's run of the same number has ended, with their difference from it.
+class Pairing {
+public:
+    using Write = std::function<void(const std::string&, const TtffRun&, const TtffPairedRun&)>;
+
+    explicit Pairing(std::string reference) : m_reference(std::move(reference)) {}
+
+    void Finished(const std::string& port, const TtffRun& run, const Write& write) {
+        if (m_reference.empty()) {
+            write(port, run, {});
+            return;
+        }
+        if (port == m_reference) {
+            write(port, run, {});
+            m_referenceRuns.push_back(run);
+            for (std::size_t i = 0; i < m_waiting.size();) {
+                if (m_waiting[i].second.number <= run.number) {
+                    Write1(m_waiting[i], write);
+                    m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+        } else if (!m_referenceRuns.empty() && m_referenceRuns.back().number >= run.number) {
+            Write1({port, run}, write);
+        } else {
+            m_waiting.emplace_back(port, run);
+        }
+    }
+    // What waits still: the reference never ran that far.
+    void Flush(const Write& write) {
+        for (const auto& w : m_waiting) {
+            Write1(w, write);
+        }
+        m_waiting.clear();
+    }
+
+private:
+    void Write1(const std::pair<std::string, TtffRun>& w, const Write& write) const {
+        write(w.first, w.second, PairOf(m_reference, w.second, m_referenceRuns));
+    }
+
+    std::string m_reference;
+    std::vector<TtffRun> m_referenceRuns;
+    std::vector<std::pair<std::string, TtffRun>> m_waiting;
+};
+
+// Beside a reference every receiver's campaign starts once all are ready,
+// and each reset goes out to all at once, when every campaign measuring has
+// ended its run and held its fix (a port away does not hold the others).
+void ResetTogether(const std::vector<std::unique_ptr<CTtffPortRunner>>& runners) {
+    bool preparing = false;
+    bool waiting = false;
+    for (const auto& r : runners) {
+        preparing = preparing || r->Session().Preparing();
+        waiting = waiting || r->WaitingToStart();
+    }
+    if (!preparing && waiting) {
+        for (const auto& r : runners) {
+            r->StartNow();
+        }
+        return;
+    }
+    bool ready = false;
+    for (const auto& r : runners) {
+        const CTtffCampaign& c = r->Campaign();
+        if (r->WaitingToStart() || !c.Active() ||
+            c.GetState() == CTtffCampaign::State::WaitingForPort) {
+            continue;
+        }
+        if (!c.ReadyForReset()) {
+            return;
+        }
+        ready = true;
+    }
+    if (ready) {
+        for (const auto& r : runners) {
+            r->Campaign().ResetNow();
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +252,7 @@ int main(int argc, char** argv) {
     CReceiverSession::Receiver receiver;
     std::string csvPath;
     std::string jsonPath;
+    std::string referencePath;
     auto usage = [](const std::string& why) {
         std::fprintf(stderr, "quenvar-ttff: %s\n%s", why.c_str(), kUsageText);
         return kUsage;
@@ -174,6 +275,11 @@ int main(int argc, char** argv) {
         double v = 0;
         if (arg == "--port") {
             ports.push_back(value);
+        } else if (arg == "--reference") {
+            if (!referencePath.empty()) {
+                return usage("one --reference only");
+            }
+            referencePath = value;
         } else if (arg == "--baud") {
             unsigned speed = 0;
             if (std::string(value) == "auto") {
@@ -219,6 +325,10 @@ int main(int argc, char** argv) {
     if (ports.empty() || !hasReset || !hasRuns) {
         return usage("--port, --reset and --runs are needed");
     }
+    // The reference is the first port: its runs are there when the others' end.
+    if (!referencePath.empty()) {
+        ports.insert(ports.begin(), referencePath);
+    }
     if (ports.size() > static_cast<std::size_t>(CPortTable::kLastNumber)) {
         return usage("at most 99 ports");
     }
@@ -236,6 +346,7 @@ int main(int argc, char** argv) {
     CPosixSerialLayer layer(table);
 
     CTtffCsvFile csv;
+    csv.SetReferenceColumns(!referencePath.empty());
     std::string error;
     const bool csvMade =
         csvPath.empty()
@@ -253,6 +364,7 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
+    Pairing pairing(referencePath);
     std::vector<std::unique_ptr<CTtffPortRunner>> runners;
     bool failedToOpen = false;
     for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -263,10 +375,16 @@ int main(int argc, char** argv) {
         CTtffPortRunner* r = runner.get();
         r->Session().SetProgram("quenvar-ttff " QUENVAR_VERSION);
         const std::string port = ports[i];
-        r->SetRunFinished([&csv, r, port, terminal](const TtffRun& run) {
-            if (!csv.Append(port, run)) {
-                std::fprintf(stderr, "quenvar-ttff: %s: write failed\n", csv.Path().c_str());
-            }
+        if (!referencePath.empty()) {
+            r->SetHeld(true);
+        }
+        r->SetRunFinished([&csv, &pairing, r, port, terminal](const TtffRun& run) {
+            pairing.Finished(port, run, [&csv](const std::string& p, const TtffRun& one,
+                                               const TtffPairedRun& pair) {
+                if (!csv.Append(p, one, pair)) {
+                    std::fprintf(stderr, "quenvar-ttff: %s: write failed\n", csv.Path().c_str());
+                }
+            });
             if (!terminal) {
                 std::printf("%s\n", RunLine(port, run, r->Campaign().Settings().runs).c_str());
                 std::fflush(stdout);
@@ -322,6 +440,9 @@ int main(int argc, char** argv) {
         for (const auto& r : runners) {
             r->Poll();
         }
+        if (!referencePath.empty()) {
+            ResetTogether(runners);
+        }
         if (terminal && CTtffMeter::SteadySeconds() - lastDraw >= 0.2) {
             lastDraw = CTtffMeter::SteadySeconds();
             draw();
@@ -334,6 +455,9 @@ int main(int argc, char** argv) {
     if (terminal) {
         draw();
     }
+    pairing.Flush([&csv](const std::string& p, const TtffRun& one, const TtffPairedRun& pair) {
+        csv.Append(p, one, pair);
+    });
     csv.Close();
 
     std::vector<TtffCampaignRecord> records;
@@ -344,7 +468,16 @@ int main(int argc, char** argv) {
         allFixed = allFixed && s.fixed == r->Campaign().Settings().runs;
         std::printf("%s\n", SummaryLine(r->Path(), s).c_str());
         std::printf("%s: receiver %s\n", r->Path().c_str(), r->Session().DescribeReceiver().Summary().c_str());
-        records.push_back({r->Path(), settings, r->Campaign().Runs(), r->EndMessage()});
+        records.push_back({r->Path(), settings, r->Campaign().Runs(), r->EndMessage(), {}, {}});
+        if (!referencePath.empty() && r->Path() != referencePath && !runners.empty() &&
+            runners[0]->Path() == referencePath) {
+            records.back().reference = referencePath;
+            records.back().referenceRuns = runners[0]->Campaign().Runs();
+            std::printf("%s\n", PairLine(r->Path(), referencePath,
+                                         PairTtff(r->Campaign().Runs(),
+                                                  runners[0]->Campaign().Runs()))
+                                    .c_str());
+        }
     }
     std::vector<TtffRun> all;
     std::printf("\nport run reset result ttff_s receiver_ttff_s rmc used/in_view hdop\n");

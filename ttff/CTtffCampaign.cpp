@@ -117,7 +117,7 @@ void CTtffCampaign::Tick() {
     const double now = m_clock();
     if (m_state == State::Identifying && (m_sender.FamilyKnown() || now >= m_stateUntil)) {
         NextRun();
-    } else if (m_state == State::Pausing && now >= m_stateUntil) {
+    } else if (m_state == State::Pausing && now >= m_stateUntil && !m_bHeld) {
         NextRun();
     } else if (m_state == State::WaitingForPort && now >= m_stateUntil) {
         char text[96];
@@ -138,7 +138,16 @@ void CTtffCampaign::PortGone(const std::string& reason) {
 
 void CTtffCampaign::PortBack() {
     m_bPortGone = false;
-    if (m_state == State::WaitingForPort) {
+    if (m_state == State::WaitingForPort && m_bHeld) {
+        m_state = State::Pausing;  // the next reset goes with the others'
+        m_stateUntil = m_clock();
+    } else if (m_state == State::WaitingForPort) {
+        NextRun();
+    }
+}
+
+void CTtffCampaign::ResetNow() {
+    if (ReadyForReset()) {
         NextRun();
     }
 }

@@ -90,6 +90,14 @@ public:
 
     bool Active() const { return m_state != State::Idle; }
     State GetState() const { return m_state; }
+
+    // Campaigns on receivers side by side whose resets go out together: a
+    // held campaign, its pause over (or its run timed out), waits for
+    // ResetNow instead of resetting, and a port back waits so too.
+    void SetHeld(bool held) { m_bHeld = held; }
+    bool ReadyForReset() const { return m_state == State::Pausing && m_clock() >= m_stateUntil; }
+    // Sends the next reset of a campaign ready for it.
+    void ResetNow();
     const CampaignSettings& Settings() const { return m_settings; }
     const std::vector<TtffRun>& Runs() const { return m_runs; }
     const CTtffMeter& Meter() const { return m_meter; }
@@ -123,6 +131,7 @@ private:
     std::string m_endMessage;
     bool m_bInCampaign = false;  // the open run belongs to the campaign
     bool m_bPortGone = false;
+    bool m_bHeld = false;
     int m_nFirstRun = 0;  // index in m_runs of the campaign's first run
     double m_campaignStart = 0.0;
     double m_stateUntil = 0.0;  // end of the pause, or of the wait for the port

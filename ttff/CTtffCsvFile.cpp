@@ -122,7 +122,11 @@ bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
     }
     m_fd = fd;
     m_path = path;
-    if (!WriteAll(Header())) {
+    std::string header = Header();
+    if (m_bReferenceColumns) {
+        header.insert(header.size() - 1, ",reference,reference_ttff_s,ttff_difference_s");
+    }
+    if (!WriteAll(header)) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
@@ -130,7 +134,18 @@ bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
 }
 
 bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run) {
-    return m_fd >= 0 && WriteAll(Line(port, run));
+    return Append(port, run, TtffPairedRun{});
+}
+
+bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run,
+                          const TtffPairedRun& pair) {
+    std::string line = Line(port, run);
+    if (m_bReferenceColumns) {
+        line.insert(line.size() - 1, "," + Quoted(pair.reference) + "," +
+                                         Number(pair.referenceSeconds, 3) + "," +
+                                         Number(pair.difference, 3));
+    }
+    return m_fd >= 0 && WriteAll(line);
 }
 
 bool CTtffCsvFile::WriteAll(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ttff/TtffPairs.h"
 #include "ttff/TtffRun.h"
 
 // The runs of a campaign written through to a CSV file, one line per run as
@@ -31,9 +32,16 @@ public:
                   std::string& error);
     // Creates exactly `path`; false when it exists or cannot be made.
     bool Create(const std::string& path, std::string& error);
+    // Before the file is created: it is to have, after the other columns,
+    // each run's partner in a reference's campaign (reference,
+    // reference_ttff_s, ttff_difference_s).
+    void SetReferenceColumns(bool on) { m_bReferenceColumns = on; }
 
     // Writes the run's line; false when the write failed.
     bool Append(const std::string& port, const TtffRun& run);
+    // With its partner in the reference's campaign, when the file has those
+    // columns (empty values for the reference's own runs).
+    bool Append(const std::string& port, const TtffRun& run, const TtffPairedRun& pair);
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -50,5 +58,6 @@ private:
     bool WriteAll(const std::string& text);
 
     int m_fd = -1;
+    bool m_bReferenceColumns = false;
     std::string m_path;
 };

@@ -77,13 +77,27 @@ std::string TtffCampaignJson(const TtffCampaignRecord& c) {
     const TtffSummary summary = Summarise(c.runs);
     std::string runs;
     for (const TtffRun& run : c.runs) {
-        runs += (runs.empty() ? "" : ",") + RunJson(run, summary);
+        std::string one = RunJson(run, summary);
+        if (!c.reference.empty()) {
+            const TtffPairedRun pair = PairOf(c.reference, run, c.referenceRuns);
+            one.insert(one.size() - 1, ",\"reference_ttff_s\":" + Number(pair.referenceSeconds) +
+                                           ",\"ttff_difference_s\":" + Number(pair.difference));
+        }
+        runs += (runs.empty() ? "" : ",") + one;
+    }
+    std::string paired;
+    if (!c.reference.empty()) {
+        const TtffPairs p = PairTtff(c.runs, c.referenceRuns);
+        paired = ",\"reference\":" + Text(c.reference) + ",\"paired\":{\"pairs\":" +
+                 std::to_string(p.pairs) + ",\"median_difference_s\":" + Number(p.median) +
+                 ",\"p95_difference_s\":" + Number(p.p95) + "}";
     }
     return "{\"port\":" + Text(c.port) + ",\"reset\":" + Text(ResetKindName(c.settings.reset)) +
            ",\"runs_planned\":" + std::to_string(c.settings.runs) + ",\"timeout_s\":" +
            JsonNumber(c.settings.timeoutSeconds) + ",\"pause_s\":" +
            JsonNumber(c.settings.pauseSeconds) + ",\"end\":" + Text(c.endMessage) +
-           ",\"summary\":" + TtffSummaryJson(summary) + ",\"runs\":[" + runs + "]}";
+           ",\"summary\":" + TtffSummaryJson(summary) + ",\"runs\":[" + runs + "]" + paired +
+           "}";
 }
 
 std::string TtffJsonDocument(const std::vector<TtffCampaignRecord>& campaigns) {

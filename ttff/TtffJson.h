@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ttff/CTtffCampaign.h"
+#include "ttff/TtffPairs.h"
 #include "ttff/TtffRun.h"
 #include "ttff/TtffStatistics.h"
 
@@ -16,6 +17,12 @@ struct TtffCampaignRecord {
     CampaignSettings settings;
     std::vector<TtffRun> runs;
     std::string endMessage;
+    // A receiver measured beside a reference: the reference's port and runs;
+    // the campaign then has "reference" and "paired" (the TTFF differences,
+    // device minus reference, of the runs both fixed), and each run
+    // "reference_ttff_s" and "ttff_difference_s".
+    std::string reference;
+    std::vector<TtffRun> referenceRuns;
 };
 
 std::string TtffSummaryJson(const TtffSummary& summary);

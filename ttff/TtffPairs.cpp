@@ -26,3 +26,18 @@ TtffPairs PairTtff(const std::vector<TtffRun>& device, const std::vector<TtffRun
     p.p95 = Percentile(sorted, 95.0);
     return p;
 }
+
+TtffPairedRun PairOf(const std::string& reference, const TtffRun& run,
+                     const std::vector<TtffRun>& referenceRuns) {
+    TtffPairedRun p;
+    p.reference = reference;
+    for (const TtffRun& r : referenceRuns) {
+        if (r.number == run.number && r.HasFix()) {
+            p.referenceSeconds = r.ttffSeconds;
+            if (run.HasFix()) {
+                p.difference = run.ttffSeconds - r.ttffSeconds;
+            }
+        }
+    }
+    return p;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ttff/TtffRun.h"
@@ -14,5 +15,17 @@ struct TtffPairs {
     double p95 = kNoValue;
     std::vector<double> differences;  // in run order
 };
+
+// A run's partner in the reference's campaign, for the files.
+struct TtffPairedRun {
+    std::string reference;            // the reference's port
+    double referenceSeconds = kNoValue;  // its TTFF of the run of the same number
+    double difference = kNoValue;        // this run's minus that
+};
+
+// The partner of `run` among the reference's runs (NaN values when the
+// reference has no fixed run of that number, or `run` did not fix).
+TtffPairedRun PairOf(const std::string& reference, const TtffRun& run,
+                     const std::vector<TtffRun>& referenceRuns);
 
 TtffPairs PairTtff(const std::vector<TtffRun>& device, const std::vector<TtffRun>& reference);

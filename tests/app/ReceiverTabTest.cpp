@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include <QLineEdit>
+#include <QTest>
+
 #include <termios.h>
 #include <QDir>
 #include <QFile>
@@ -273,6 +277,10 @@ TEST_F(ReceiverTabTest, TypedCommandsAndTheirHistory) {
     command->setEditText("$PMTK000");
     button->click();
     EXPECT_EQ(messages.Texts(), QStringList({"Port open first!!"}));
+    // Refused: it stays in the field, marked, and out of the history.
+    EXPECT_EQ(page->CommandText(), "$PMTK000");
+    EXPECT_TRUE(page->IsCommandMarked());
+    EXPECT_TRUE(page->History().isEmpty());
     messages.Clear();
     Open();
     struct Case {
@@ -289,23 +297,46 @@ TEST_F(ReceiverTabTest, TypedCommandsAndTheirHistory) {
         button->click();
         EXPECT_EQ(pty.Receive(k.bytes.size()), k.bytes) << k.typed;
     }
-    EXPECT_EQ(page->History(),
-              QStringList({"b5 62 0a 04 00 00 0e 34", "$PMTK605*31", "$PMTK605", "$PMTK000"}));
+    EXPECT_EQ(page->History(), QStringList({"b5 62 0a 04 00 00 0e 34", "$PMTK605*31", "$PMTK605"}));
     EXPECT_TRUE(command->currentText().isEmpty());
-    command->setEditText("hello");
+    EXPECT_FALSE(page->IsCommandMarked()) << "sent: the mark went";
+    for (const char* refused : {"hello", "B5 6Z"}) {
+        messages.Clear();
+        command->setEditText(refused);
+        button->click();
+        EXPECT_EQ(messages.Texts(),
+                  QStringList({"Error : type NMEA text starting with $ or hex bytes!!"}));
+        EXPECT_EQ(page->CommandText(), refused);
+        EXPECT_TRUE(page->IsCommandMarked()) << refused;
+        EXPECT_EQ(pty.Receive(1, 50), "");
+    }
+    EXPECT_EQ(page->History().size(), 3) << page->History().join('|').toStdString();
+    // Mended, it goes, and the mark with it.
+    QTest::keyClick(command->lineEdit(), Qt::Key_Backspace);
+    EXPECT_FALSE(page->IsCommandMarked());
+    command->setEditText("B5 62 0A 04 00 00 0E 34");
     button->click();
-    EXPECT_EQ(messages.Texts().size(), 1);
-    EXPECT_EQ(pty.Receive(1, 50), "");
+    EXPECT_EQ(pty.Receive(8), Bytes({0xB5, 0x62, 0x0A, 0x04, 0x00, 0x00, 0x0E, 0x34}));
+    EXPECT_EQ(page->History().front(), "B5 62 0A 04 00 00 0E 34");
+    EXPECT_TRUE(page->CommandText().isEmpty());
 }
 
-TEST_F(ReceiverTabTest, ChoicesAreRememberedPerPortAndTheCommandLineWins) {
+// Choices made on the Receiver tab are remembered per receiver (here known
+// by its path), with their date; the command line's apply to its run only
+// and are never stored.
+TEST_F(ReceiverTabTest, ChoicesAreRememberedPerReceiverAndTheCommandLineOnlyForItsRun) {
     PtyPair com1, com2;
     ASSERT_TRUE(table.AddExplicit(2, com2.SlavePath()));
     Make(com1.SlavePath());
+    const QString today = "remembered from " + QDate::currentDate().toString(Qt::ISODate);
     ASSERT_EQ(c->portCombo->currentText(), "COM1");
+    EXPECT_EQ(page->RememberedText(), "") << "never chosen: the defaults";
     page->SetFamilyChoice(ReceiverFamily::Ublox);
     ASSERT_TRUE(page->SetSpeedChoice(38400));
+    EXPECT_EQ(page->RememberedText(), today);
     c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    EXPECT_EQ(page->FamilyChoice(), std::nullopt) << "another receiver: the defaults";
+    EXPECT_EQ(page->SpeedChoice(), 9600);
     page->SetFamilyChoice(ReceiverFamily::MediaTek);
     ASSERT_TRUE(page->SetSpeedChoice(0));
     Open();
@@ -315,30 +346,64 @@ TEST_F(ReceiverTabTest, ChoicesAreRememberedPerPortAndTheCommandLineWins) {
     c->openButton->click();
     dlg.reset();
 
-    // The next run finds them again, port by port.
-    dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
-    dlg->Create();
-    c = std::make_unique<DialogControls>(*dlg);
-    page = dlg->findChild<CReceiverPage*>();
+    const auto run = [&](std::optional<std::optional<ReceiverFamily>> family,
+                         std::optional<int> baud) {
+        dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
+        if (family) {
+            dlg->SetCommandLineFamily(*family);
+        }
+        if (baud) {
+            dlg->SetCommandLineBaud(*baud);
+        }
+        dlg->Create();
+        c = std::make_unique<DialogControls>(*dlg);
+        page = dlg->findChild<CReceiverPage*>();
+    };
+    // The next run finds them again, receiver by receiver.
+    run(std::nullopt, std::nullopt);
     EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Ublox);
     EXPECT_EQ(page->SpeedChoice(), 38400);
+    EXPECT_EQ(page->RememberedText(), today);
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::MediaTek);
+    EXPECT_EQ(page->SpeedChoice(), 0);
+
+    // Given on the command line, a choice applies to this run, every port;
+    // opening a port does not store it.
+    run(ReceiverFamily::Sirf, 115200);
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Sirf);
+    EXPECT_EQ(page->SpeedChoice(), 115200);
+    EXPECT_EQ(page->RememberedText(), "from the command line, for this run");
+    Open();
+    c->openButton->click();
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Sirf);
+    EXPECT_EQ(page->SpeedChoice(), 115200);
+    // A speed chosen on the tab in that run is stored; the family given on
+    // the command line is not.
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM1"));
+    ASSERT_TRUE(page->SetSpeedChoice(4800));
+    EXPECT_EQ(page->RememberedText(), today + "; family from the command line");
+
+    run(std::nullopt, std::nullopt);
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Ublox);
+    EXPECT_EQ(page->SpeedChoice(), 4800);
     c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
     EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::MediaTek);
     EXPECT_EQ(page->SpeedChoice(), 0);
     dlg.reset();
 
-    // Given on the command line, a choice wins for the whole run.
-    dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
-    dlg->SetCommandLineFamily(ReceiverFamily::Sirf);
-    dlg->SetCommandLineBaud(115200);
-    dlg->Create();
-    c = std::make_unique<DialogControls>(*dlg);
-    page = dlg->findChild<CReceiverPage*>();
-    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Sirf);
-    EXPECT_EQ(page->SpeedChoice(), 115200);
+    // The receiver, not its COM number: COM2's receiver now on COM5.
+    table.Clear();
+    ASSERT_TRUE(table.AddExplicit(5, com2.SlavePath()));
+    ASSERT_TRUE(table.AddExplicit(2, com1.SlavePath()));
+    run(std::nullopt, std::nullopt);
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM5"));
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::MediaTek);
+    EXPECT_EQ(page->SpeedChoice(), 0);
     c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
-    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Sirf);
-    EXPECT_EQ(page->SpeedChoice(), 115200);
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Ublox);
+    EXPECT_EQ(page->SpeedChoice(), 4800);
 }
 
 // Against the simulator of each family, through the window: the family is
