@@ -452,6 +452,9 @@ void CSentencePipeline::EndFrame() {
             OnUbxEpoch(m_ubx.Fix());
         }
         if ((change & CUbxDecoder::kSky) && m_bUbxSky && m_bSkyWanted) {
+            if (!NmeaActive()) {
+                UbxGpsRecords();
+            }
             m_sink.UpdateSky(m_ubx.Sky());
         }
         if (change != CUbxDecoder::kNothing) {
@@ -465,6 +468,46 @@ void CSentencePipeline::EndFrame() {
     m_lastTalker = GnssTalker::kGps;
     m_sink.AppendUbxFrame(m_ubxFramer.Frame(), ok);
     m_ubxFramer.Reset();
+}
+
+void CSentencePipeline::UbxGpsRecords() {
+    // The GPS satellites of the UBX sky as the GPS pages' records: the first
+    // twelve in three GSV slots, the used ones in the GSA list.
+    std::vector<const SkySatellite*> gps;
+    for (const SkySatellite& s : m_ubx.Sky().satellites) {
+        if (s.system == GnssSystem::kGps && gps.size() < 12) {
+            gps.push_back(&s);
+        }
+    }
+    const std::uint8_t messages = static_cast<std::uint8_t>((gps.size() + 3) / 4);
+    for (std::size_t k = 0; k < 3; ++k) {
+        GsvInfo& slot = m_gsvInfo[k];
+        slot = GsvInfo{};
+        if (k < messages) {
+            slot.numMessages = messages;
+            slot.messageNumber = static_cast<std::uint8_t>(k + 1);
+            slot.satellitesInView = static_cast<std::uint8_t>(gps.size());
+            for (std::size_t i = 0; i < 4 && 4 * k + i < gps.size(); ++i) {
+                const SkySatellite& s = *gps[4 * k + i];
+                GsvSatellite& out = slot.sat[i];
+                out.prn = static_cast<std::uint8_t>(s.prn);
+                out.elevation = static_cast<std::uint16_t>(s.elevation < 0 ? 0 : s.elevation);
+                out.azimuth = static_cast<std::uint16_t>(s.azimuth < 0 ? 0 : s.azimuth);
+                out.snr = static_cast<std::uint16_t>(s.snr.empty() || s.snr[0].snr < 0 ? 0 : s.snr[0].snr);
+            }
+        }
+        m_sink.SignalUpdateGsv(slot);
+        m_sink.SatelliteUpdateGsv(slot);
+    }
+    std::size_t n = 0;
+    for (std::uint8_t& prn : m_gsaInfo.prn) {
+        prn = 0;
+    }
+    for (const SkySatellite* s : gps) {
+        if (s->used && n < 12) {
+            m_gsaInfo.prn[n++] = static_cast<std::uint8_t>(s->prn);
+        }
+    }
 }
 
 void CSentencePipeline::OnUbxEpoch(const UbxFix& fix) {
@@ -491,7 +534,7 @@ void CSentencePipeline::OnUbxEpoch(const UbxFix& fix) {
         rmc.longitude = std::fabs(fix.longitude);
         rmc.longitudeHemisphere = fix.longitude < 0 ? 'W' : 'E';
     }
-    const bool rmcInCharge = m_bRmcSeen && m_nUbxEpochsSinceRmc < 2;
+    const bool rmcInCharge = NmeaActive();
     if (!rmcInCharge) {
         m_rmcInfo = rmc;
         m_sink.SatelliteUpdateRmc(m_rmcInfo);
@@ -499,6 +542,7 @@ void CSentencePipeline::OnUbxEpoch(const UbxFix& fix) {
         m_gsaInfo.hdop = std::isnan(fix.hdop) ? 0.0f : static_cast<float>(fix.hdop);
         m_gsaInfo.pdop = std::isnan(fix.pdop) ? 0.0f : static_cast<float>(fix.pdop);
         m_gsaInfo.vdop = std::isnan(fix.vdop) ? 0.0f : static_cast<float>(fix.vdop);
+        m_sink.SignalUpdateGsa(m_gsaInfo);
         m_sink.SatelliteUpdateGsa(m_gsaInfo);
     }
     if (m_bSkyWanted && m_bUbxSky && m_sky.NowMs() - m_nUbxSkyAt > CSkyTracker::kExpiryMs) {

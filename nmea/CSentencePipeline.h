@@ -166,7 +166,10 @@ public:
     // Whether the sink takes the sky (it does unless told otherwise). Without,
     // no sky is built and UpdateSky is never called: a tool that shows only
     // the GPS records saves the work.
-    void SetSkyWanted(bool wanted) { m_bSkyWanted = wanted; }
+    void SetSkyWanted(bool wanted) {
+        m_bSkyWanted = wanted;
+        m_ubx.SetSkyWanted(wanted);
+    }
 
     // The GSA and GSV sentence last decoded, of any talker, as the sky saw it.
     const GnssGsaInfo& GnssGsa() const { return m_gnssGsa; }
@@ -206,6 +209,11 @@ private:
     // Gives the B5 that started no frame back to the line being assembled.
     void AppendToLine(std::uint8_t b);
     void OnUbxEpoch(const UbxFix& fix);
+    // The GPS records of the Signal and Satellite pages from the UBX sky.
+    void UbxGpsRecords();
+    // RMC sentences come (one within the last two navigation epochs): the
+    // NMEA records and the count are theirs.
+    bool NmeaActive() const { return m_bRmcSeen && m_nUbxEpochsSinceRmc < 2; }
     bool UbxSkyInCharge() const { return m_bUbxSky; }
     // A call nested in the hand-on of a line (from a message box it shows)
     // continues the line in the second buffer: the line handed on is read in

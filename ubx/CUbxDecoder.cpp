@@ -131,11 +131,19 @@ unsigned CUbxDecoder::OnFrame(std::uint8_t messageClass, std::uint8_t id,
         }
         case ubx::kClassNav << 8 | ubx::kNavSat:
         case ubx::kClassNav << 8 | ubx::kNavSvInfo: {
+            if (!m_bSkyWanted) {
+                const std::size_t count = payload.size() >= 8 ? payload[id == ubx::kNavSat ? 5 : 4] : 0;
+                return payload.size() >= 8 && payload.size() == 8 + 12 * count ? kNothing : damaged();
+            }
             std::optional<UbxNavSat> sat =
                 id == ubx::kNavSat ? DecodeNavSat(payload) : DecodeNavSvInfo(payload);
             return sat ? OnSatellites(std::move(*sat)) : damaged();
         }
         case ubx::kClassNav << 8 | ubx::kNavSig: {
+            if (!m_bSkyWanted) {
+                const std::size_t count = payload.size() >= 8 ? payload[5] : 0;
+                return payload.size() >= 8 && payload.size() == 8 + 16 * count ? kNothing : damaged();
+            }
             std::optional<UbxNavSig> sig = DecodeNavSig(payload);
             return sig ? OnSignals(std::move(*sig)) : damaged();
         }
@@ -233,7 +241,7 @@ bool CUbxDecoder::FinishFix() {
         m_fix.vdop = m_dop->vdop;
         m_fix.pdop = m_dop->pdop;
     }
-    if (m_fix.hasTime) {
+    if (m_fix.hasTime && m_bSkyWanted) {
         m_sky.time = NmeaTimeOfDay(m_fix.utcMs);
     }
     const bool changed = m_sky.fixMode != m_fix.mode;

@@ -59,6 +59,9 @@ public:
 
     // Empties the sky (a reset): the next satellite message fills it again.
     void ClearSky();
+    // Whether the sky is wanted (it is unless told otherwise): without, the
+    // satellite messages are only checked against their layouts and counted.
+    void SetSkyWanted(bool wanted) { m_bSkyWanted = wanted; }
 
 private:
     unsigned OnNavPvt(const UbxNavPvt& pvt);
@@ -73,6 +76,7 @@ private:
     GnssSky m_sky;
     UbxFix m_fix;
     bool m_bPvtSeen = false;
+    bool m_bSkyWanted = true;
     std::optional<UbxNavDop> m_dop;
     std::optional<UbxNavPosLlh> m_posLlh;
     std::optional<UbxNavTimeUtc> m_timeUtc;

@@ -33,13 +33,24 @@ int CUbxFramer::Take(const std::uint8_t* data, int n) {
         m_nSize += k;
         used += static_cast<int>(k);
         if (m_nSize == m_nNeeded) {
-            std::uint8_t a = 0;
-            std::uint8_t b = 0;
-            for (std::size_t i = 2; i < m_nSize - 2; ++i) {
-                a = static_cast<std::uint8_t>(a + m_bytes[i]);
-                b = static_cast<std::uint8_t>(b + a);
+            // The Fletcher sums eight bytes at a time: over x0..x7, a grows by
+            // their sum and b by 8a + 8x0 + 7x1 + ... + x7 (all modulo 256, so
+            // wider sums taken modulo 256 at the end agree).
+            std::uint32_t a = 0;
+            std::uint32_t b = 0;
+            std::size_t i = 2;
+            const std::size_t end = m_nSize - 2;
+            for (; i + 8 <= end; i += 8) {
+                const std::uint8_t* x = m_bytes + i;
+                b += 8 * a + 8u * x[0] + 7u * x[1] + 6u * x[2] + 5u * x[3] + 4u * x[4] +
+                     3u * x[5] + 2u * x[6] + x[7];
+                a += 0u + x[0] + x[1] + x[2] + x[3] + x[4] + x[5] + x[6] + x[7];
             }
-            m_bChecksumOk = a == m_bytes[m_nSize - 2] && b == m_bytes[m_nSize - 1];
+            for (; i < end; ++i) {
+                a += m_bytes[i];
+                b += a;
+            }
+            m_bChecksumOk = (a & 0xFF) == m_bytes[m_nSize - 2] && (b & 0xFF) == m_bytes[m_nSize - 1];
             m_state = State::kDone;
         }
     }
