@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "fix/ReferencePosition.h"
 #include "platform/CPosixSerialLayer.h"
 
 namespace {
@@ -76,6 +77,14 @@ bool CCommandLine::Parse(int argc, char** argv) {
                 return false;
             }
             m_nBaud = number ? baud : 0;
+        } else if (TakeValue(arg, "--reference-position", i, argc, argv, value, missing)) {
+            m_reference = missing ? std::nullopt : ParseReferencePosition(value);
+            if (!m_reference) {
+                m_strError =
+                    "--reference-position needs LAT,LON or LAT,LON,ALT (degrees, negative south "
+                    "and west; metres above sea level)";
+                return false;
+            }
         } else if (TakeValue(arg, "--sim-option", i, argc, argv, value, missing)) {
             if (missing || value.empty()) {
                 m_strError = "--sim-option needs an argument for quenvar-sim";
@@ -137,6 +146,11 @@ std::string CCommandLine::Usage() {
            "                      tty offers, or auto (tried in turn until valid\n"
            "                      sentences arrive)\n"
            "                      Both are remembered for the port they were used on.\n"
+           "  --reference-position LAT,LON[,ALT]\n"
+           "                      the surveyed antenna position the Position tab\n"
+           "                      measures the fixes against (degrees, negative south\n"
+           "                      and west; metres above sea level), in place of the\n"
+           "                      point typed there for the port\n"
            "  --sim-option ARG    pass ARG on to the simulator, once for each of its\n"
            "                      arguments (see quenvar-sim --help), for example\n"
            "                      quenvar --simulate --sim-option=--gnss=gps,glonass\n"

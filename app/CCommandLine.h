@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fix/AccuracyResult.h"
 #include "receivers/ReceiverFamily.h"
 
 // The launcher's own options, read before the application runs and never seen
@@ -32,6 +33,8 @@ public:
     std::optional<ReceiverFamily> m_receiver;
     // --baud: the speed in baud, 0 for "auto"; -1 when not given.
     int m_nBaud = -1;
+    // --reference-position LAT,LON[,ALT]: the Position tab's reference point.
+    std::optional<AccuracyReference> m_reference;
     // --test-until-fix: seconds to wait for the first fix; 0 when not given.
     int m_nTestUntilFixSeconds = 0;
 

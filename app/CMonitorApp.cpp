@@ -10,6 +10,9 @@ bool CMonitorApp::InitInstance() {
     if (m_nBaud >= 0) {
         dlg.SetCommandLineBaud(m_nBaud);
     }
+    if (m_reference) {
+        dlg.SetCommandLineReference(*m_reference);
+    }
     if (m_pSimulator) {
         dlg.FollowSimulator(*m_pSimulator);
     }

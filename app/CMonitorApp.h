@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "fix/AccuracyResult.h"
 #include "receivers/ReceiverFamily.h"
 
 class CMonitorDlg;
@@ -25,6 +26,7 @@ public:
     bool m_bReceiverGiven = false;
     std::optional<ReceiverFamily> m_receiver;
     int m_nBaud = -1;  // -1: not given; 0: auto
+    std::optional<AccuracyReference> m_reference;  // --reference-position
     // The simulator of --simulate, followed across its unplug faults.
     CSimulatorProcess* m_pSimulator = nullptr;
 

@@ -1,5 +1,8 @@
 #include "app/CMonitorDlg.h"
 
+#include "app/CReferenceSettings.h"
+#include "fix/ReferencePosition.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -173,6 +176,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("Table"));
         m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
+        m_pageTab->addTab(QStringLiteral("Position"));
         m_pageTab->setCurrentIndex(0);
     }
 
@@ -185,6 +189,12 @@ bool CMonitorDlg::OnInitDialog() {
     m_receiverPage.Create(this);
     m_ttffPage.setParent(this);
     m_ttffPage.hide();
+    m_positionPage.setParent(this);
+    m_positionPage.hide();
+    connect(&m_positionPage, &CPositionPage::ResetRequested, this, &CMonitorDlg::OnPositionReset);
+    connect(&m_positionPage, &CPositionPage::ReferenceEntered, this,
+            &CMonitorDlg::OnReferenceEntered);
+    m_strAccuracySince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     m_statusLine.setParent(this);
     m_statusLine.show();
     // A log says first what it holds: the receiver as known when it starts.
@@ -512,8 +522,8 @@ void CMonitorDlg::RefreshPortList() {
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
-    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage,
-            &m_tablePage,   &m_receiverPage, &m_ttffPage};
+    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage, &m_tablePage,
+            &m_receiverPage, &m_ttffPage,    &m_positionPage};
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
@@ -544,6 +554,9 @@ void CMonitorDlg::OnSelchangePageTab() {
         m_pageShowFlags[i] = (i == sel) ? SWP_SHOWWINDOW : SWP_HIDEWINDOW;
     }
     PlacePages(client.width(), client.height());
+    if (sel == kPositionTab) {
+        RefreshPosition();
+    }
 }
 
 void CMonitorDlg::resizeEvent(QResizeEvent* event) {
@@ -631,6 +644,13 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
         ShowReceiver();
     }
     m_rawDataPage.AppendText(line);
+    {
+        std::string bytes(line.size(), '?');
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
+        }
+        m_fixStream.OnLine(bytes);
+    }
     if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
         IdentifyAtOpen();
     }
@@ -693,6 +713,10 @@ void CMonitorDlg::OnOpenClose() {
         m_tablePage.Clear();
         m_strOpenPort = port;
         RestartCounters();
+        // A new receiver session: its fixes and their figures from now on.
+        m_fixStream.Clear();
+        LoadReference(port);
+        OnPositionReset();
         m_ttffCampaign.PortBack();
         OnStatusTimer();
         return;
@@ -1071,6 +1095,14 @@ bool CMonitorDlg::DeviceGone() const {
 
 void CMonitorDlg::OnStatusTimer() {
     const double now = CTtffMeter::SteadySeconds();
+    if (m_bPagesCreated) {
+        m_positionPage.SetFixAge(m_lastFixAt ? std::optional<double>(now - *m_lastFixAt)
+                                             : std::nullopt);
+        if (m_pageTab && m_pageTab->currentIndex() == kPositionTab && m_bAccuracyChanged &&
+            now - m_accuracyShownAt >= kAccuracyPeriodSeconds) {
+            RefreshPosition();
+        }
+    }
     const bool open = m_pPort && m_pPort->m_bRunning;
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
@@ -1240,4 +1272,66 @@ void CMonitorDlg::OnTtffExport() {
         break;
     }
     AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + QString::fromStdString(error));
+}
+
+void CMonitorDlg::OnFix(const FixRecord& fix) {
+    m_accuracy.Add(fix);
+    m_bAccuracyChanged = true;
+    m_positionPage.SetFix(fix);
+    m_lastFixAt = CTtffMeter::SteadySeconds();
+    m_positionPage.SetFixAge(0.0);
+}
+
+void CMonitorDlg::RefreshPosition() {
+    m_positionPage.SetAccuracy(m_accuracy.Compute(), m_strAccuracySince);
+    m_accuracyShownAt = CTtffMeter::SteadySeconds();
+    m_bAccuracyChanged = false;
+}
+
+void CMonitorDlg::OnPositionReset() {
+    m_accuracy.Reset();
+    m_strAccuracySince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    RefreshPosition();
+}
+
+void CMonitorDlg::SetCommandLineReference(const AccuracyReference& reference) {
+    m_commandLineReference = reference;
+    m_accuracy.SetReference(reference);
+    m_positionPage.SetReferenceText(QString::fromStdString(ReferenceText(reference)));
+}
+
+void CMonitorDlg::LoadReference(const QString& port) {
+    std::optional<AccuracyReference> reference = m_commandLineReference;
+    if (!reference) {
+        reference = ParseReferencePosition(CReferenceSettings::Load(ReceiverKey(port)).toStdString());
+    }
+    m_accuracy.SetReference(reference);
+    m_positionPage.SetReferenceText(
+        reference ? QString::fromStdString(ReferenceText(*reference)) : QString());
+    m_positionPage.SetReferenceError(QString());
+}
+
+void CMonitorDlg::OnReferenceEntered(const QString& text) {
+    const QString trimmed = text.trimmed();
+    std::optional<AccuracyReference> reference;
+    if (!trimmed.isEmpty()) {
+        reference = ParseReferencePosition(trimmed.toStdString());
+        if (!reference) {
+            m_positionPage.SetReferenceError(
+                QStringLiteral("Not a position: LAT,LON or LAT,LON,ALT (degrees, metres)"));
+            return;
+        }
+    }
+    m_positionPage.SetReferenceError(QString());
+    if (reference == m_accuracy.Reference()) {
+        return;
+    }
+    m_accuracy.SetReference(reference);
+    // Remembered for the receiver on this port, as its family and speed are.
+    const QString port = m_strOpenPort.isEmpty() ? m_portCombo->currentText() : m_strOpenPort;
+    const QString key = port.isEmpty() ? QString() : ReceiverKey(port);
+    if (!key.isEmpty()) {
+        CReferenceSettings::Save(key, trimmed);
+    }
+    RefreshPosition();
 }

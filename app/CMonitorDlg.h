@@ -11,10 +11,14 @@
 #include <QTimer>
 
 #include "app/CReceiverSettings.h"
+#include "fix/CAccuracyStatistics.h"
+#include "fix/CFixStream.h"
+#include "fix/IFixSink.h"
 #include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "pages/CRawDataPage.h"
+#include "pages/CPositionPage.h"
 #include "pages/CReceiverPage.h"
 #include "pages/CSatellitePage.h"
 #include "pages/CSatelliteTablePage.h"
@@ -50,7 +54,10 @@ class QTabBar;
 //
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
-class CMonitorDlg : public QDialog, public ISentenceSink, public ITtffResetSender {
+class CMonitorDlg : public QDialog,
+                    public ISentenceSink,
+                    public ITtffResetSender,
+                    public IFixSink {
     Q_OBJECT
 public:
     // The window-positioning flags of the pages (m_pageShowFlags).
@@ -70,7 +77,10 @@ public:
     static constexpr int kTableTab = 3;
     static constexpr int kReceiverTab = 4;
     static constexpr int kTtffTab = 5;
-    static constexpr int kPageCount = 6;
+    static constexpr int kPositionTab = 6;
+    static constexpr int kPageCount = 7;
+    // The Position tab's figures are worked out again at most this often.
+    static constexpr double kAccuracyPeriodSeconds = 1.0;
     static constexpr int kDefaultBaud = 9600;
     // The smallest window: the top row whole with this much room after
     // SEND, and the pages (from y 55) this tall above the status line.
@@ -109,6 +119,9 @@ public:
     // remembered for the port. family nullopt: Auto; baud 0: Auto.
     void SetCommandLineFamily(std::optional<ReceiverFamily> family);
     void SetCommandLineBaud(int baud);
+    // --reference-position: the point the Position tab measures against, for
+    // every port of this run.
+    void SetCommandLineReference(const AccuracyReference& reference);
 
     // The family whose commands are sent: the chosen one, or with "Auto"
     // the detected one, SiRF until one is detected.
@@ -163,6 +176,9 @@ public:
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
 
+    // IFixSink: the fix of each epoch, from the fix stream.
+    void OnFix(const FixRecord& fix) override;
+
     // ITtffResetSender: writes the reset of that kind, as SEND does, and
     // restarts the title's count and empties the pages 500 ms later.
     std::optional<SentCommand> SendReset(ResetKind kind) override;
@@ -174,6 +190,10 @@ public:
 
     CStatusLine& StatusLine() { return m_statusLine; }
     CTtffPage& TtffPage() { return m_ttffPage; }
+    CPositionPage& PositionPage() { return m_positionPage; }
+    const CAccuracyStatistics& Accuracy() const { return m_accuracy; }
+    // Brings the Position tab's figures up to date now.
+    void RefreshPosition();
     const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
     const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
     // The status line and the campaign's clock; also run by a timer.
@@ -220,6 +240,9 @@ private:
     void OnTtffExport();
     void OnTtffRun(const TtffRun& run);
     void OnTtffEnded();
+    void OnPositionReset();
+    void OnReferenceEntered(const QString& text);
+    void LoadReference(const QString& port);
     bool DeviceGone() const;
     // Writes one command to the receiver; when all of it was written, puts
     // its marker line in the raw view (and so the log). The one place that
@@ -259,7 +282,8 @@ private:
     CReceiverPage m_receiverPage;
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
     std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
-                                                 SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW};
+                                                 SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
+                                                 SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
@@ -283,6 +307,14 @@ private:
     CTtffPage m_ttffPage;
     CTtffCampaign m_ttffCampaign;
     CTtffCsvFile m_ttffCsv;
+    CPositionPage m_positionPage;
+    CFixStream m_fixStream{*this};
+    CAccuracyStatistics m_accuracy;
+    std::optional<double> m_lastFixAt;  // monotonic seconds
+    double m_accuracyShownAt = -1e9;
+    bool m_bAccuracyChanged = true;
+    QString m_strAccuracySince;  // local time the window began, HH:MM:SS
+    std::optional<AccuracyReference> m_commandLineReference;
     QString m_strOpenPort;         // the port opened last
     QTimer m_statusTimer;
     CReceiveCounters m_counters;   // since OPEN or the speed settled

@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
     theApp.m_bReceiverGiven = commandLine.m_bReceiverGiven;
     theApp.m_receiver = commandLine.m_receiver;
     theApp.m_nBaud = commandLine.m_nBaud;
+    theApp.m_reference = commandLine.m_reference;
     if (commandLine.m_bSimulate) {
         theApp.m_pSimulator = &simulator;
     }

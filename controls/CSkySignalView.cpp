@@ -61,14 +61,33 @@ void CSkySignalView::paintEvent(QPaintEvent*) {
         SignalGrid(width(), height(), static_cast<int>(m_sky.satellites.size()), letters);
     QFont small = font();
     small.setPixelSize(11);
+    QFont tiny = font();
+    tiny.setPixelSize(kBandLabelHeight - 2);
     painter.setFont(small);
+    const bool bandLine = HasSeveralBands(m_sky);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const SkySatellite& sat = m_sky.satellites[i];
         const Colour colour = SatelliteColour(sat.used, m_fixMode);
-        const std::vector<PaintRect> bars =
-            BandBars(cells[i].bar, static_cast<int>(std::max<std::size_t>(sat.snr.size(), 1)));
+        const BandCell cell = SplitBandLine(cells[i].bar, bandLine);
+        const int bands = static_cast<int>(std::max<std::size_t>(sat.snr.size(), 1));
+        const std::vector<PaintRect> bars = BandBars(cell.bars, bands);
         for (std::size_t b = 0; b < sat.snr.size(); ++b) {
             PaintBar(painter, bars[b], sat.snr[b].snr, colour);
+        }
+        if (sat.snr.size() > 1 && cell.names.bottom > cell.names.top) {
+            // Each band's name under its bar.
+            painter.setFont(tiny);
+            painter.setPen(Qt::black);
+            const std::vector<PaintRect> names = BandBars(cell.names, bands);
+            for (std::size_t b = 0; b < sat.snr.size(); ++b) {
+                const QRect at = ToQRect(names[b]).adjusted(-1, 0, 1, 0);
+                painter.save();
+                painter.setClipRect(ToQRect(cell.names));
+                painter.drawText(at, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                                 QString::fromStdString(sat.snr[b].band));
+                painter.restore();
+            }
+            painter.setFont(small);
         }
         const QRect label = ToQRect(cells[i].label);
         painter.setPen(Qt::black);

@@ -154,6 +154,9 @@ QPolygon MarkPolygon(MarkShape shape, QPoint c, int r) {
     return {};
 }
 
+// The outline of a constellation's mark.
+constexpr int kOutlineWidth = 2;
+
 void PaintMark(QPainter& painter, MarkShape shape, QPoint centre, int r) {
     if (shape == MarkShape::kCircle) {
         painter.drawEllipse(centre, r, r);
@@ -174,10 +177,14 @@ void CSkyView::PaintSky(QPainter& painter, int w, int h) {
         }
         const PaintPoint p = SatellitePoint(w, h, static_cast<std::uint16_t>(sat.elevation),
                                             static_cast<std::uint16_t>(sat.azimuth));
-        painter.setPen(QPen(Qt::white, 1));
+        // With several constellations the outline is the constellation's
+        // colour, as in the legend; the fill keeps the colour of its use.
+        painter.setPen(letters ? QPen(ToQColor(SystemColour(sat.system)), kOutlineWidth)
+                               : QPen(Qt::white, 1));
         painter.setBrush(ToQColor(SatelliteColour(sat.used, m_fixMode)));
         PaintMark(painter, letters ? SystemShape(sat.system) : MarkShape::kCircle, QPoint(p.x, p.y),
                   11);
+        painter.setPen(QPen(Qt::white, 1));
         const QRect box(p.x - 14, p.y - 7, 28, 14);
         painter.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
                          QString::fromStdString(SatelliteLabel(sat, letters)));
@@ -188,9 +195,12 @@ void CSkyView::PaintSky(QPainter& painter, int w, int h) {
     // The legend, top left: each constellation's mark and name.
     int y = 4;
     for (GnssSystem system : SystemsInSky(m_sky)) {
-        painter.setPen(QPen(Qt::white, 1));
-        painter.setBrush(ToQColor(SystemColour(system)));
+        // The mark as on the plot: its shape, outlined in its colour; the
+        // fill tells the use, so none here.
+        painter.setPen(QPen(ToQColor(SystemColour(system)), kOutlineWidth));
+        painter.setBrush(Qt::NoBrush);
         PaintMark(painter, SystemShape(system), QPoint(10, y + 6), 5);
+        painter.setPen(QPen(Qt::white, 1));
         painter.drawText(QRect(20, y, 90, 13), Qt::AlignLeft | Qt::AlignVCenter,
                          QStringLiteral("%1 %2").arg(QChar(SystemLetter(system)),
                                                      QString::fromLatin1(SystemName(system))));

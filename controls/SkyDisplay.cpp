@@ -106,6 +106,20 @@ std::vector<SignalCell> SignalGrid(int width, int height, int count, bool legend
     return cells;
 }
 
+bool HasSeveralBands(const GnssSky& sky) {
+    return std::any_of(sky.satellites.begin(), sky.satellites.end(),
+                       [](const SkySatellite& s) { return s.snr.size() > 1; });
+}
+
+BandCell SplitBandLine(const PaintRect& bar, bool bandLine) {
+    if (!bandLine || bar.bottom - bar.top <= 2 * kBandLabelHeight) {
+        return {bar, {bar.left, bar.bottom, bar.right, bar.bottom}};
+    }
+    PaintRect bars = bar;
+    bars.bottom -= kBandLabelHeight;
+    return {bars, {bar.left, bars.bottom, bar.right, bar.bottom}};
+}
+
 std::vector<PaintRect> BandBars(const PaintRect& bar, int bands) {
     std::vector<PaintRect> bars;
     const int n = std::max(bands, 1);

@@ -55,6 +55,18 @@ std::vector<SignalCell> SignalGrid(int width, int height, int count, bool legend
 // The bars of one cell for a satellite on n bands side by side, 1 pixel apart.
 std::vector<PaintRect> BandBars(const PaintRect& bar, int bands);
 
+// When any satellite is reported on more than one band, every cell's bar
+// gives up a line of kBandLabelHeight at its bottom, where the bands of a
+// pair are named under their bars ("L1" "L5", as the Table tab names them);
+// all bars keep one scale.
+inline constexpr int kBandLabelHeight = 11;
+bool HasSeveralBands(const GnssSky& sky);
+struct BandCell {
+    PaintRect bars;   // where the SNR bars stand
+    PaintRect names;  // the line of band names under them; empty when none
+};
+BandCell SplitBandLine(const PaintRect& bar, bool bandLine);
+
 // In view and used per constellation, in the program's order.
 struct SystemCount {
     GnssSystem system;

@@ -1,6 +1,7 @@
 #include "fix/ReferencePosition.h"
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -54,4 +55,16 @@ std::optional<AccuracyReference> ParseReferencePosition(std::string_view text) {
         }
     }
     return reference;
+}
+
+std::string ReferenceText(const AccuracyReference& reference) {
+    // Nine decimals of a degree are half a millimetre; %g drops the zeros.
+    char text[96];
+    if (reference.altitude) {
+        std::snprintf(text, sizeof text, "%.10g,%.10g,%.4g", reference.latitude,
+                      reference.longitude, *reference.altitude);
+    } else {
+        std::snprintf(text, sizeof text, "%.10g,%.10g", reference.latitude, reference.longitude);
+    }
+    return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "fix/AccuracyResult.h"
@@ -10,3 +11,6 @@
 // tab; none when the text is not such a point (a latitude beyond 90, a
 // longitude beyond 180, a field that is no plain number).
 std::optional<AccuracyReference> ParseReferencePosition(std::string_view text);
+
+// The point as ParseReferencePosition reads it back: "48.1173,11.5167,545.4".
+std::string ReferenceText(const AccuracyReference& reference);

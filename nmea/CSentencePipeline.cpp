@@ -816,11 +816,13 @@ bool CSentencePipeline::VerifyChecksum(const std::u16string& line) {
         cr = cr || p[k] == u'\r';
         lf = lf || p[k] == u'\n';
     }
-    const std::size_t lfAt = std::u16string_view(line).find(u'\n', 1);
+    std::size_t lfAt = std::u16string_view(line).find(u'\n', 1);
+    if (lfAt == std::u16string_view::npos) {
+        lfAt = size;
+    }
     const std::size_t counted =
         (lf && line[0] != u'\n' ? 1 : 0) +
-        std::max<std::size_t>(cr && line[0] != u'\r' ? 1 : 0,
-                              CarriageReturnsBefore(p, lfAt == std::u16string_view::npos ? size : lfAt));
+        std::max<std::size_t>(cr && line[0] != u'\r' ? 1 : 0, CarriageReturnsBefore(p, lfAt));
     if (counted != static_cast<std::size_t>(ending)) {
         return false;
     }

@@ -24,8 +24,9 @@
 //   signal: a satellite reported on two bands keeps an SNR for each. A GSV
 //   whose signal field is empty is the primary band while its talker names
 //   no signal, and a band of its own ("other") beside named ones;
-// - a group that one sequence of several signals filled, and the next such
-//   sequence of its talker leaves out, is empty;
+// - a group that one sequence of several signals filled, and the next
+//   sequence of its talker leaves out, is empty (such a receiver sends one
+//   band alone when it sees nothing on the other);
 // - a group not completed again for kExpiryMs leaves the sky, and with it the
 //   satellites no other group reports;
 // - a satellite is used when it stands in the GSA lists of the current epoch:

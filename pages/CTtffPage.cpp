@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include <QBarCategoryAxis>
-#include <QBarSeries>
+#include <QHorizontalBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
@@ -15,12 +15,15 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QSplitter>
 #include <QScatterSeries>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QValueAxis>
 #include <QVBoxLayout>
 
+#include "pages/TtffChartScale.h"
 #include "ttff/TtffStatistics.h"
 
 namespace {
@@ -42,8 +45,9 @@ QLabel* PlainLabel(const QString& text, QWidget* parent) {
 CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     setObjectName(QStringLiteral("ttffPage"));
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(3, 3, 3, 3);
+    layout->setSpacing(3);
 
-    auto* row = new QHBoxLayout;
     m_resetCombo = new QComboBox(this);
     for (const ResetKind kind : {ResetKind::Hot, ResetKind::Warm, ResetKind::Cold, ResetKind::Factory}) {
         m_resetCombo->addItem(QString::fromLatin1(ResetKindName(kind)));
@@ -67,23 +71,34 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     for (QPushButton* b : {m_startButton, m_exportButton}) {
         b->setAutoDefault(false);
     }
-    row->addWidget(PlainLabel(QStringLiteral("Reset"), this));
-    row->addWidget(m_resetCombo);
-    row->addWidget(PlainLabel(QStringLiteral("Runs"), this));
-    row->addWidget(m_runsBox);
-    row->addWidget(PlainLabel(QStringLiteral("Timeout"), this));
-    row->addWidget(m_timeoutBox);
-    row->addWidget(PlainLabel(QStringLiteral("Pause after fix"), this));
-    row->addWidget(m_pauseBox);
-    row->addWidget(m_startButton);
-    row->addWidget(m_exportButton);
-    row->addStretch(1);
-    layout->addLayout(row);
+    // Each label with its box; one row of controls, or two on a narrow page.
+    m_controlItems = {PlainLabel(QStringLiteral("Reset"), this), m_resetCombo,
+                      PlainLabel(QStringLiteral("Runs"), this), m_runsBox,
+                      PlainLabel(QStringLiteral("Timeout"), this), m_timeoutBox,
+                      PlainLabel(QStringLiteral("Pause after fix"), this), m_pauseBox,
+                      m_startButton, m_exportButton};
+    for (QWidget* w : m_controlItems) {
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    m_controls = new QVBoxLayout;
+    m_controls->setContentsMargins(0, 0, 0, 0);
+    m_controls->setSpacing(2);
+    layout->addLayout(m_controls);
+    PlaceControls(1000000);
 
     m_progress = PlainLabel(QString(), this);
+    m_progress->setWordWrap(true);
     layout->addWidget(m_progress);
 
-    m_table = new QTableWidget(0, 11, this);
+    // The table (with the summary under it) beside the two charts, one above
+    // the other; the user can move the line between them.
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setChildrenCollapsible(true);
+    auto* left = new QWidget(m_splitter);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
+    m_table = new QTableWidget(0, 11, left);
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Run"), QStringLiteral("Start"), QStringLiteral("Reset"),
          QStringLiteral("TTFF s"), QStringLiteral("Receiver s"), QStringLiteral("RMC"),
@@ -91,21 +106,29 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
          QStringLiteral("From median m"), QStringLiteral("Result"),
          QStringLiteral("Receiver's TTFF s")});
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    layout->addWidget(m_table, 3);
-
-    m_summary = PlainLabel(QString(), this);
+    m_table->setMinimumHeight(fontMetrics().height() * 3);
+    leftLayout->addWidget(m_table, 1);
+    m_summary = PlainLabel(QString(), left);
     m_summary->setWordWrap(true);
-    layout->addWidget(m_summary);
+    leftLayout->addWidget(m_summary);
+    m_splitter->addWidget(left);
 
-    auto* charts = new QHBoxLayout;
+    auto* charts = new QSplitter(Qt::Vertical, m_splitter);
     m_byRun = new QChart;
     m_byRun->setTitle(QStringLiteral("TTFF by run (s)"));
-    m_byRun->legend()->hide();
     m_histogram = new QChart;
-    m_histogram->setTitle(QStringLiteral("TTFF histogram (runs per bin of seconds)"));
-    m_histogram->legend()->hide();
+    m_histogram->setTitle(QStringLiteral("Runs per TTFF bin"));
+    QFont small = font();
+    small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.85));
+    for (QChart* chart : {m_byRun, m_histogram}) {
+        chart->legend()->hide();
+        chart->setMargins(QMargins(2, 2, 2, 2));
+        chart->setBackgroundRoundness(0);
+        chart->setTitleFont(small);
+    }
     // The series and axes live as long as the charts; SetRuns changes their values.
     m_line = new QLineSeries;
     m_points = new QScatterSeries;
@@ -115,6 +138,9 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_runAxis = new QValueAxis;
     m_runAxis->setLabelFormat(QStringLiteral("%d"));
     m_runAxis->setTitleText(QStringLiteral("run"));
+    // Ticks on whole run numbers, where the points sit.
+    m_runAxis->setTickType(QValueAxis::TicksDynamic);
+    m_runAxis->setTickAnchor(1.0);
     m_secondsAxis = new QValueAxis;
     m_byRun->addAxis(m_runAxis, Qt::AlignBottom);
     m_byRun->addAxis(m_secondsAxis, Qt::AlignLeft);
@@ -124,7 +150,8 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
         series->attachAxis(m_secondsAxis);
     }
     m_bars = new QBarSet(QStringLiteral("runs"));
-    auto* bars = new QBarSeries;
+    // Bars across, so that each bin's seconds have the width of a line.
+    auto* bars = new QHorizontalBarSeries;
     bars->append(m_bars);
     m_histogram->addSeries(bars);
     m_binAxis = new QBarCategoryAxis;
@@ -132,16 +159,26 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_countAxis->setLabelFormat(QStringLiteral("%d"));
     m_countAxis->setTickCount(6);
     m_countAxis->setRange(0, 5);
-    m_histogram->addAxis(m_binAxis, Qt::AlignBottom);
-    m_histogram->addAxis(m_countAxis, Qt::AlignLeft);
+    m_histogram->addAxis(m_binAxis, Qt::AlignLeft);
+    m_histogram->addAxis(m_countAxis, Qt::AlignBottom);
     bars->attachAxis(m_binAxis);
     bars->attachAxis(m_countAxis);
+    for (QValueAxis* axis : {m_runAxis, m_secondsAxis, m_countAxis}) {
+        axis->setLabelsFont(small);
+        axis->setTitleFont(small);
+    }
+    m_binAxis->setLabelsFont(small);
     for (QChart* chart : {m_byRun, m_histogram}) {
-        auto* view = new QChartView(chart, this);  // takes the chart
-        view->setMinimumHeight(160);
+        auto* view = new QChartView(chart, charts);  // takes the chart
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setMinimumSize(120, 80);
         charts->addWidget(view);
     }
-    layout->addLayout(charts, 2);
+    m_splitter->addWidget(charts);
+    m_splitter->setStretchFactor(0, 3);
+    m_splitter->setStretchFactor(1, 2);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_bSplitterMoved = true; });
+    layout->addWidget(m_splitter, 1);
 
     connect(m_startButton, &QPushButton::clicked, this, &CTtffPage::OnStartStop);
     connect(m_exportButton, &QPushButton::clicked, this, &CTtffPage::ExportRequested);
@@ -155,6 +192,61 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_startButton->setToolTip(QStringLiteral("Start the campaign on the open port, or stop it"));
     m_exportButton->setToolTip(
         QStringLiteral("Write the campaign as JSON beside its CSV file in the documents folder"));
+}
+
+// The controls in as many rows as `width` needs, each label with its box.
+void CTtffPage::PlaceControls(int width) {
+    constexpr int kSpacing = 4;
+    // Units kept together: a label and its box; each button alone.
+    std::vector<std::vector<QWidget*>> units;
+    for (std::size_t i = 0; i < m_controlItems.size();) {
+        const bool labelled = i + 1 < 8;
+        units.push_back({m_controlItems.begin() + static_cast<long>(i),
+                         m_controlItems.begin() + static_cast<long>(i + (labelled ? 2 : 1))});
+        i += labelled ? 2 : 1;
+    }
+    std::vector<std::vector<QWidget*>> rows(1);
+    int used = 0;
+    for (const auto& unit : units) {
+        int need = 0;
+        for (QWidget* w : unit) {
+            need += w->sizeHint().width() + kSpacing;
+        }
+        if (used > 0 && used + need > width) {
+            rows.emplace_back();
+            used = 0;
+        }
+        rows.back().insert(rows.back().end(), unit.begin(), unit.end());
+        used += need;
+    }
+    if (static_cast<int>(rows.size()) == m_nControlRows) {
+        return;
+    }
+    m_nControlRows = static_cast<int>(rows.size());
+    while (QLayoutItem* item = m_controls->takeAt(0)) {
+        delete item;  // the row layouts; the widgets stay with the page
+    }
+    for (const auto& row : rows) {
+        auto* line = new QHBoxLayout;
+        line->setSpacing(kSpacing);
+        for (QWidget* w : row) {
+            line->addWidget(w);
+        }
+        line->addStretch(1);
+        m_controls->addLayout(line);
+    }
+}
+
+void CTtffPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int width = event->size().width();
+    PlaceControls(width - 6);
+    // Until the user moves the line: the charts beside the table where there
+    // is room for both, else the table alone (the charts one drag away).
+    if (!m_bSplitterMoved) {
+        const int tableWidth = width >= kChartsBesideWidth ? width * 3 / 5 : width;
+        m_splitter->setSizes({tableWidth, width - tableWidth});
+    }
 }
 
 CampaignSettings CTtffPage::Settings() const {
@@ -265,21 +357,27 @@ void CTtffPage::FillCharts(const std::vector<TtffRun>& runs) {
     m_nChartPoints = static_cast<int>(values.size());
     m_line->replace(points);
     m_points->replace(points);
-    m_runAxis->setRange(0, std::max<double>(2, static_cast<double>(runs.size()) + 1));
+    const int lastRun = runs.empty() ? 1 : std::max(1, runs.back().number);
+    m_runAxis->setRange(0.5, lastRun + 0.5);
+    m_runAxis->setTickInterval(RunAxisStep(lastRun));
     m_secondsAxis->setRange(0, top * 1.1);
+    m_secondsAxis->applyNiceNumbers();
+    const double shown = m_secondsAxis->max();
+    m_secondsAxis->setLabelFormat(shown < 2.0 ? QStringLiteral("%.2f")
+                                  : shown < 20.0 ? QStringLiteral("%.1f")
+                                                 : QStringLiteral("%.0f"));
 
     const TtffHistogram h = Histogram(values, kMaxHistogramBins);
     m_bars->remove(0, m_bars->count());
     QStringList labels;
     int most = 1;
-    const int decimals = h.width < 0.1 ? 3 : h.width < 1.0 ? 2 : 1;
     for (std::size_t i = 0; i < h.counts.size(); ++i) {
         *m_bars << h.counts[i];
         most = std::max(most, h.counts[i]);
-        const double lo = h.first + h.width * static_cast<double>(i);
-        labels << QStringLiteral("%1-%2").arg(lo, 0, 'f', decimals).arg(lo + h.width, 0, 'f', decimals);
+        labels << QString::fromStdString(BinLabel(h.first, h.width, static_cast<int>(i)));
     }
     m_nHistogramBars = static_cast<int>(h.counts.size());
+    m_binLabels = labels;
     m_binAxis->clear();
     m_binAxis->append(labels);
     // Whole numbers on the count axis: six ticks over a multiple of five.

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "ttff/CTtffCampaign.h"
@@ -15,6 +16,8 @@ class QScatterSeries;
 class QValueAxis;
 class QChartView;
 class QComboBox;
+class QVBoxLayout;
+class QSplitter;
 class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
@@ -50,14 +53,26 @@ public:
     QDoubleSpinBox* PauseBox() const { return m_pauseBox; }
     int ChartPoints() const { return m_nChartPoints; }
     int HistogramBars() const { return m_nHistogramBars; }
+    const QStringList& HistogramLabels() const { return m_binLabels; }
+    QValueAxis* RunAxis() const { return m_runAxis; }
+    QSplitter* Splitter() const { return m_splitter; }
+    // The rows the controls stand in: 1, or more on a narrow page.
+    int ControlRows() const { return m_nControlRows; }
+
+    // From this width on the charts start beside the table.
+    static constexpr int kChartsBesideWidth = 600;
 
 signals:
     void StartRequested(const CampaignSettings& settings);
     void StopRequested();
     void ExportRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnStartStop();
+    void PlaceControls(int width);
     void FillCharts(const std::vector<TtffRun>& runs);
 
     QComboBox* m_resetCombo = nullptr;
@@ -80,4 +95,10 @@ private:
     QValueAxis* m_countAxis = nullptr;
     int m_nChartPoints = 0;
     int m_nHistogramBars = 0;
+    QStringList m_binLabels;
+    std::vector<QWidget*> m_controlItems;
+    QVBoxLayout* m_controls = nullptr;
+    QSplitter* m_splitter = nullptr;
+    int m_nControlRows = 0;
+    bool m_bSplitterMoved = false;
 };

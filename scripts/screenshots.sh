@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the screenshots docs/screenshots/gnss-<tab>-800x480.png: the four tabs
+# Takes the screenshots docs/screenshots/gnss-<tab>-WIDTHxHEIGHT.png: every tab
 # with the simulator tracking GPS, GLONASS, Galileo and BeiDou on two bands.
 #   scripts/screenshots.sh [WIDTHxHEIGHT]
 set -euo pipefail

@@ -96,19 +96,46 @@ double DistanceMetres(double lat1, double lon1, double lat2, double lon2) {
     return 2.0 * kEarthRadius * std::asin(std::min(1.0, std::sqrt(a)));
 }
 
+namespace {
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least `v` (> 0).
+double RoundStepAtLeast(double v) {
+    double step = std::pow(10.0, std::floor(std::log10(v)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (step * m >= v * (1.0 - 1e-9)) {
+            return step * m;
+        }
+    }
+    return step * 10.0;
+}
+
+// Bins of `width` from the multiple of it at or below `lo` up to `hi`.
+int BinsFor(double lo, double hi, double width, double& first) {
+    first = std::floor(lo / width + 1e-9) * width;
+    return static_cast<int>(std::floor((hi - first) / width + 1e-9)) + 1;
+}
+
+}  // namespace
+
 TtffHistogram Histogram(const std::vector<double>& values, int maxBins) {
     TtffHistogram h;
     if (values.empty() || maxBins < 1) {
         return h;
     }
     const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-    const int bins = std::clamp(
-        static_cast<int>(std::ceil(std::sqrt(static_cast<double>(values.size())))), 1, maxBins);
-    h.first = *lo;
-    h.width = *hi > *lo ? (*hi - *lo) / bins : 1.0;
+    const int target = std::clamp(
+        2 * static_cast<int>(std::ceil(std::sqrt(static_cast<double>(values.size())))), 1,
+        maxBins);
+    h.width = RoundStepAtLeast(*hi > *lo ? (*hi - *lo) / target : 1.0);
+    int bins = BinsFor(*lo, *hi, h.width, h.first);
+    while (bins > maxBins) {
+        h.width = RoundStepAtLeast(h.width * 1.5);
+        bins = BinsFor(*lo, *hi, h.width, h.first);
+    }
     h.counts.assign(static_cast<std::size_t>(bins), 0);
     for (const double v : values) {
-        const int bin = std::min(bins - 1, static_cast<int>((v - h.first) / h.width));
+        const int bin = std::clamp(static_cast<int>(std::floor((v - h.first) / h.width + 1e-9)),
+                                   0, bins - 1);
         ++h.counts[static_cast<std::size_t>(bin)];
     }
     return h;

@@ -44,8 +44,10 @@ double Percentile(const std::vector<double>& sorted, double p);
 // radius (haversine); NaN when either is unknown.
 double DistanceMetres(double lat1, double lon1, double lat2, double lon2);
 
-// Values counted in bins of equal width from `first`: about the square root
-// of the count of bins, at most maxBins; the last bin holds the maximum.
+// Values counted in bins of a round width (1, 2 or 5 times a power of ten
+// seconds: 37-38 s, 0.74-0.76 s) from a multiple of it: about twice the
+// square root of the count of values, at most maxBins; the last bin holds the
+// maximum.
 struct TtffHistogram {
     double first = 0.0;
     double width = 1.0;

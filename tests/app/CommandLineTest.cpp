@@ -155,11 +155,38 @@ TEST(CommandLineReceiver, FamilyAndSpeed) {
     }
 }
 
+TEST(CommandLineReference, APointOrAnError) {
+    struct Case {
+        std::vector<std::string> args;
+        std::optional<AccuracyReference> reference;  // none: refused
+    };
+    const Case cases[] = {
+        {{"--reference-position", "48.1173,11.5167,545.4"}, AccuracyReference{48.1173, 11.5167, 545.4}},
+        {{"--reference-position=-45.5,170.25"}, AccuracyReference{-45.5, 170.25, std::nullopt}},
+        {{"--reference-position", "48.1173"}, std::nullopt},
+        {{"--reference-position", "91,0,0"}, std::nullopt},
+        {{"--reference-position"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> storage = {"quenvar"};
+        storage.insert(storage.end(), c.args.begin(), c.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : storage) {
+            argv.push_back(a.data());
+        }
+        CCommandLine cl;
+        const std::string legend = ::testing::PrintToString(c.args);
+        ASSERT_EQ(cl.Parse(static_cast<int>(argv.size()), argv.data()), c.reference.has_value())
+            << legend;
+        EXPECT_EQ(cl.m_reference, c.reference) << legend;
+    }
+}
+
 TEST(CommandLineUsage, NamesEveryOption) {
     const std::string usage = CCommandLine::Usage();
     for (const char* option : {"--port COMn=PATH", "--simulate", "--sim-option ARG", "--list-ports",
                                "--help", "--version", "--test-until-fix SECONDS", "--receiver FAMILY",
-                               "--baud N"}) {
+                               "--baud N", "--reference-position LAT,LON[,ALT]"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -25,6 +25,9 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QSplitter>
+#include <QValueAxis>
 
 #include "AppTestSupport.h"
 #include "SimulatorChild.h"
@@ -165,6 +168,79 @@ TEST_F(MonitorDlgTtffTest, ACampaignOfColdResetsRunsFromTheTab) {
         Pump(200);
         dlg->grab().save(QString::fromUtf8(dir) + "/ttff-1000x700.png");
         std::printf("%s\n", page.SummaryText().toStdString().c_str());
+    }
+}
+
+// After a 10-run campaign the tab shows, at 800 x 480, at least 8 rows of the
+// table beside both charts, the runs on whole numbers and the bins as
+// seconds; at 480 x 272 every control whole and rows of the table.
+TEST_F(MonitorDlgTtffTest, TheTabFitsAt800x480And480x272) {
+    c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
+    CTtffPage& page = dlg->TtffPage();
+    constexpr int kRuns = 10;
+    page.ResetCombo()->setCurrentIndex(static_cast<int>(ResetKind::Cold));
+    page.RunsBox()->setValue(kRuns);
+    page.TimeoutBox()->setValue(5.0);
+    page.PauseBox()->setValue(0.1);
+    page.StartButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return page.StartButton()->text() == "Start"; }, 90000))
+        << page.ProgressText().toStdString();
+    ASSERT_EQ(page.Table()->rowCount(), kRuns);
+
+    dlg->setStyle(QStyleFactory::create("fusion"));
+    dlg->showNormal();
+    const char* dir = std::getenv("QUENVAR_SCREENSHOT_DIR");
+    for (const QSize size : {QSize(800, 480), QSize(480, 272)}) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        dlg->resize(size);
+        ASSERT_TRUE(WaitUntil([&] { return dlg->size() == size; }));
+        Pump(200);
+        QTableWidget* table = page.Table();
+        table->scrollToTop();
+        // Rows wholly inside the table's viewport.
+        int rows = 0;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const QRect cell = table->visualRect(table->model()->index(r, 0));
+            rows += table->viewport()->rect().contains(cell) ? 1 : 0;
+        }
+        const bool wide = size.width() == 800;
+        EXPECT_GE(rows, wide ? 8 : 1) << rows << " rows shown";
+        // Every control whole, none cut to less than it needs.
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 page.ResetCombo(), page.RunsBox(), page.TimeoutBox(), page.PauseBox(),
+                 page.StartButton(), page.ExportButton()}) {
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_GE(w->width(), w->sizeHint().width()) << w->metaObject()->className();
+            const QRect inPage(w->mapTo(&page, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(page.rect().contains(inPage)) << w->metaObject()->className();
+        }
+        for (QLabel* label : page.findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->wordWrap()) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            }
+        }
+        EXPECT_EQ(page.ControlRows() == 1, wide);
+        const QList<int> parts = page.Splitter()->sizes();
+        if (wide) {
+            EXPECT_GT(parts.value(1), 250) << "both charts beside the table";
+        }
+        if (dir) {
+            dlg->grab().save(QStringLiteral("%1/ttff-%2x%3.png")
+                                 .arg(QString::fromUtf8(dir))
+                                 .arg(size.width())
+                                 .arg(size.height()));
+        }
+    }
+    // Whole run numbers on the run axis, each point on one; bins in seconds.
+    EXPECT_EQ(page.RunAxis()->tickType(), QValueAxis::TicksDynamic);
+    EXPECT_DOUBLE_EQ(page.RunAxis()->tickAnchor(), 1.0);
+    EXPECT_DOUBLE_EQ(page.RunAxis()->tickInterval(), 1.0);
+    EXPECT_DOUBLE_EQ(page.RunAxis()->min(), 0.5);
+    EXPECT_DOUBLE_EQ(page.RunAxis()->max(), kRuns + 0.5);
+    const QRegularExpression bin(QStringLiteral(R"(^(\d+(\.\d+)?)-(\d+(\.\d+)?) s$)"));
+    ASSERT_FALSE(page.HistogramLabels().isEmpty());
+    for (const QString& label : page.HistogramLabels()) {
+        EXPECT_TRUE(bin.match(label).hasMatch()) << label.toStdString();
     }
 }
 

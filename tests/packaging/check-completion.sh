@@ -74,6 +74,21 @@ check "$decode --chunk 64 $tmp/logs/" "$tmp/logs/a.log" "$tmp/logs/b.nmea"
 check "$sim --speed " ""
 check "$quenvar $tmp/logs/" ""
 
+# For an empty PATH, the serial devices the port list would look at: USB and
+# Bluetooth ones, and only the ttyS* with a UART behind them, in number order.
+mkdir -p "$tmp/fake/dev" "$tmp/fake/sys"
+for name in ttyUSB10 ttyUSB2 ttyACM0 rfcomm0 ttyS0 ttyS1 ttyS2 ttyS11 tty1 ttyprintk ttyUSBx; do
+    touch "$tmp/fake/dev/$name"
+done
+for uart in ttyS0:4 ttyS1:0 ttyS11:4; do
+    mkdir -p "$tmp/fake/sys/${uart%%:*}"
+    echo "${uart#*:}" >"$tmp/fake/sys/${uart%%:*}/type"
+done
+expected=$(printf "$tmp/fake/dev/%s\n" ttyUSB2 ttyUSB10 ttyACM0 rfcomm0 ttyS0 ttyS11)
+got=$(_quenvar_serial_devices "$tmp/fake/dev" "$tmp/fake/sys")
+[[ $got == "$expected" ]] ||
+    { echo "FAIL: serial devices [${got//$'\n'/ }], expected [${expected//$'\n'/ }]"; status=1; }
+
 # COM1= to COM99=, each once, for a bare --port.
 ports=$(complete_line "$quenvar --port ")
 [[ $(wc -l <<<"$ports") -eq 99 && $(sort -u <<<"$ports" | grep -c '^COM[1-9][0-9]\?=$') -eq 99 ]] ||

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The manual page of each program: made, renders without groff warnings,
-# has the added sections, names every option of the program's --help, and
-# carries the build's version.
+# has the added sections, names every option of the program's --help and
+# every other program of the package under SEE ALSO, and carries the build's
+# version.
 #   check-manpages.sh MANDIR VERSION PROGRAM...
 set -u
 mandir=$1 version=$2
@@ -27,6 +28,14 @@ for program in "$@"; do
     done
     grep -q "^       $name - " <<<"$text" || fail "$name(1) has no NAME line for $name"
     zcat "$page" | grep -qF "\"$name $version\"" || fail "$name(1) is not of version $version"
+    # SEE ALSO names every other program of the package.
+    see_also=$(sed -n '/^SEE ALSO$/,/^[A-Z]/p' <<<"$text")
+    for other in "$@"; do
+        other=$(basename "$other")
+        [[ $other == "$name" ]] && continue
+        grep -qE "(^|[^-[:alnum:]])$other\(1\)" <<<"$see_also" ||
+            fail "$name(1) does not name $other(1) under SEE ALSO"
+    done
     # Each option of --help (lines beginning "  --option") is in the page.
     while read -r option; do
         grep -qe "$option" <<<"$text" || fail "$name(1) does not name $option"

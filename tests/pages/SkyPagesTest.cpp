@@ -130,14 +130,30 @@ TEST_F(SkyPagesTest, TwoBandsShowTwoBars) {
     m_signal.UpdateGsa(Gsa(3, {}));
     m_signal.UpdateSky(sky);
     const QImage image = Grab(m_signal);
-    const SignalCell cell = SignalGrid(794, 422, 1, true).front();
-    const std::vector<PaintRect> bars = BandBars(cell.bar, 2);
-    const int height = cell.bar.bottom - cell.bar.top;
+    const SignalCell grid = SignalGrid(794, 422, 1, true).front();
+    // The bars stand above the line of band names.
+    const BandCell cell = SplitBandLine(grid.bar, true);
+    ASSERT_EQ(cell.names.bottom - cell.names.top, kBandLabelHeight);
+    const std::vector<PaintRect> bars = BandBars(cell.bars, 2);
+    const int height = cell.bars.bottom - cell.bars.top;
     // Half way up the taller bar: filled on the left, background on the right.
-    const int y = cell.bar.bottom - height / 2;
+    const int y = cell.bars.bottom - height / 2;
     EXPECT_NE(image.pixel(bars[0].left + 2, y), Rgb(kSignalBackground));
     EXPECT_EQ(image.pixel(bars[1].left + 2, y), Rgb(kSignalBackground));
-    EXPECT_NE(image.pixel(bars[1].left + 2, cell.bar.bottom - 3), Rgb(kSignalBackground));
+    EXPECT_NE(image.pixel(bars[1].left + 2, cell.bars.bottom - 3), Rgb(kSignalBackground));
+    // Each band named under its own bar: ink in the line under each.
+    const std::vector<PaintRect> names = BandBars(cell.names, 2);
+    for (int b = 0; b < 2; ++b) {
+        int ink = 0;
+        for (int x = names[b].left; x < names[b].right; ++x) {
+            for (int yy = names[b].top; yy < names[b].bottom; ++yy) {
+                ink += qGray(image.pixel(x, yy)) < 100 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(ink, 5) << "band " << b;
+    }
+    // One band each: no line of names, the bars reach down to the labels.
+    EXPECT_FALSE(HasSeveralBands(SpreadSky({GnssSystem::kGps, GnssSystem::kGalileo}, 3)));
 }
 
 TEST_F(SkyPagesTest, SkyPlotAndCountsShowEveryConstellation) {
@@ -148,13 +164,29 @@ TEST_F(SkyPagesTest, SkyPlotAndCountsShowEveryConstellation) {
     auto* view = qobject_cast<CSkyView*>(CDialogBuilder::Find(&m_satellite, IDC_SKY_VIEW));
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->ShowsSky());
-    // The Galileo satellite at the zenith: a diamond in the 2D colour; its
-    // corners reach further out than a disc of the same size.
+    // The Galileo satellite at the zenith: a diamond filled in the 2D colour
+    // and outlined in Galileo's, as the legend shows Galileo; its corners
+    // reach further out than a disc of the same size.
     const QImage image = Grab(*view);
     const int c = view->width() / 2;
     const int r = view->height() / 2;
-    EXPECT_EQ(image.pixel(c, r - 10), Rgb(kUsedIn2dFix));
-    EXPECT_EQ(image.pixel(c + 11, r), Rgb(kUsedIn2dFix)) << "a diamond's corner";
+    const QRgb galileo = Rgb(SystemColour(GnssSystem::kGalileo));
+    EXPECT_EQ(image.pixel(c, r - 8), Rgb(kUsedIn2dFix)) << "the fill: used in a 2D fix";
+    EXPECT_EQ(image.pixel(c + 11, r), galileo) << "a diamond's corner, in the outline";
+    // Every mark's outline is its constellation's colour: none of the plot's
+    // outlines is white, and each colour of the legend is on the plot.
+    for (GnssSystem system : {GnssSystem::kGps, GnssSystem::kGlonass, GnssSystem::kGalileo}) {
+        int onPlot = 0;
+        for (int y = 60; y < image.height(); ++y) {  // below the legend
+            for (int x = 0; x < image.width(); ++x) {
+                onPlot += image.pixel(x, y) == Rgb(SystemColour(system)) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(onPlot, 20) << SystemName(system);
+    }
+    // The legend's marks: outlined in the colour, not filled.
+    EXPECT_EQ(image.pixel(10, 4 + 6 - 5), Rgb(SystemColour(GnssSystem::kGps)));
+    EXPECT_EQ(image.pixel(10, 4 + 6), qRgb(0, 0, 0));
     QString counts;
     for (QLabel* l : m_satellite.findChildren<QLabel*>()) {
         if (l->text().startsWith(QStringLiteral("In view / used"))) {

@@ -96,15 +96,31 @@ TEST(DistanceTest, KnownDistances) {
 
 namespace {
 
-TEST(HistogramTest, BinsOfEqualWidthHoldEveryValueOnce) {
-    // Nine values: three bins of width 2 from 38; the maximum in the last.
-    const TtffHistogram h = Histogram({38, 38.5, 39, 40, 40.1, 41, 42, 43.9, 44}, 10);
-    EXPECT_DOUBLE_EQ(h.first, 38.0);
-    EXPECT_DOUBLE_EQ(h.width, 2.0);
-    EXPECT_EQ(h.counts, (std::vector<int>{3, 3, 3}));
-    const TtffHistogram same = Histogram({5, 5, 5, 5}, 10);
-    EXPECT_EQ(same.counts, (std::vector<int>{4, 0}));
-    EXPECT_EQ(Histogram({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 3).counts.size(), 3u);
+TEST(HistogramTest, BinsOfARoundWidthHoldEveryValueOnce) {
+    struct Case {
+        const char* legend;
+        std::vector<double> values;
+        int maxBins;
+        double first;
+        double width;
+        std::vector<int> counts;
+    };
+    const Case cases[] = {
+        {"nine cold starts: whole seconds, the maximum in a bin of its own",
+         {38, 38.5, 39, 40, 40.1, 41, 42, 43.9, 44}, 12, 38.0, 1.0, {2, 1, 2, 1, 1, 1, 1}},
+        {"ten fast ones: hundredths, from a multiple of the width",
+         {0.74, 0.75, 0.76, 0.78, 0.78, 0.8, 0.8, 0.82, 0.84, 0.84}, 12, 0.74, 0.02,
+         {2, 1, 2, 2, 1, 2}},
+        {"one value repeated: one bin a second wide", {5, 5, 5, 5}, 12, 5.0, 1.0, {4}},
+        {"few bins allowed: a wider round width", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 3,
+         0.0, 10.0, {9, 8}},
+    };
+    for (const Case& c : cases) {
+        const TtffHistogram h = Histogram(c.values, c.maxBins);
+        EXPECT_NEAR(h.first, c.first, 1e-9) << c.legend;
+        EXPECT_NEAR(h.width, c.width, 1e-12) << c.legend;
+        EXPECT_EQ(h.counts, c.counts) << c.legend;
+    }
     EXPECT_TRUE(Histogram({}, 10).counts.empty());
 }
 

@@ -1,0 +1,328 @@
+#include "pages/CPositionPage.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QChart>
+#include <QChartView>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include "controls/CPositionScatter.h"
+#include "fix/FixText.h"
+
+namespace {
+
+QLabel* PlainLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// A grid of "name  value" rows; the value labels by key.
+QGridLayout* FieldGrid(const std::vector<std::pair<QString, QString>>& fields, QWidget* parent,
+                       std::map<QString, QLabel*>& values) {
+    auto* grid = new QGridLayout;
+    grid->setVerticalSpacing(1);
+    grid->setHorizontalSpacing(8);
+    int row = 0;
+    for (const auto& [key, name] : fields) {
+        QLabel* label = PlainLabel(name, parent);
+        QLabel* value = PlainLabel(QStringLiteral("-"), parent);
+        value->setObjectName(key);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(value, row, 1);
+        values[key] = value;
+        ++row;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    return grid;
+}
+
+QString Text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size()));
+}
+
+// The chart of the horizontal and vertical error over time, on the tab and
+// in the report.
+struct ErrorChart {
+    QChart* chart = nullptr;
+    QLineSeries* horizontal = nullptr;
+    QLineSeries* vertical = nullptr;
+    QValueAxis* time = nullptr;
+    QValueAxis* error = nullptr;
+};
+
+ErrorChart MakeErrorChart() {
+    ErrorChart c;
+    c.chart = new QChart;
+    c.chart->setMargins(QMargins(2, 0, 2, 0));
+    c.chart->legend()->setAlignment(Qt::AlignRight);
+    c.horizontal = new QLineSeries;
+    c.horizontal->setName(QStringLiteral("horizontal error (m)"));
+    c.vertical = new QLineSeries;
+    c.vertical->setName(QStringLiteral("vertical error (m)"));
+    c.chart->addSeries(c.horizontal);
+    c.chart->addSeries(c.vertical);
+    c.time = new QValueAxis;
+    c.time->setLabelFormat(QStringLiteral("%d s"));
+    c.time->setTickCount(6);
+    c.error = new QValueAxis;
+    c.chart->addAxis(c.time, Qt::AlignBottom);
+    c.chart->addAxis(c.error, Qt::AlignLeft);
+    for (QLineSeries* series : {c.horizontal, c.vertical}) {
+        series->attachAxis(c.time);
+        series->attachAxis(c.error);
+    }
+    return c;
+}
+
+void FillErrorChart(const ErrorChart& c, const QList<QPointF>& horizontal,
+                    const QList<QPointF>& vertical, double last, double lo, double hi) {
+    c.horizontal->replace(horizontal);
+    c.vertical->replace(vertical);
+    c.time->setRange(0.0, last);
+    c.error->setRange(lo, hi);
+    c.error->applyNiceNumbers();
+}
+
+}  // namespace
+
+const std::vector<std::pair<QString, QString>>& CPositionPage::FixFields() {
+    static const std::vector<std::pair<QString, QString>> kFields = {
+        {QStringLiteral("utc"), QStringLiteral("UTC")},
+        {QStringLiteral("date"), QStringLiteral("Date")},
+        {QStringLiteral("latitude"), QStringLiteral("Latitude")},
+        {QStringLiteral("longitude"), QStringLiteral("Longitude")},
+        {QStringLiteral("altitude"), QStringLiteral("Altitude (MSL)")},
+        {QStringLiteral("ellipsoid"), QStringLiteral("Altitude (ellipsoid)")},
+        {QStringLiteral("speed"), QStringLiteral("Speed")},
+        {QStringLiteral("course"), QStringLiteral("Course")},
+        {QStringLiteral("climb"), QStringLiteral("Climb")},
+        {QStringLiteral("fixType"), QStringLiteral("Fix")},
+        {QStringLiteral("used"), QStringLiteral("Satellites used")},
+        {QStringLiteral("dops"), QStringLiteral("HDOP / VDOP / PDOP")},
+        {QStringLiteral("sigmas"), QStringLiteral("GST \u03C3 lat / lon / alt")},
+        {QStringLiteral("age"), QStringLiteral("Fix age")},
+    };
+    return kFields;
+}
+
+const std::vector<std::pair<QString, QString>>& CPositionPage::StatisticFields() {
+    static const std::vector<std::pair<QString, QString>> kFields = {
+        {QStringLiteral("since"), QStringLiteral("Since")},
+        {QStringLiteral("epochs"), QStringLiteral("Epochs")},
+        {QStringLiteral("qualities"), QStringLiteral("Quality")},
+        {QStringLiteral("centre"), QStringLiteral("Centre")},
+        {QStringLiteral("centreLatitude"), QStringLiteral("  latitude")},
+        {QStringLiteral("centreLongitude"), QStringLiteral("  longitude")},
+        {QStringLiteral("centreAltitude"), QStringLiteral("  altitude")},
+        {QStringLiteral("cep50"), QStringLiteral("CEP50")},
+        {QStringLiteral("cep95"), QStringLiteral("CEP95")},
+        {QStringLiteral("drms2"), QStringLiteral("2DRMS")},
+        {QStringLiteral("horizontal"), QStringLiteral("Mean / max")},
+        {QStringLiteral("verticalMean"), QStringLiteral("Vertical mean")},
+        {QStringLiteral("verticalStdDev"), QStringLiteral("Vertical sd")},
+        {QStringLiteral("vertical95"), QStringLiteral("Vertical 95 %")},
+    };
+    return kFields;
+}
+
+CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
+    setObjectName(QStringLiteral("positionPage"));
+    // The content keeps a size it is readable at; on a small screen it scrolls.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+    auto* content = new QWidget(scroll);
+    content->setMinimumSize(760, 380);
+    scroll->setWidget(content);
+
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto* top = new QHBoxLayout;
+    top->addLayout(FieldGrid(FixFields(), content, m_values), 0);
+
+    m_scatter = new CPositionScatter(content);
+    top->addWidget(m_scatter, 1);
+
+    auto* right = new QVBoxLayout;
+    right->addLayout(FieldGrid(StatisticFields(), content, m_values));
+    auto* reference = new QHBoxLayout;
+    reference->addWidget(PlainLabel(QStringLiteral("Reference"), content));
+    m_referenceEdit = new QLineEdit(content);
+    m_referenceEdit->setPlaceholderText(QStringLiteral("LAT,LON,ALT (empty: the mean)"));
+    m_referenceEdit->setObjectName(QStringLiteral("referenceEdit"));
+    reference->addWidget(m_referenceEdit, 1);
+    right->addLayout(reference);
+    m_referenceError = PlainLabel(QString(), content);
+    m_referenceError->setStyleSheet(QStringLiteral("color: #c00000"));
+    right->addWidget(m_referenceError);
+    auto* buttons = new QHBoxLayout;
+    m_resetButton = new QPushButton(QStringLiteral("Reset statistics"), content);
+    m_reportButton = new QPushButton(QStringLiteral("Report..."), content);
+    for (QPushButton* b : {m_resetButton, m_reportButton}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    right->addLayout(buttons);
+    top->addLayout(right, 0);
+    layout->addLayout(top, 3);
+
+    ErrorChart chart = MakeErrorChart();
+    m_chart = chart.chart;
+    m_horizontal = chart.horizontal;
+    m_vertical = chart.vertical;
+    m_timeAxis = chart.time;
+    m_errorAxis = chart.error;
+    m_chartView = new QChartView(m_chart, content);  // takes the chart
+    m_chartView->setMinimumHeight(130);
+    layout->addWidget(m_chartView, 2);
+
+    // Shown once the window writes reports.
+    m_reportButton->hide();
+    connect(m_resetButton, &QPushButton::clicked, this, &CPositionPage::ResetRequested);
+    connect(m_reportButton, &QPushButton::clicked, this, &CPositionPage::ReportRequested);
+    connect(m_referenceEdit, &QLineEdit::editingFinished, this,
+            [this] { emit ReferenceEntered(m_referenceEdit->text()); });
+    SetAccuracy({}, QString());
+}
+
+void CPositionPage::Set(const QString& key, const std::string& text) {
+    if (const auto it = m_values.find(key); it != m_values.end()) {
+        it->second->setText(Text(text));
+    }
+}
+
+QString CPositionPage::FieldText(const QString& key) const {
+    const auto it = m_values.find(key);
+    return it == m_values.end() ? QString() : it->second->text();
+}
+
+void CPositionPage::SetFix(const FixRecord& fix) {
+    using namespace FixText;
+    Set(QStringLiteral("utc"), Utc(fix));
+    Set(QStringLiteral("date"), Date(fix));
+    Set(QStringLiteral("latitude"), Latitude(fix.latitude));
+    Set(QStringLiteral("longitude"), Longitude(fix.longitude));
+    Set(QStringLiteral("altitude"), Value(fix.altitudeMsl, 1, "m"));
+    Set(QStringLiteral("ellipsoid"), Value(fix.altitudeEllipsoid, 1, "m"));
+    Set(QStringLiteral("speed"), Value(fix.speed, 2, "m/s"));
+    Set(QStringLiteral("course"), Value(fix.course, 1, "\u00B0"));
+    Set(QStringLiteral("climb"), Value(fix.climb, 2, "m/s"));
+    Set(QStringLiteral("fixType"), FixType(fix));
+    Set(QStringLiteral("used"), Count(fix.used));
+    Set(QStringLiteral("dops"), Dops(fix));
+    Set(QStringLiteral("sigmas"), Sigmas(fix));
+}
+
+void CPositionPage::SetFixAge(std::optional<double> seconds) {
+    Set(QStringLiteral("age"), seconds ? FixText::Value(*seconds, 1, "s") : std::string("-"));
+}
+
+void CPositionPage::SetAccuracy(const AccuracyResult& result, const QString& since) {
+    using namespace FixText;
+    const AccuracySummary& s = result.summary;
+    m_values[QStringLiteral("since")]->setText(since.isEmpty() ? QStringLiteral("-") : since);
+    Set(QStringLiteral("epochs"), Epochs(s));
+    Set(QStringLiteral("qualities"), Qualities(s));
+    Set(QStringLiteral("centre"),
+        s.againstReference ? "reference point" : (s.positions > 0 ? "mean" : "-"));
+    Set(QStringLiteral("centreLatitude"), Latitude(s.centreLatitude));
+    Set(QStringLiteral("centreLongitude"), Longitude(s.centreLongitude));
+    Set(QStringLiteral("centreAltitude"), Value(s.centreAltitude, 2, "m"));
+    Set(QStringLiteral("cep50"), Value(s.cep50, 2, "m"));
+    Set(QStringLiteral("cep95"), Value(s.cep95, 2, "m"));
+    Set(QStringLiteral("drms2"), Value(s.drms2, 2, "m"));
+    Set(QStringLiteral("horizontal"), s.meanHorizontal ? Value(s.meanHorizontal, 2, "") + " / " +
+                                                             Value(s.maxHorizontal, 2, "m")
+                                                       : std::string("-"));
+    Set(QStringLiteral("verticalMean"), Value(s.verticalMean, 2, "m"));
+    Set(QStringLiteral("verticalStdDev"), Value(s.verticalStdDev, 2, "m"));
+    Set(QStringLiteral("vertical95"), Value(s.vertical95, 2, "m"));
+
+    // The circles at the radii shown (rounded as shown), so that what the
+    // eye sees and what the figures say agree.
+    auto shown = [](std::optional<double> v) -> std::optional<double> {
+        if (!v) {
+            return std::nullopt;
+        }
+        return std::round(*v * 100.0) / 100.0;
+    };
+    m_scatter->SetData(result.points, shown(s.cep50), shown(s.cep95));
+
+    QList<QPointF> horizontal;
+    QList<QPointF> vertical;
+    const std::size_t step =
+        std::max<std::size_t>(1, (result.points.size() + kMaxChartPoints - 1) / kMaxChartPoints);
+    double lo = 0.0;
+    double hi = 1.0;
+    double last = 1.0;
+    for (std::size_t i = 0; i < result.points.size(); i += step) {
+        const AccuracyPoint& p = result.points[i];
+        if (!p.seconds) {
+            continue;
+        }
+        horizontal.append(QPointF(*p.seconds, p.horizontal));
+        hi = std::max(hi, p.horizontal);
+        if (p.vertical) {
+            vertical.append(QPointF(*p.seconds, *p.vertical));
+            lo = std::min(lo, *p.vertical);
+            hi = std::max(hi, *p.vertical);
+        }
+        last = std::max(last, *p.seconds);
+    }
+    FillErrorChart({m_chart, m_horizontal, m_vertical, m_timeAxis, m_errorAxis}, horizontal,
+                   vertical, last, lo, hi);
+    m_nChartPoints = static_cast<int>(horizontal.size());
+    m_chartData = {horizontal, vertical, last, lo, hi};
+}
+
+void CPositionPage::SetReferenceText(const QString& text) {
+    m_referenceEdit->setText(text);
+}
+
+QString CPositionPage::ReferenceText() const {
+    return m_referenceEdit->text();
+}
+
+void CPositionPage::SetReferenceError(const QString& error) {
+    m_referenceError->setText(error);
+}
+
+QImage CPositionPage::RenderScatter(QSize size) const {
+    // The tab's own drawing, of the same data, at the image's size.
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    m_scatter->Draw(painter, size);
+    return image;
+}
+
+QImage CPositionPage::RenderErrorChart(QSize size) const {
+    // A chart of its own, made and filled as the tab's, drawn offscreen at
+    // the image's size.
+    const ErrorChart chart = MakeErrorChart();
+    FillErrorChart(chart, m_chartData.horizontal, m_chartData.vertical, m_chartData.last,
+                   m_chartData.lo, m_chartData.hi);
+    QChartView view(chart.chart);
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.setRenderHint(QPainter::Antialiasing, true);
+    view.resize(size);
+    view.show();
+    return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
