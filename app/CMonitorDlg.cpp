@@ -655,6 +655,10 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
         IdentifyAtOpen();
     }
     if (m_pipeline.LastWasUbx()) {
+        // A receiver in its binary protocol: DC1 and DC3 are data from now on.
+        if (m_pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
+            m_pPort->SetXonXoff(false);
+        }
         m_counters.OnFrame(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
     } else {
         m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
