@@ -110,11 +110,23 @@ private:
     struct BandSource {
         std::uint8_t group;
         std::int8_t signalId;
+        bool positioned = false;  // the group's latest report gave a position
     };
 
     // The satellites of a used set, one bit each (numbers within a system
     // are below 256).
     using UsedSet = std::array<std::uint64_t, 7 * 4>;
+
+    // The sky before a change that may undo itself, taken while nothing has
+    // changed since the last TakeChanged.
+    struct Snapshot {
+        bool taken = false;
+        std::vector<SkySatellite> satellites;
+        bool gpTalkerOnly = false;
+    };
+    void Take(Snapshot& snapshot) const;
+    // No change after all when the sky is again what the snapshot holds.
+    void Settle(const Snapshot& snapshot);
 
     Group& FindGroup(GnssTalker talker, int signalId);
     // A talker's whole sequence: its satellites to their groups.
@@ -134,6 +146,8 @@ private:
     // The satellites left without a band leave the sky.
     void RemoveEmpty();
     void SetBand(std::size_t index, std::size_t group, const Entry& entry);
+    int BandOrder(std::size_t group, GnssSystem system) const;
+    bool PositionedByOther(std::size_t index, std::size_t group, GnssSystem system) const;
     bool RemoveBand(std::size_t index, std::size_t group);
     void EndGsaRun();
     static void Add(UsedSet& set, const SatelliteId& id);
