@@ -3,14 +3,17 @@
 # throughput corpus (testdata/corpus/README.md), then runs, in turn and RUNS
 # times each, `quenvar-decode --summary` on it, a loop that only checks each
 # line's checksum (quenvar-checksum-loop, the limit a decoder approaches), and
-# prints the median wall times, the speeds and the ratio.
+# prints the median wall times, the speeds and the ratio. Then the same for UBX: a 64 MiB file of the binary
+# parts of the UBX logs (testdata/ubx/, without their '#' lines at the top),
+# repeated, decoded with `quenvar-decode --summary`, beside the NMEA file's
+# speed.
 #
 #   bench/decode-speed.sh build [RUNS] [FILE]
 #   CPU=3 bench/decode-speed.sh build [RUNS] [FILE]   every run on processor 3
 #
 # BUILD is the build folder (with tools/quenvar-decode and
 # bench/quenvar-checksum-loop); FILE defaults to /tmp/nmea-64m.txt and is made
-# when missing.
+# when missing, as UBX_FILE (default /tmp/ubx-64m.bin) is.
 set -euo pipefail
 export LC_ALL=C  # the clock's and awk's decimal point
 cd "$(dirname "$0")/.."
@@ -63,3 +66,28 @@ qm=$(printf '%s\n' "${q[@]}" | median)
 lm=$(printf '%s\n' "${l[@]}" | median)
 echo "median quenvar-decode --summary: $qm s, $(speed "$qm")"
 echo "median checksum loop:            $lm s, $(speed "$lm"); quenvar-decode runs at $(ratio "$qm" "$lm") of its speed"
+
+ubx=${UBX_FILE:-/tmp/ubx-64m.bin}
+if [ ! -s "$ubx" ]; then
+    python3 - "$ubx" testdata/ubx/*.log <<'PY'
+import sys
+parts = []
+for path in sys.argv[2:]:
+    b = open(path, 'rb').read()
+    while b.startswith(b'#'):  # the recorder's comments, not the receiver's
+        b = b[b.index(b'\n') + 1:]
+    parts.append(b)
+one = b''.join(parts)
+n = 64 << 20
+open(sys.argv[1], 'wb').write(one * (n // len(one)))
+PY
+fi
+ubytes=$(stat -c %s "$ubx")
+u=()
+echo "UBX file: $ubx ($ubytes bytes), $runs runs"
+for ((i = 1; i <= runs; i++)); do
+    u+=("$(seconds "$decode" --summary "$ubx")")
+    echo "run $i: quenvar-decode ${u[-1]} s"
+done
+um=$(printf '%s\n' "${u[@]}" | median)
+echo "median quenvar-decode --summary on UBX: $um s, $(awk -v b="$ubytes" -v t="$um" 'BEGIN { printf "%.0f MB/s", b / t / 1e6 }'); NMEA: $(speed "$qm")"
