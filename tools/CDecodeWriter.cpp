@@ -1,5 +1,6 @@
 #include "tools/CDecodeWriter.h"
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -55,8 +56,10 @@ public:
         m_out.Bool(value);
         return *this;
     }
+    // The line's end; Done also hands a full buffer on.
+    void End() { m_out.Literal("}\n"); }
     void Done() {
-        m_out.Literal("}\n");
+        End();
         m_out.LineDone();
     }
 
@@ -65,24 +68,48 @@ private:
 };
 
 // The satellite a number of a GPS record stands for, as the sky names it:
-// ,"system":"SBAS","svid":131 (null for no satellite).
-void WriteSatellite(CJsonOut& out, unsigned prn) {
+// ,"system":"SBAS","svid":131 (null for no satellite); made once for each
+// number a record can hold.
+std::string SatelliteJson(unsigned prn) {
     const std::optional<SatelliteId> id = prn ? IdentifySatellite(GnssNumbering::kRanges,
                                                                   static_cast<int>(prn))
                                               : std::nullopt;
     if (!id) {
-        out.Literal(",\"system\":null,\"svid\":null");
-        return;
+        return ",\"system\":null,\"svid\":null";
     }
-    out.Literal(",\"system\":\"");
-    out.Bytes(GnssSystemName(id->system));
-    out.Literal("\",\"svid\":");
-    out.Number(static_cast<unsigned>(id->prn));
+    std::string json = ",\"system\":\"";
+    json += GnssSystemName(id->system);
+    json += "\",\"svid\":";
+    AppendJsonNumber(json, static_cast<unsigned>(id->prn));
+    return json;
 }
 
-template <std::size_t N>
-void WriteGsa(CJsonOut& out, const char (&call)[N], const GsaInfo& gsa, bool systems) {
-    CJson json(out, call);
+void WriteSatellite(CJsonOut& out, std::uint8_t prn) {
+    static const auto kTable = [] {
+        std::array<std::string, 256> table;
+        for (unsigned n = 0; n < table.size(); ++n) {
+            table[n] = SatelliteJson(n);
+        }
+        return table;
+    }();
+    out.Bytes(kTable[prn]);
+}
+
+// Whether two records are written alike: equal, and their reals of the same
+// bits (0 and -0 are equal but written apart).
+bool SameBits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+bool WrittenAlike(const GsaInfo& a, const GsaInfo& b) {
+    return a == b && SameBits(a.pdop, b.pdop) && SameBits(a.hdop, b.hdop) &&
+           SameBits(a.vdop, b.vdop);
+}
+bool WrittenAlike(const GsvInfo& a, const GsvInfo& b) {
+    return a == b;
+}
+
+// The rest of a GSA call's line, after its name.
+void WriteGsaBody(CJsonOut& out, CJson& json, const GsaInfo& gsa, bool systems) {
     json.Char("mode", gsa.mode).Number("fixMode", static_cast<unsigned>(gsa.fixMode)).Key("prn");
     for (int i = 0; i < 12; ++i) {
         out.Char(i ? ',' : '[');
@@ -104,12 +131,11 @@ void WriteGsa(CJsonOut& out, const char (&call)[N], const GsaInfo& gsa, bool sys
         }
         out.Char(']');
     }
-    json.Number("pdop", gsa.pdop).Number("hdop", gsa.hdop).Number("vdop", gsa.vdop).Done();
+    json.Number("pdop", gsa.pdop).Number("hdop", gsa.hdop).Number("vdop", gsa.vdop).End();
 }
 
-template <std::size_t N>
-void WriteGsv(CJsonOut& out, const char (&call)[N], const GsvInfo& gsv, bool systems) {
-    CJson json(out, call);
+// The rest of a GSV call's line, after its name.
+void WriteGsvBody(CJsonOut& out, CJson& json, const GsvInfo& gsv, bool systems) {
     json.Number("numMessages", static_cast<unsigned>(gsv.numMessages))
         .Number("messageNumber", static_cast<unsigned>(gsv.messageNumber))
         .Number("satellitesInView", static_cast<unsigned>(gsv.satellitesInView))
@@ -134,7 +160,7 @@ void WriteGsv(CJsonOut& out, const char (&call)[N], const GsvInfo& gsv, bool sys
         out.Char('}');
     }
     out.Char(']');
-    json.Done();
+    json.End();
 }
 
 // A small number, or null where the receiver left the field empty (-1).
@@ -152,6 +178,23 @@ void AppendNumberOrNull(std::string& out, T value) {
 CDecodeWriter::CDecodeWriter(std::FILE* out, Options options)
     : m_out(out), m_options(options), m_json(out) {}
 
+template <class Record, std::size_t N, class Body>
+void CDecodeWriter::WriteRecord(RecordBody<Record>& cache, const Record& record,
+                                const char (&call)[N], Body body) {
+    if (cache.valid && WrittenAlike(cache.record, record)) {
+        CJson json(m_json, call);
+        m_json.Bytes(cache.text);
+        m_json.LineDone();
+        return;
+    }
+    CJson json(m_json, call);
+    const std::size_t from = m_json.Written();
+    body(m_json, json, record, m_options.raw);
+    cache.valid = m_json.WrittenSince(from, cache.text);
+    cache.record = record;
+    m_json.LineDone();
+}
+
 bool CDecodeWriter::Writes() const {
     return !(m_options.summary || m_options.sky || m_options.fix);
 }
@@ -167,26 +210,26 @@ void CDecodeWriter::Flush() {
 void CDecodeWriter::SignalUpdateGsa(const GsaInfo& gsa) {
     ++m_gsa;
     if (Writes()) {
-        WriteGsa(m_json, "SignalUpdateGsa", gsa, m_options.raw);
+        WriteRecord(m_gsaBody, gsa, "SignalUpdateGsa", WriteGsaBody);
     }
 }
 
 void CDecodeWriter::SatelliteUpdateGsa(const GsaInfo& gsa) {
     if (Writes()) {
-        WriteGsa(m_json, "SatelliteUpdateGsa", gsa, m_options.raw);
+        WriteRecord(m_gsaBody, gsa, "SatelliteUpdateGsa", WriteGsaBody);
     }
 }
 
 void CDecodeWriter::SignalUpdateGsv(const GsvInfo& gsv) {
     ++m_gsv;
     if (Writes()) {
-        WriteGsv(m_json, "SignalUpdateGsv", gsv, m_options.raw);
+        WriteRecord(m_gsvBody, gsv, "SignalUpdateGsv", WriteGsvBody);
     }
 }
 
 void CDecodeWriter::SatelliteUpdateGsv(const GsvInfo& gsv) {
     if (Writes()) {
-        WriteGsv(m_json, "SatelliteUpdateGsv", gsv, m_options.raw);
+        WriteRecord(m_gsvBody, gsv, "SatelliteUpdateGsv", WriteGsvBody);
     }
 }
 

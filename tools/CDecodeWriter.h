@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "nmea/GnssSky.h"
+#include "nmea/GsaInfo.h"
+#include "nmea/GsvInfo.h"
 #include "tools/CJsonOut.h"
 
 #include "nmea/ISentenceSink.h"
@@ -65,6 +67,21 @@ private:
     // Counts a line handed on, whose checksum held or not; returns ok.
     bool CountLine(bool ok);
 
+    // The text of a record's call after the call's name, and the record it
+    // was made from.
+    template <class Record>
+    struct RecordBody {
+        bool valid = false;
+        Record record;
+        std::string text;
+    };
+    // The line of a record's call: after the call's name, the text written
+    // last for the same record (the Signal and Satellite calls of one
+    // record, a receiver's repeated sentences), else the text made.
+    template <class Record, std::size_t N, class Body>
+    void WriteRecord(RecordBody<Record>& cache, const Record& record, const char (&call)[N],
+                     Body body);
+
     std::FILE* m_out;
     Options m_options;
     int m_nTtffCount = 0;
@@ -107,6 +124,8 @@ private:
         std::string json;
     };
     static void MakeSatelliteJson(std::string& out, const SkySatellite& s);
+    RecordBody<GsaInfo> m_gsaBody;
+    RecordBody<GsvInfo> m_gsvBody;
     std::vector<SkyEntry> m_skyEntries;
     std::vector<SkyEntry> m_nextSkyEntries;
     std::string m_resetsJson = "[]";

@@ -38,7 +38,17 @@ void CJsonOut::Flush() {
     if (n > 0) {
         std::fwrite(m_buffer.data(), 1, n, m_out);
     }
+    m_nHanded += n;
     m_pAt = m_buffer.data();
+}
+
+bool CJsonOut::WrittenSince(std::size_t from, std::string& text) const {
+    if (from < m_nHanded) {
+        return false;
+    }
+    const char* begin = m_buffer.data() + (from - m_nHanded);
+    text.assign(begin, static_cast<std::size_t>(m_pAt - begin));
+    return true;
 }
 
 void CJsonOut::MakeRoom(std::size_t n) {

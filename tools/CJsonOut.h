@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -70,6 +71,13 @@ public:
     // Hands everything written to the stream.
     void Flush();
 
+    // How many bytes have been written so far, and what was written from
+    // such a count on, while it is still in the buffer (false when it is not).
+    std::size_t Written() const {
+        return m_nHanded + static_cast<std::size_t>(m_pAt - m_buffer.data());
+    }
+    bool WrittenSince(std::size_t from, std::string& text) const;
+
 private:
     // The longest number: a double's shortest form, or a 64-bit integer.
     static constexpr std::size_t kNumberRoom = 32;
@@ -83,6 +91,7 @@ private:
     void MakeRoom(std::size_t n);
 
     std::FILE* m_out;
+    std::size_t m_nHanded = 0;  // bytes handed to the stream
     std::vector<char> m_buffer;
     char* m_pAt = nullptr;
     char* m_pEnd = nullptr;

@@ -180,6 +180,9 @@ TEST_F(ReceiverSessionTest, AnUnknownFamilyIsAskedForAndTakenFromTheAnswer) {
     EXPECT_EQ(session->FamilyNote(),
               "MediaTek (detected), 9600 baud Firmware: AXN_5.1.6_3333_17030801,0001,Quectel-L76,1.0");
 
+    // The scripted layer plays one port: the first session gives it back
+    // before the second opens it.
+    session.reset();
     auto silent = Make({std::nullopt, 9600});
     ASSERT_TRUE(silent->Open(error));
     now += CReceiverSession::kIdentifySeconds - 0.1;
@@ -208,6 +211,7 @@ TEST_F(ReceiverSessionTest, TheSpeedIsSearchedOnceRoundThenGivenUp) {
     EXPECT_EQ(session->State(), SessionState::Ready);
     EXPECT_EQ(session->Baud(), 38400);
 
+    session.reset();
     auto deaf = Make({ReceiverFamily::Sirf, 0});
     ASSERT_TRUE(deaf->Open(error));
     for (std::size_t i = 0; i < CSpeedSearch::kCount; ++i) {

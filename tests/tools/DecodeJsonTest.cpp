@@ -106,6 +106,59 @@ TEST(DecodeJson, NonFiniteRealsAreNull) {
     EXPECT_NE(RunDecode("--help").out.find("is written as null"), std::string::npos);
 }
 
+// A record goes to both pages, and receivers repeat sentences: the lines of
+// a record are written as its own fields read, also when a record differs
+// from the one before only in the sign of a zero.
+TEST(DecodeJson, EachRecordIsWrittenAsItReadsAlsoAfterOneThatDiffersOnlyInAZerosSign) {
+    auto sentence = [](const std::string& body) {
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < body.size(); ++i) {
+            sum ^= static_cast<unsigned char>(body[i]);
+        }
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+        return body + tail;
+    };
+    const fs::path input = fs::temp_directory_path() / "quenvar-decode-zero-signs.txt";
+    {
+        std::FILE* f = std::fopen(input.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string text = sentence("$GPGSA,A,3,04,05,,,,,,,,,,,-0.0,1.0,1.0") +
+                                 sentence("$GPGSA,A,3,04,05,,,,,,,,,,,0.0,1.0,1.0") +
+                                 sentence("$GPGSA,A,3,04,05,,,,,,,,,,,0.0,1.0,1.0") +
+                                 sentence("$GPGSV,1,1,02,04,40,083,-0,05,17,308,41") +
+                                 sentence("$GPGSV,1,1,02,04,40,083,0,05,17,308,41");
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    for (const char* options : {"", "--raw"}) {
+        SCOPED_TRACE(options);
+        const CommandOutput r = Decode(options, input);
+        ASSERT_EQ(r.status, 0);
+        std::vector<std::string> pdops;
+        std::vector<std::string> calls;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t at = line.find("\"pdop\":");
+            if (at != std::string::npos) {
+                pdops.push_back(line.substr(at, line.find(',', at) - at));
+            }
+            if (line.find("UpdateGs") != std::string::npos) {
+                calls.push_back(line.substr(0, line.find(',')));
+            }
+        }
+        EXPECT_EQ(pdops, (std::vector<std::string>{"\"pdop\":-0", "\"pdop\":-0", "\"pdop\":0",
+                                                   "\"pdop\":0", "\"pdop\":0", "\"pdop\":0"}));
+        ASSERT_EQ(calls.size(), 10u);
+        EXPECT_EQ(calls[0], "{\"call\":\"SignalUpdateGsa\"");
+        EXPECT_EQ(calls[1], "{\"call\":\"SatelliteUpdateGsa\"");
+        EXPECT_EQ(calls[8], "{\"call\":\"SignalUpdateGsv\"");
+        EXPECT_EQ(calls[9], "{\"call\":\"SatelliteUpdateGsv\"");
+        EXPECT_EQ(FirstBadLine(r.out), "");
+    }
+    fs::remove(input);
+}
+
 TEST(DecodeJson, EveryLineOfTheCorpusOutputIsJson) {
     const fs::path corpus = kTestData / "corpus" / "gpsd-nmea-lines.txt";
     ASSERT_TRUE(fs::exists(corpus)) << corpus << " is missing";
