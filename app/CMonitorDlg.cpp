@@ -1,6 +1,10 @@
 #include "app/CMonitorDlg.h"
 
 #include "app/CReferenceSettings.h"
+#include "app/ProgramVersion.h"
+#include "controls/CSkyView.h"
+#include "pages/ReportPictures.h"
+#include "report/HtmlReport.h"
 #include "fix/ReferencePosition.h"
 
 #include <QComboBox>
@@ -194,6 +198,8 @@ bool CMonitorDlg::OnInitDialog() {
     m_positionPage.setParent(this);
     m_positionPage.hide();
     connect(&m_positionPage, &CPositionPage::ResetRequested, this, &CMonitorDlg::OnPositionReset);
+    connect(&m_positionPage, &CPositionPage::ReportRequested, this, &CMonitorDlg::OnReport);
+    connect(&m_ttffPage, &CTtffPage::ReportRequested, this, &CMonitorDlg::OnReport);
     connect(&m_positionPage, &CPositionPage::ReferenceEntered, this,
             &CMonitorDlg::OnReferenceEntered);
     m_strAccuracySince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -209,6 +215,11 @@ bool CMonitorDlg::OnInitDialog() {
     connect(&m_comparePage, &CComparePage::PickChanged, m_compare.get(),
             &CCompareReceivers::Refresh);
     connect(m_compare.get(), &CCompareReceivers::RunEnded, this, &CMonitorDlg::OnCompareRun);
+    connect(m_compare.get(), &CCompareReceivers::CampaignsEnded, this, [this] {
+        if (!m_ttffCampaign.Active()) {
+            OnTtffEnded();
+        }
+    });
     ShowComparePorts();
     m_statusLine.setParent(this);
     m_statusLine.show();
@@ -663,7 +674,9 @@ void CMonitorDlg::OnGpsData() {
 void CMonitorDlg::AppendText(const std::u16string& line) {
     m_identifier.OnLine(line);
     // The speed search ends at the first sentence whose checksum holds.
-    const bool valid = m_pipeline.LastChecksumOk() && !line.empty() && line[0] == u'$';
+    // A good UBX frame tells the speed as well as a sentence does.
+    const bool valid = m_pipeline.LastChecksumOk() && !line.empty() &&
+                       (line[0] == u'$' || m_pipeline.LastWasUbx());
     if (m_speedSearch.Searching() && valid) {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
@@ -681,7 +694,15 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
         IdentifyAtOpen();
     }
-    m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    if (m_pipeline.LastWasUbx()) {
+        // A receiver in its binary protocol: DC1 and DC3 are data from now on.
+        if (m_pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
+            m_pPort->SetXonXoff(false);
+        }
+        m_counters.OnFrame(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    } else {
+        m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    }
     // The title's count as this line left it, then the line.
     m_ttffCampaign.OnCount(m_nTtffCount, m_pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
@@ -738,6 +759,8 @@ void CMonitorDlg::OnOpenClose() {
         RestartCounters();
         // A new receiver session: its fixes and their figures from now on.
         m_fixStream.Clear();
+        m_lastFix.reset();
+        m_sessionStartMs = CTtffMeter::SystemMs();
         LoadReference(port);
         OnPositionReset();
         m_ttffCampaign.PortBack();
@@ -1146,7 +1169,8 @@ void CMonitorDlg::OnStatusTimer() {
                          m_nBaud);
     const double last = m_counters.LastSentenceAt();
     m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
-    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0);
+    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0, open ? m_counters.FrameRate(now) : 0.0,
+                         m_counters.Frames() > 0);
     m_statusLine.SetChecksumFailures(m_counters.ChecksumFailures());
     m_statusLine.SetSince(m_counters.Sentences(), m_strCountersSince);
     // Shown once the reader has had to throw bytes away.
@@ -1281,6 +1305,11 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
 }
 
 void CMonitorDlg::OnTtffEnded() {
+    // Beside receivers of the Compare tab still measuring, the campaign
+    // ends with the last of them.
+    if (m_compare && m_compare->CampaignsRunning()) {
+        return;
+    }
     m_ttffPage.SetRunning(false);
     ShowFamilyNote();
 }
@@ -1323,6 +1352,7 @@ void CMonitorDlg::OnFix(const FixRecord& fix) {
     m_accuracy.Add(fix);
     m_bAccuracyChanged = true;
     m_positionPage.SetFix(fix);
+    m_lastFix = fix;
     m_lastFixAt = CTtffMeter::SteadySeconds();
     m_positionPage.SetFixAge(0.0);
     if (m_compare) {
@@ -1382,4 +1412,64 @@ void CMonitorDlg::OnReferenceEntered(const QString& text) {
         CReferenceSettings::Save(key, trimmed);
     }
     RefreshPosition();
+}
+
+std::string CMonitorDlg::WriteReport() {
+    RefreshPosition();
+    ReportData data;
+    data.program = std::string("Quenvar ") + ProgramVersion();
+    const QDateTime now = QDateTime::currentDateTime();
+    data.written = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    data.receiver = DescribeReceiver();
+    data.port = m_strOpenPort.toStdString();
+    data.source = "the window";
+    if (m_sessionStartMs > 0) {
+        data.started = QDateTime::fromMSecsSinceEpoch(m_sessionStartMs)
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           .toStdString();
+        data.durationSeconds = static_cast<double>(CTtffMeter::SystemMs() - m_sessionStartMs) / 1000.0;
+    }
+    data.runs = m_ttffCampaign.Runs();
+    data.ttffCharts = TtffPictures(data.runs);
+    data.accuracy = m_accuracy.Compute().summary;
+    data.lastFix = m_lastFix;
+    data.positionCharts = PositionPictures(m_positionPage);
+    data.sky = m_pipeline.Sky();
+    if (CSkyView* sky = m_satellitePage.findChild<CSkyView*>()) {
+        data.skyCharts = SkyPictures(*sky);
+    }
+    QString folder;
+    QString reason;
+    if (!MakeTtffFolder(folder, reason)) {
+        AfxMessageBox(QStringLiteral("Error : report not written!! ") + folder +
+                      QStringLiteral(": ") + reason);
+        return {};
+    }
+    const std::string base = folder.toStdString() + "/Quenvar_Report_" +
+                             now.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
+    const std::string text = HtmlReport(data);
+    std::string error;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string file = base + (n == 1 ? "" : "_" + std::to_string(n)) + ".html";
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) {
+            continue;  // never replaced
+        }
+        if (WriteNewFile(file, text, error)) {
+            m_lastReportPath = file;
+            return file;
+        }
+        break;
+    }
+    AfxMessageBox(QStringLiteral("Error : report not written!! ") + QString::fromStdString(error));
+    return {};
+}
+
+void CMonitorDlg::OnReport() {
+    const std::string path = WriteReport();
+    if (!path.empty()) {
+        const QString text = QStringLiteral("Report written to %1").arg(QString::fromStdString(path));
+        m_positionPage.SetMessage(text);
+        m_ttffPage.SetProgress(text);
+    }
 }

@@ -45,6 +45,8 @@ public:
     CSkyTracker();
 
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+    // The clock's milliseconds now.
+    std::int64_t NowMs() const { return m_clock(); }
 
     void OnGsv(GnssTalker talker, const GnssGsvInfo& gsv);
     void OnGsa(GnssTalker talker, const GnssGsaInfo& gsa);
@@ -108,6 +110,7 @@ private:
     struct BandSource {
         std::uint8_t group;
         std::int8_t signalId;
+        bool positioned = false;  // the group's latest report gave a position
     };
 
     // The satellites of a used set, one bit each (numbers within a system
@@ -143,6 +146,8 @@ private:
     // The satellites left without a band leave the sky.
     void RemoveEmpty();
     void SetBand(std::size_t index, std::size_t group, const Entry& entry);
+    int BandOrder(std::size_t group, GnssSystem system) const;
+    bool PositionedByOther(std::size_t index, std::size_t group, GnssSystem system) const;
     bool RemoveBand(std::size_t index, std::size_t group);
     void EndGsaRun();
     static void Add(UsedSet& set, const SatelliteId& id);

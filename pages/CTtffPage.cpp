@@ -68,7 +68,11 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_pauseBox->setSuffix(QStringLiteral(" s"));
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_exportButton = new QPushButton(QStringLiteral("Export"), this);
-    for (QPushButton* b : {m_startButton, m_exportButton}) {
+    m_reportButton = new QPushButton(QStringLiteral("Report..."), this);
+    m_reportButton->setToolTip(QStringLiteral(
+        "Write the session as one HTML file in the documents folder: the receiver, this "
+        "campaign, the position figures and the sky"));
+    for (QPushButton* b : {m_startButton, m_exportButton, m_reportButton}) {
         b->setAutoDefault(false);
     }
     // Each label with its box; one row of controls, or two on a narrow page.
@@ -76,7 +80,7 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
                       PlainLabel(QStringLiteral("Runs"), this), m_runsBox,
                       PlainLabel(QStringLiteral("Timeout"), this), m_timeoutBox,
                       PlainLabel(QStringLiteral("Pause after fix"), this), m_pauseBox,
-                      m_startButton, m_exportButton};
+                      m_startButton, m_exportButton, m_reportButton};
     for (QWidget* w : m_controlItems) {
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -98,12 +102,13 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(2);
-    m_table = new QTableWidget(0, 10, left);
+    m_table = new QTableWidget(0, 11, left);
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Run"), QStringLiteral("Start"), QStringLiteral("Reset"),
          QStringLiteral("TTFF s"), QStringLiteral("Receiver s"), QStringLiteral("RMC"),
          QStringLiteral("Used / in view"), QStringLiteral("HDOP"),
-         QStringLiteral("From median m"), QStringLiteral("Result")});
+         QStringLiteral("From median m"), QStringLiteral("Result"),
+         QStringLiteral("Receiver's TTFF s")});
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -185,6 +190,7 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
 
     connect(m_startButton, &QPushButton::clicked, this, &CTtffPage::OnStartStop);
     connect(m_exportButton, &QPushButton::clicked, this, &CTtffPage::ExportRequested);
+    connect(m_reportButton, &QPushButton::clicked, this, &CTtffPage::ReportRequested);
     SetRuns({});
 
     // What each control does.
@@ -299,7 +305,7 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
         const TtffRun& run = runs[static_cast<std::size_t>(r)];
         const double distance =
             DistanceMetres(run.latitude, run.longitude, s.medianLatitude, s.medianLongitude);
-        const QString cells[10] = {
+        const QString cells[11] = {
             QString::number(run.number),
             QDateTime::fromMSecsSinceEpoch(run.startUnixMs).toString(QStringLiteral("HH:mm:ss")),
             QString::fromLatin1(ResetKindName(run.reset)),
@@ -314,8 +320,9 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
             run.reason.empty() ? QString::fromLatin1(RunResultName(run.result))
                                : QStringLiteral("%1: %2").arg(QString::fromLatin1(RunResultName(run.result)),
                                                              QString::fromStdString(run.reason)),
+            Figure(run.reportedSeconds, 2),
         };
-        for (int c = 0; c < 10; ++c) {
+        for (int c = 0; c < 11; ++c) {
             auto* item = m_table->item(r, c);
             if (!item) {
                 item = new QTableWidgetItem;
@@ -337,7 +344,11 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
             .arg(s.failed)
             .arg(s.stopped)
             .arg(Figure(s.minimum, 2), Figure(s.median, 2), Figure(s.mean, 2), Figure(s.p90, 2),
-                 Figure(s.p95, 2), Figure(s.maximum, 2), Figure(s.stdDev, 2)));
+                 Figure(s.p95, 2), Figure(s.maximum, 2), Figure(s.stdDev, 2)) +
+        (std::isnan(s.medianReportedDifference)
+             ? QString()
+             : QStringLiteral(".  Measured minus receiver's TTFF: median %1 s")
+                   .arg(Figure(s.medianReportedDifference, 2))));
     FillCharts(runs);
 }
 
