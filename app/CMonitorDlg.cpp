@@ -24,6 +24,7 @@
 
 #include <cstdio>
 
+#include "app/CCompareReceivers.h"
 #include "app/CReceiverSettings.h"
 #include "app/CSimulatorProcess.h"
 #include "app/CWindowKeys.h"
@@ -177,6 +178,7 @@ bool CMonitorDlg::OnInitDialog() {
         m_pageTab->addTab(QStringLiteral("Receiver"));
         m_pageTab->addTab(QStringLiteral("TTFF"));
         m_pageTab->addTab(QStringLiteral("Position"));
+        m_pageTab->addTab(QStringLiteral("Compare"));
         m_pageTab->setCurrentIndex(0);
     }
 
@@ -195,6 +197,19 @@ bool CMonitorDlg::OnInitDialog() {
     connect(&m_positionPage, &CPositionPage::ReferenceEntered, this,
             &CMonitorDlg::OnReferenceEntered);
     m_strAccuracySince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    m_comparePage.setParent(this);
+    m_comparePage.hide();
+    m_compare = std::make_unique<CCompareReceivers>(*m_pLayer, m_comparePage);
+    m_compare->SetTopCampaign(&m_ttffCampaign);
+    connect(&m_comparePage, &CComparePage::AddRequested, this, &CMonitorDlg::OnCompareAdd);
+    connect(&m_comparePage, &CComparePage::ReferenceChosen, m_compare.get(),
+            &CCompareReceivers::SetReference);
+    connect(&m_comparePage, &CComparePage::RestartRequested, m_compare.get(),
+            &CCompareReceivers::Restart);
+    connect(&m_comparePage, &CComparePage::PickChanged, m_compare.get(),
+            &CCompareReceivers::Refresh);
+    connect(m_compare.get(), &CCompareReceivers::RunEnded, this, &CMonitorDlg::OnCompareRun);
+    ShowComparePorts();
     m_statusLine.setParent(this);
     m_statusLine.show();
     // A log says first what it holds: the receiver as known when it starts.
@@ -519,11 +534,22 @@ void CMonitorDlg::RefreshPortList() {
                                                                                            : -1);
     }
     DescribePorts();
+    ShowComparePorts();
+}
+
+void CMonitorDlg::ShowComparePorts() {
+    if (m_compare) {
+        QStringList ports;
+        for (int i = 0; i < m_portCombo->count(); ++i) {
+            ports << m_portCombo->itemText(i);
+        }
+        m_compare->SetPorts(ports);
+    }
 }
 
 std::array<QWidget*, CMonitorDlg::kPageCount> CMonitorDlg::Pages() {
-    return {&m_rawDataPage, &m_signalPage,   &m_satellitePage, &m_tablePage,
-            &m_receiverPage, &m_ttffPage,    &m_positionPage};
+    return {&m_rawDataPage,  &m_signalPage, &m_satellitePage, &m_tablePage,
+            &m_receiverPage, &m_ttffPage,   &m_positionPage,  &m_comparePage};
 }
 
 void CMonitorDlg::PlacePages(int cx, int cy) {
@@ -597,6 +623,9 @@ void CMonitorDlg::OnDestroy() {
     m_pSimulator = nullptr;
     m_statusTimer.stop();
     m_ttffCampaign.Stop("the window was closed");
+    if (m_compare) {
+        m_compare->CloseAll();
+    }
     m_speedTimer.stop();
     // Closes the port if it is open and ends the reader thread.
     delete m_pPort;
@@ -1098,6 +1127,9 @@ void CMonitorDlg::OnStatusTimer() {
         }
     }
     const bool open = m_pPort && m_pPort->m_bRunning;
+    if (m_compare) {
+        m_compare->SetTopRow(m_strOpenPort, open, m_pipeline.Sky());
+    }
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
     // the run goes on and counts the time it was away. One still away when
@@ -1200,12 +1232,31 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
     }
     m_ttffPage.SetRunning(true);
     m_ttffCampaign.Start(settings);
+    // The receivers of the Compare tab run theirs beside it, reset together.
+    m_compare->StartCampaigns(settings);
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
     OnStatusTimer();
 }
 
 void CMonitorDlg::OnTtffStop() {
     m_ttffCampaign.Stop();
+    m_compare->StopCampaigns("stopped");
+}
+
+void CMonitorDlg::OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family,
+                               int baud) {
+    QString error;
+    if (!m_compare->Add(port, family, baud, error)) {
+        AfxMessageBox(QStringLiteral("Error : ") + error + QStringLiteral("!!"));
+    }
+}
+
+void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
+    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(port.toStdString(), run)) {
+        m_ttffPage.SetProgress(
+            QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
+    }
+    m_ttffPage.SetOthers(m_compare->CampaignText());
 }
 
 void CMonitorDlg::OnTtffRun(const TtffRun& run) {
@@ -1225,6 +1276,7 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
     m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_ttffPage.SetOthers(m_compare ? m_compare->CampaignText() : QString());
     m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
 }
 
@@ -1273,6 +1325,9 @@ void CMonitorDlg::OnFix(const FixRecord& fix) {
     m_positionPage.SetFix(fix);
     m_lastFixAt = CTtffMeter::SteadySeconds();
     m_positionPage.SetFixAge(0.0);
+    if (m_compare) {
+        m_compare->SetTopFix(fix);
+    }
 }
 
 void CMonitorDlg::RefreshPosition() {

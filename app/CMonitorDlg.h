@@ -17,6 +17,7 @@
 #include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
+#include "pages/CComparePage.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CPositionPage.h"
 #include "pages/CReceiverPage.h"
@@ -32,6 +33,7 @@
 #include "receivers/CSpeedSearch.h"
 #include "receivers/SentCommand.h"
 
+class CCompareReceivers;
 class CDeviceWatcher;
 class CSimulatorProcess;
 class CGpsPort;
@@ -78,7 +80,8 @@ public:
     static constexpr int kReceiverTab = 4;
     static constexpr int kTtffTab = 5;
     static constexpr int kPositionTab = 6;
-    static constexpr int kPageCount = 7;
+    static constexpr int kCompareTab = 7;
+    static constexpr int kPageCount = 8;
     // The Position tab's figures are worked out again at most this often.
     static constexpr double kAccuracyPeriodSeconds = 1.0;
     static constexpr int kDefaultBaud = 9600;
@@ -194,6 +197,8 @@ public:
     const CAccuracyStatistics& Accuracy() const { return m_accuracy; }
     // Brings the Position tab's figures up to date now.
     void RefreshPosition();
+    CComparePage& ComparePage() { return m_comparePage; }
+    CCompareReceivers& CompareReceivers() { return *m_compare; }
     const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
     const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
     // The status line and the campaign's clock; also run by a timer.
@@ -243,6 +248,9 @@ private:
     void OnPositionReset();
     void OnReferenceEntered(const QString& text);
     void LoadReference(const QString& port);
+    void OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family, int baud);
+    void OnCompareRun(const QString& port, const TtffRun& run);
+    void ShowComparePorts();
     bool DeviceGone() const;
     // Writes one command to the receiver; when all of it was written, puts
     // its marker line in the raw view (and so the log). The one place that
@@ -283,7 +291,7 @@ private:
     CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
     std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
                                                  SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
-                                                 SWP_HIDEWINDOW};
+                                                 SWP_HIDEWINDOW, SWP_HIDEWINDOW};
     std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
@@ -305,6 +313,8 @@ private:
 
     CStatusLine m_statusLine;
     CTtffPage m_ttffPage;
+    CComparePage m_comparePage;
+    std::unique_ptr<CCompareReceivers> m_compare;
     CTtffCampaign m_ttffCampaign;
     CTtffCsvFile m_ttffCsv;
     CPositionPage m_positionPage;

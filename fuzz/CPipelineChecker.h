@@ -90,7 +90,8 @@ public:
     void UpdateSky(const GnssSky& sky) override {
         m_calls.push_back(Call::kUpdateSky);
         Expect(&sky == &m_pipeline.Sky(), "UpdateSky got another sky than the pipeline's");
-        Expect(sky.satellites != m_sky.satellites || sky.fixMode != m_sky.fixMode,
+        Expect(sky.satellites != m_sky.satellites || sky.fixMode != m_sky.fixMode ||
+                   sky.gpTalkerOnly != m_sky.gpTalkerOnly,
                "UpdateSky without a change");
         for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
             const SkySatellite& s = sky.satellites[i];

@@ -40,8 +40,12 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
         return;
     }
     const std::size_t t = static_cast<std::size_t>(talker);
+    // Several groups may change for this sentence: a satellite that one takes
+    // out and another puts back as it was is no change.
+    Snapshot before;
     if (gsv.signalId >= 0 && !m_bNamesSignals[t]) {
         // From now on this talker's unnamed signal is a band of its own.
+        Take(before);
         m_bNamesSignals[t] = true;
         for (std::size_t i = 0; i < m_groups.size(); ++i) {
             if (m_groups[i].talker == talker &&
@@ -57,6 +61,7 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
         s.numMessages = gsv.numMessages;
     } else if (gsv.messageNumber != s.nextMessage || gsv.numMessages != s.numMessages) {
         s.nextMessage = 0;  // a message was lost: wait for the next sequence
+        Settle(before);
         return;
     }
     s.nextMessage = gsv.messageNumber + 1;
@@ -75,7 +80,26 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
     }
     if (gsv.messageNumber == gsv.numMessages) {
         s.nextMessage = 0;
+        if (s.signalIds.size() > 1) {
+            Take(before);
+        }
         Finish(talker, s);
+    }
+    Settle(before);
+}
+
+void CSkyTracker::Take(Snapshot& snapshot) const {
+    if (!m_bChanged && !snapshot.taken) {
+        snapshot.taken = true;
+        snapshot.satellites = m_sky.satellites;
+        snapshot.gpTalkerOnly = m_sky.gpTalkerOnly;
+    }
+}
+
+void CSkyTracker::Settle(const Snapshot& snapshot) {
+    if (snapshot.taken && m_bChanged && snapshot.satellites == m_sky.satellites &&
+        snapshot.gpTalkerOnly == m_sky.gpTalkerOnly) {
+        m_bChanged = false;
     }
 }
 

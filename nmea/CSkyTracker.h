@@ -114,6 +114,17 @@ private:
     // are below 256).
     using UsedSet = std::array<std::uint64_t, 7 * 4>;
 
+    // The sky before a change that may undo itself, taken while nothing has
+    // changed since the last TakeChanged.
+    struct Snapshot {
+        bool taken = false;
+        std::vector<SkySatellite> satellites;
+        bool gpTalkerOnly = false;
+    };
+    void Take(Snapshot& snapshot) const;
+    // No change after all when the sky is again what the snapshot holds.
+    void Settle(const Snapshot& snapshot);
+
     Group& FindGroup(GnssTalker talker, int signalId);
     // A talker's whole sequence: its satellites to their groups.
     void Finish(GnssTalker talker, Sequence& sequence);

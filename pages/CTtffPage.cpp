@@ -113,6 +113,10 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_summary = PlainLabel(QString(), left);
     m_summary->setWordWrap(true);
     leftLayout->addWidget(m_summary);
+    m_others = PlainLabel(QString(), left);
+    m_others->setWordWrap(true);
+    m_others->hide();
+    leftLayout->addWidget(m_others);
     m_splitter->addWidget(left);
 
     auto* charts = new QSplitter(Qt::Vertical, m_splitter);
@@ -376,4 +380,13 @@ void CTtffPage::FillCharts(const std::vector<TtffRun>& runs) {
     m_binAxis->append(labels);
     // Whole numbers on the count axis: six ticks over a multiple of five.
     m_countAxis->setRange(0, (most + 4) / 5 * 5);
+}
+
+void CTtffPage::SetOthers(const QString& text) {
+    m_others->setText(text);
+    m_others->setVisible(!text.isEmpty());
+}
+
+QString CTtffPage::OthersText() const {
+    return m_others->text();
 }

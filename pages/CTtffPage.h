@@ -40,6 +40,10 @@ public:
     void SetProgress(const QString& text);
     // The runs shown in the table, the summary and the charts.
     void SetRuns(const std::vector<TtffRun>& runs);
+    // The receivers of the Compare tab measured beside the top row's: a line
+    // each, with its difference from the reference; empty: none.
+    void SetOthers(const QString& text);
+    QString OthersText() const;
 
     // Read back by tests.
     QTableWidget* Table() const { return m_table; }
@@ -84,6 +88,7 @@ private:
     QLabel* m_progress = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_summary = nullptr;
+    QLabel* m_others = nullptr;
     QChart* m_byRun = nullptr;
     QChart* m_histogram = nullptr;
     QLineSeries* m_line = nullptr;

@@ -23,6 +23,7 @@
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
 #include "ttff/CTtffCsvFile.h"
+#include "ttff/CampaignGroup.h"
 #include "ttff/TtffJson.h"
 #include "ttff/TtffPairs.h"
 #include "ttff/TtffStatistics.h"
@@ -210,7 +211,7 @@ private:
 // Beside a reference every receiver's campaign starts once all are ready,
 // and each reset goes out to all at once, when every campaign measuring has
 // ended its run and held its fix (a port away does not hold the others).
-void ResetTogether(const std::vector<std::unique_ptr<CTtffPortRunner>>& runners) {
+void StartAndResetTogether(const std::vector<std::unique_ptr<CTtffPortRunner>>& runners) {
     bool preparing = false;
     bool waiting = false;
     for (const auto& r : runners) {
@@ -223,23 +224,13 @@ void ResetTogether(const std::vector<std::unique_ptr<CTtffPortRunner>>& runners)
         }
         return;
     }
-    bool ready = false;
+    std::vector<CTtffCampaign*> campaigns;
     for (const auto& r : runners) {
-        const CTtffCampaign& c = r->Campaign();
-        if (r->WaitingToStart() || !c.Active() ||
-            c.GetState() == CTtffCampaign::State::WaitingForPort) {
-            continue;
-        }
-        if (!c.ReadyForReset()) {
-            return;
-        }
-        ready = true;
-    }
-    if (ready) {
-        for (const auto& r : runners) {
-            r->Campaign().ResetNow();
+        if (!r->WaitingToStart()) {
+            campaigns.push_back(&r->Campaign());
         }
     }
+    ::ResetTogether(campaigns);
 }
 
 }  // namespace
@@ -441,7 +432,7 @@ int main(int argc, char** argv) {
             r->Poll();
         }
         if (!referencePath.empty()) {
-            ResetTogether(runners);
+            StartAndResetTogether(runners);
         }
         if (terminal && CTtffMeter::SteadySeconds() - lastDraw >= 0.2) {
             lastDraw = CTtffMeter::SteadySeconds();

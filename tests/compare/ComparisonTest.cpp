@@ -8,6 +8,7 @@
 #include "SkyBuilders.h"
 #include "compare/CCn0Average.h"
 #include "compare/Cn0Comparison.h"
+#include "compare/CompareTable.h"
 #include "compare/CompareVerdict.h"
 #include "compare/FixComparison.h"
 #include "ttff/TtffPairs.h"
@@ -256,6 +257,38 @@ TEST(TtffPairs, DifferencesOfRunsBothFixed) {
     const TtffPairs none = PairTtff(device, {});
     EXPECT_EQ(none.pairs, 0);
     EXPECT_TRUE(std::isnan(none.median));
+}
+
+}  // namespace
+
+namespace {
+
+// Several receivers' latest rows side by side, one row per signal any of
+// them reported.
+TEST(CompareTable, EverySignalOfAnyReceiverOnceWithEachReceiversFigures) {
+    const GnssSky reference = Sky({Sat(G, 1, 45, 0, true, {{"L1", 40}}),
+                                   Sat(G, 2, 30, 0, true, {{"L1", 35}})});
+    const GnssSky a = Sky({Sat(G, 1, 45, 0, true, {{"L1", 37}}),
+                           Sat(G, 3, 20, 0, false, {{"L1", 28}})});
+    const GnssSky b = Sky({Sat(G, 1, 45, 0, true, {{"L1", 41}}),
+                           Sat(G, 2, 30, 0, true, {{"L1", 34}})});
+    const std::vector<CompareTableRow> rows =
+        MakeCompareTable({CompareCn0(reference, a), CompareCn0(reference, b)});
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].prn, 1);
+    EXPECT_DOUBLE_EQ(rows[0].reference, 40);
+    EXPECT_EQ(rows[0].device, (std::vector<double>{37, 41}));
+    EXPECT_EQ(rows[0].delta, (std::vector<double>{-3, 1}));
+    EXPECT_EQ(rows[1].prn, 2);
+    EXPECT_DOUBLE_EQ(rows[1].reference, 35) << "from the receiver that saw it";
+    EXPECT_TRUE(std::isnan(rows[1].device[0]));
+    EXPECT_EQ(rows[1].mark, (std::vector<std::string>{"reference only", ""}));
+    EXPECT_DOUBLE_EQ(rows[1].delta[1], -1);
+    EXPECT_EQ(rows[2].prn, 3);
+    EXPECT_TRUE(std::isnan(rows[2].reference));
+    EXPECT_EQ(rows[2].mark, (std::vector<std::string>{"device only", ""}));
+    EXPECT_EQ(rows[2].elevation, 20);
+    EXPECT_TRUE(MakeCompareTable({}).empty());
 }
 
 }  // namespace

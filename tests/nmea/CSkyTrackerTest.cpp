@@ -109,6 +109,26 @@ TEST_F(SkyTrackerTest, TwoBandsKeepBothSnrs) {
     EXPECT_EQ(Sky().back(), "C8 49/229 B1I:27 other:-1");
 }
 
+TEST_F(SkyTrackerTest, OneSequenceOfSeveralSignalsFillsABandEach) {
+    Feed("$GPGSV,2,1,03,05,06,110,19,10,24,284,34*00");
+    Feed("$GPGSV,2,2,03,05,,,25,8*00");
+    EXPECT_EQ(Sky(), (Strings{"G5 6/110 L1:19 L5:25", "G10 24/284 L1:34"}));
+    // Another talker's sentence between two messages does not part them.
+    Feed("$GPGSV,2,1,02,05,06,110,20,10,24,284,35*00");
+    Feed("$GLGSV,1,1,01,65,10,100,30*00");
+    Feed("$GPGSV,2,2,02,05,,,26,8*00");
+    EXPECT_EQ(Sky().front(), "G5 6/110 L1:20 L5:26");
+    // Two signals of one band (BeiDou's 1 and 2 are both B1I): a satellite
+    // that goes from one to the other, as it was, changes nothing.
+    Feed("$GBGSV,2,1,02,05,10,010,30,1*00");
+    Feed("$GBGSV,2,2,02,06,20,020,31,2*00");
+    EXPECT_TRUE(tracker.TakeChanged());
+    Feed("$GBGSV,2,1,02,06,20,020,31,1*00");
+    Feed("$GBGSV,2,2,02,05,10,010,30,2*00");
+    EXPECT_FALSE(tracker.TakeChanged());
+    EXPECT_EQ(Sky().back(), "C6 20/20 B1I:31");
+}
+
 TEST_F(SkyTrackerTest, AGroupNotRepeatedForFiveSecondsLeaves) {
     Feed("$GPGSV,1,1,01,05,10,010,11*00");
     Feed("$GLGSV,1,1,01,70,10,010,22*00");

@@ -346,6 +346,28 @@ TEST(PortTable, ALinkToNothingIsNoDevice) {
     EXPECT_TRUE(table.Entries().empty());
 }
 
+// The simulator's port follows it to its new pseudo-terminal: the next look
+// counts the number as come back, even when the new one has the old path.
+TEST(PortTable, AGivenEntryMovedToAnotherPathIsAddedAtTheNextLook) {
+    TempTree tree;
+    tree.Touch(tree.Root() + "/pts1");
+    tree.Touch(tree.Root() + "/pts2");
+    CPortTable table;
+    ASSERT_EQ(table.AddAtLowestFree(tree.Root() + "/pts1"), 1);
+    ASSERT_TRUE(table.AddExplicit(3, tree.Root() + "/other"));
+    EXPECT_TRUE(table.Rescan(tree.Dev(), tree.Sys()).added.empty());
+
+    EXPECT_FALSE(table.MoveGiven(2, tree.Root() + "/pts2")) << "no entry 2";
+    EXPECT_FALSE(table.MoveGiven(1, tree.Root() + "/other")) << "COM3's path";
+    EXPECT_FALSE(table.MoveGiven(1, ""));
+    ASSERT_TRUE(table.MoveGiven(1, tree.Root() + "/pts2"));
+    EXPECT_EQ(table.Lookup(u"COM1").value_or(""), tree.Root() + "/pts2");
+    EXPECT_EQ(table.Rescan(tree.Dev(), tree.Sys()).added, std::vector<int>{1});
+    EXPECT_TRUE(table.Rescan(tree.Dev(), tree.Sys()).added.empty());
+    ASSERT_TRUE(table.MoveGiven(1, tree.Root() + "/pts2"));  // the same path again
+    EXPECT_EQ(table.Rescan(tree.Dev(), tree.Sys()).added, std::vector<int>{1});
+}
+
 // With every number taken, a new device takes the number of one gone away
 // rather than none.
 TEST(PortTable, AFullTableGivesANewDeviceTheNumberOfOneGone) {

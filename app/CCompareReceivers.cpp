@@ -1,0 +1,357 @@
+#include "app/CCompareReceivers.h"
+
+#include <cmath>
+
+#include <QSocketNotifier>
+
+#include "compare/CompareTable.h"
+#include "nmea/GnssNumbering.h"
+#include "pages/CComparePage.h"
+#include "session/CReceiverSession.h"
+#include "ttff/CampaignGroup.h"
+#include "ttff/TtffPairs.h"
+#include "ttff/TtffStatistics.h"
+
+namespace {
+
+// Colours told apart by colour-blind readers too; the top row's first.
+const QColor kColours[] = {QColor(0x00, 0x72, 0xB2), QColor(0xD5, 0x5E, 0x00),
+                           QColor(0x00, 0x9E, 0x73), QColor(0xCC, 0x79, 0xA7),
+                           QColor(0xE6, 0x9F, 0x00), QColor(0x56, 0xB4, 0xE9)};
+
+QColor ColourOf(int index) {
+    return kColours[static_cast<std::size_t>(index) % (sizeof kColours / sizeof kColours[0])];
+}
+
+QString Figure(double v, int decimals = 1, bool sign = false) {
+    if (std::isnan(v)) {
+        return QStringLiteral("-");
+    }
+    return (sign && v > 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
+}
+
+const char* ModeText(FixRecord::Mode mode) {
+    switch (mode) {
+        case FixRecord::Mode::Fix3D:
+            return "3D";
+        case FixRecord::Mode::Fix2D:
+            return "2D";
+        case FixRecord::Mode::NoFix:
+            return "no fix";
+        case FixRecord::Mode::Unknown:
+            break;
+    }
+    return "no fix yet";
+}
+
+}  // namespace
+
+// One receiver added on the tab: its session, woken by its reader.
+struct CCompareReceivers::Entry {
+    QString name;
+    std::unique_ptr<CReceiverSession> session;
+    std::unique_ptr<QSocketNotifier> notifier;
+    bool started = false;  // its campaign of the group
+};
+
+CCompareReceivers::CCompareReceivers(ISerialLayer& layer, CComparePage& page, QObject* pParent)
+    : QObject(pParent), m_layer(layer), m_page(page) {
+    connect(&m_timer, &QTimer::timeout, this, &CCompareReceivers::Refresh);
+    Rebuild();
+}
+
+CCompareReceivers::~CCompareReceivers() {
+    CloseAll();
+}
+
+void CCompareReceivers::CloseAll() {
+    m_timer.stop();
+    for (auto& a : m_added) {
+        a->notifier.reset();
+        a->session->Close("the window was closed");
+    }
+    m_added.clear();
+}
+
+void CCompareReceivers::SetPorts(const QStringList& ports) {
+    m_page.SetPorts(ports);
+}
+
+void CCompareReceivers::SetTopRow(const QString& name, bool open, const GnssSky& sky) {
+    if (name != m_topName || open != m_bTopOpen) {
+        m_topFix = {};
+    }
+    m_topName = name;
+    m_bTopOpen = open;
+    m_topSky = open ? sky : GnssSky();
+}
+
+bool CCompareReceivers::Add(const QString& port, std::optional<ReceiverFamily> family, int baud,
+                            QString& error) {
+    if (port.isEmpty()) {
+        error = QStringLiteral("no port selected");
+        return false;
+    }
+    if (port == m_topName && m_bTopOpen) {
+        error = port + QStringLiteral(" is the top row's receiver");
+        return false;
+    }
+    for (const auto& a : m_added) {
+        if (a->name == port) {
+            error = port + QStringLiteral(" is added already");
+            return false;
+        }
+    }
+    auto added = std::make_unique<Entry>();
+    added->name = port;
+    added->session = std::make_unique<CReceiverSession>(
+        std::string(), port.toStdU16String(), CReceiverSession::Receiver{family, baud}, m_layer,
+        CTtffMeter::SteadySeconds, CTtffMeter::SystemMs);
+    added->session->SetProgram("Quenvar");
+    std::string why;
+    if (!added->session->Open(why)) {
+        error = port + QStringLiteral(": port open failed");
+        return false;
+    }
+    CReceiverSession* session = added->session.get();
+    const QString name = port;
+    session->Campaign().SetRunFinished([this, name](const TtffRun& run) { emit RunEnded(name, run); });
+    added->notifier =
+        std::make_unique<QSocketNotifier>(session->WakeFd(), QSocketNotifier::Read);
+    connect(added->notifier.get(), &QSocketNotifier::activated, this,
+            [session] { session->Poll(); });
+    m_added.push_back(std::move(added));
+    Rebuild();
+    m_timer.start(kRefreshMs);
+    Refresh();
+    return true;
+}
+
+void CCompareReceivers::SetReference(int index) {
+    if (index >= 0 && index <= Added() && index != m_nReference) {
+        m_nReference = index;
+        Rebuild();
+        Refresh();
+    }
+}
+
+void CCompareReceivers::Restart() {
+    Rebuild();
+    Refresh();
+}
+
+void CCompareReceivers::Rebuild() {
+    m_comparison = std::make_unique<CReceiverComparison>(Added());
+    m_comparison->SetRecording(true);
+    m_history.Clear();
+    m_lastMoment = -1.0;
+}
+
+std::vector<int> CCompareReceivers::Devices() const {
+    std::vector<int> devices;
+    for (int i = 0; i <= Added(); ++i) {
+        if (i != m_nReference) {
+            devices.push_back(i);
+        }
+    }
+    return devices;
+}
+
+const GnssSky& CCompareReceivers::SkyOf(int index) const {
+    return index == 0 ? m_topSky : m_added[static_cast<std::size_t>(index - 1)]->session->Sky();
+}
+
+const FixRecord& CCompareReceivers::FixOf(int index) const {
+    return index == 0 ? m_topFix : m_added[static_cast<std::size_t>(index - 1)]->session->Fix();
+}
+
+QString CCompareReceivers::NameOf(int index) const {
+    if (index == 0) {
+        return m_topName.isEmpty() ? QStringLiteral("top row") : m_topName;
+    }
+    return m_added[static_cast<std::size_t>(index - 1)]->name;
+}
+
+const std::vector<TtffRun>* CCompareReceivers::RunsOf(int index) const {
+    if (index == 0) {
+        return m_pTopCampaign ? &m_pTopCampaign->Runs() : nullptr;
+    }
+    return &m_added[static_cast<std::size_t>(index - 1)]->session->Campaign().Runs();
+}
+
+const std::vector<TtffRun>& CCompareReceivers::Runs(int added) const {
+    return m_added[static_cast<std::size_t>(added)]->session->Campaign().Runs();
+}
+
+void CCompareReceivers::Feed() {
+    m_comparison->Reference(SkyOf(m_nReference), FixOf(m_nReference));
+    const std::vector<int> devices = Devices();
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+        m_comparison->Device(static_cast<int>(k), SkyOf(devices[k]), FixOf(devices[k]));
+    }
+}
+
+Cn0Stats CCompareReceivers::Overall(int index) const {
+    const std::vector<int> devices = Devices();
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+        if (devices[k] == index) {
+            return m_comparison->Cn0(static_cast<int>(k)).overall;
+        }
+    }
+    return {};
+}
+
+void CCompareReceivers::StartCampaigns(const CampaignSettings& settings) {
+    m_bCampaign = !m_added.empty();
+    if (m_pTopCampaign) {
+        m_pTopCampaign->SetHeld(m_bCampaign);
+    }
+    for (auto& a : m_added) {
+        a->session->Campaign().SetHeld(true);
+        a->session->Campaign().Start(settings);
+    }
+}
+
+void CCompareReceivers::StopCampaigns(const std::string& why) {
+    for (auto& a : m_added) {
+        a->session->Campaign().Stop(why);
+    }
+    m_bCampaign = false;
+    if (m_pTopCampaign) {
+        m_pTopCampaign->SetHeld(false);
+    }
+}
+
+QString CCompareReceivers::CampaignText() const {
+    QStringList lines;
+    const std::vector<TtffRun>* reference = RunsOf(m_nReference);
+    for (int i = 0; i <= Added() && !m_added.empty(); ++i) {
+        const std::vector<TtffRun>* runs = RunsOf(i);
+        if (!runs) {
+            continue;
+        }
+        const TtffSummary s = Summarise(*runs);
+        QString line = NameOf(i) + QStringLiteral(": %1 runs, %2 fixed, median %3 s")
+                                        .arg(s.runs)
+                                        .arg(s.fixed)
+                                        .arg(Figure(s.median, 3));
+        if (i != m_nReference && reference) {
+            const TtffPairs p = PairTtff(*runs, *reference);
+            line += QStringLiteral("; against %1: %2 pairs, median %3 s, p95 %4 s")
+                        .arg(NameOf(m_nReference))
+                        .arg(p.pairs)
+                        .arg(Figure(p.median, 3, true), Figure(p.p95, 3, true));
+        } else if (i == m_nReference) {
+            line += QStringLiteral(" (reference)");
+        }
+        lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void CCompareReceivers::Refresh() {
+    for (auto& a : m_added) {
+        a->session->Poll();
+    }
+    if (m_bCampaign) {
+        std::vector<CTtffCampaign*> campaigns;
+        if (m_pTopCampaign) {
+            campaigns.push_back(m_pTopCampaign);
+        }
+        bool active = m_pTopCampaign && m_pTopCampaign->Active();
+        for (auto& a : m_added) {
+            campaigns.push_back(&a->session->Campaign());
+            active = active || a->session->Campaign().Active();
+        }
+        ResetTogether(campaigns);
+        if (!active) {
+            StopCampaigns("complete");
+        }
+    }
+    Feed();
+
+    std::vector<CComparePage::ReceiverView> views;
+    views.push_back({NameOf(0), ColourOf(0),
+                     m_bTopOpen ? QStringLiteral("the top row's, ") +
+                                      QString::fromLatin1(ModeText(m_topFix.mode))
+                                : QStringLiteral("the top row's, closed")});
+    for (std::size_t i = 0; i < m_added.size(); ++i) {
+        const CReceiverSession& s = *m_added[i]->session;
+        QString state = QString::fromStdString(s.PreparingText());
+        if (state.isEmpty()) {
+            state = QString::fromLatin1(SessionStateName(s.State())) + QStringLiteral(", ") +
+                    QString::fromStdString(s.FamilyNote());
+        }
+        views.push_back({m_added[i]->name, ColourOf(static_cast<int>(i) + 1),
+                         state + QStringLiteral(", ") + QString::fromLatin1(ModeText(s.Fix().mode))});
+    }
+    m_page.SetReceivers(views, m_nReference);
+
+    const std::vector<int> devices = Devices();
+    std::vector<std::vector<Cn0Row>> latest;
+    QStringList stats;
+    QStringList fixes;
+    std::vector<double> means(static_cast<std::size_t>(Added()) + 1, kNoValue);
+    const QString reference = NameOf(m_nReference);
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+        const int d = static_cast<int>(k);
+        latest.push_back(m_comparison->LatestRows(d));
+        const Cn0Comparison c = m_comparison->Cn0(d);
+        means[static_cast<std::size_t>(devices[k])] = SummariseCn0(latest.back()).mean;
+        QString line = NameOf(devices[k]) + QStringLiteral(" against ") + reference +
+                       QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
+        for (const Cn0SystemStats& s : c.systems) {
+            const std::string_view name = GnssSystemName(s.system);
+            line += QStringLiteral(" %1 %2 (%3)")
+                        .arg(QString::fromLatin1(name.data(), static_cast<int>(name.size())),
+                             Figure(s.stats.mean, 1, true))
+                        .arg(s.stats.count);
+        }
+        stats << line;
+        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 satellites compared; "
+                                "%4 only by %5, %6 only by %7")
+                     .arg(Figure(c.overall.mean, 1, true), Figure(c.overall.median, 1, true))
+                     .arg(c.overall.count)
+                     .arg(c.overall.deviceOnly)
+                     .arg(NameOf(devices[k]))
+                     .arg(c.overall.referenceOnly)
+                     .arg(reference);
+        const FixDelta& f = m_comparison->LatestFix(d);
+        fixes << NameOf(devices[k]) + QStringLiteral(": ") +
+                     (f.compared ? QStringLiteral("%1 m from %2, altitude %3 m, ")
+                                       .arg(Figure(f.horizontal, 1), reference,
+                                            Figure(f.altitude, 1, true))
+                                 : QStringLiteral("no fix of both to compare, ")) +
+                     QString::fromLatin1(ModeText(f.mode)) +
+                     (f.used >= 0 ? QStringLiteral(", %1 used").arg(f.used) : QString());
+    }
+    m_page.SetTable(MakeCompareTable(latest), devices);
+    m_page.SetStats(m_added.empty() ? QStringLiteral("Add a receiver to compare it with the "
+                                                     "top row's.")
+                                    : stats.join(QLatin1Char('\n')));
+    m_page.SetFixes(fixes.join(QLatin1Char('\n')));
+
+    const double now = CTtffMeter::SteadySeconds();
+    if (!m_added.empty() && (m_lastMoment < 0 || now - m_lastMoment >= 1.0)) {
+        m_lastMoment = now;
+        std::vector<const GnssSky*> skies;
+        for (int i = 0; i <= Added(); ++i) {
+            skies.push_back(&SkyOf(i));
+        }
+        m_history.Add(now, skies, means);
+    }
+    std::vector<CComparePage::Line> lines;
+    const std::string picked = m_page.Picked().toStdString();
+    for (int i = 0; i <= Added() && !m_added.empty(); ++i) {
+        if (!picked.empty()) {
+            lines.push_back({ColourOf(i), false, m_history.Cn0(i, picked, now)});
+        }
+        if (i != m_nReference) {
+            lines.push_back({ColourOf(i), true, m_history.MeanDelta(i, now)});
+        }
+    }
+    m_page.SetChart(lines, picked.empty()
+                               ? QStringLiteral("Mean \u0394 dB; pick a satellite")
+                               : QString::fromStdString(picked) +
+                                     QStringLiteral(" dB-Hz, mean \u0394 dB"));
+}

@@ -1,0 +1,205 @@
+// The Compare tab against two simulators of one sky on real pseudo-terminals,
+// the second 3 dB weaker: its figures, and a simultaneous campaign on the
+// TTFF tab.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QTableWidget>
+
+#include "AppTestSupport.h"
+#include "app/CCompareReceivers.h"
+#include "app/CMonitorDlg.h"
+#include "pages/CComparePage.h"
+#include "pages/CTtffPage.h"
+#include "platform/CPortTable.h"
+#include "platform/CPosixSerialLayer.h"
+#include "platform/qt/DocumentsFolder.h"
+
+namespace {
+
+#ifdef QUENVAR_SIM_BINARY
+
+class MonitorDlgCompareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char folderTemplate[] = "/tmp/quenvar-i26-compare-XXXXXX";
+        ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+        folder = folderTemplate;
+        SetDocumentsFolder(QString::fromStdString(folder));
+        // One sky (seed and start time), cold starts a tenth as long (4 s).
+        const std::vector<std::string> common = {"--seed", "21", "--time", "2025-03-01T08:00:00",
+                                                 "--gnss", "gps,galileo", "--nmea", "4.11",
+                                                 "--ttff-scale", "0.1"};
+        StartSim("ref", common);
+        std::vector<std::string> weak = common;
+        weak.insert(weak.end(), {"--cn0-offset", "-3"});
+        StartSim("weak", weak);
+        ASSERT_TRUE(table.AddExplicit(1, folder + "/ref"));
+        ASSERT_TRUE(table.AddExplicit(2, folder + "/weak"));
+        dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
+        dlg->Create();
+        c = std::make_unique<DialogControls>(*dlg);
+        c->portCombo->setCurrentIndex(c->portCombo->findText("COM1"));
+        c->openButton->click();
+        ASSERT_EQ(c->openButton->text(), "CLOSE");
+    }
+    void TearDown() override {
+        dlg.reset();
+        SetDocumentsFolder(QString());
+        for (const pid_t pid : sims) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    void StartSim(const std::string& name, const std::vector<std::string>& args) {
+        const std::string link = folder + "/" + name;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            std::vector<std::string> all = {QUENVAR_SIM_BINARY, "--link", link};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& a : all) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            execv(QUENVAR_SIM_BINARY, argv.data());
+            _exit(127);
+        }
+        sims.push_back(pid);
+        ASSERT_TRUE(WaitUntil([&] { return access(link.c_str(), F_OK) == 0; }, 30000));
+    }
+    // COM2 added on the Compare tab as a SiRF receiver at 9600 baud.
+    void AddWeak() {
+        c->pageTab->setCurrentIndex(CMonitorDlg::kCompareTab);
+        CComparePage& page = dlg->ComparePage();
+        ASSERT_TRUE(page.isVisible());
+        EXPECT_EQ(c->pageTab->tabText(CMonitorDlg::kCompareTab), "Compare");
+        page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM2"));
+        page.FamilyCombo()->setCurrentIndex(page.FamilyCombo()->findText("SiRF"));
+        page.SpeedCombo()->setCurrentIndex(page.SpeedCombo()->findText("9600"));
+        page.AddButton()->click();
+        ASSERT_EQ(dlg->CompareReceivers().Added(), 1) << messages.Texts().join('|').toStdString();
+    }
+
+    std::string folder;
+    std::vector<pid_t> sims;
+    CPortTable table;
+    CPosixSerialLayer layer{table};
+    MessageCatcher messages;
+    std::unique_ptr<CMonitorDlg> dlg;
+    std::unique_ptr<DialogControls> c;
+};
+
+// The weak receiver reads 3 dB below the top row's, overall and satellite by
+// satellite, and each satellite's difference shows in the table.
+TEST_F(MonitorDlgCompareTest, AReceiverThreeDbWeakerReadsThreeDbBelowTheReference) {
+    ASSERT_NO_FATAL_FAILURE(AddWeak());
+    CCompareReceivers& compare = dlg->CompareReceivers();
+    ASSERT_TRUE(WaitUntil([&] { return compare.Overall(1).count >= 10; }, 20000))
+        << dlg->ComparePage().StatsText().toStdString();
+    Pump(3000);  // a few seconds more of comparing
+    const Cn0Stats overall = compare.Overall(1);
+    EXPECT_NEAR(overall.mean, -3.0, 0.5) << dlg->ComparePage().StatsText().toStdString();
+    EXPECT_NEAR(overall.median, -3.0, 0.5);
+    const QString stats = dlg->ComparePage().StatsText();
+    EXPECT_TRUE(stats.contains(QStringLiteral("COM2 against COM1 over "))) << stats.toStdString();
+    EXPECT_TRUE(stats.contains(QStringLiteral("overall: mean -3.0 dB"))) << stats.toStdString();
+    EXPECT_TRUE(dlg->ComparePage().ReceiversText().startsWith(QStringLiteral("COM1 (reference)")))
+        << dlg->ComparePage().ReceiversText().toStdString();
+    EXPECT_TRUE(dlg->ComparePage().FixesText().startsWith(QStringLiteral("COM2: ")))
+        << dlg->ComparePage().FixesText().toStdString();
+
+    QTableWidget* t = dlg->ComparePage().Table();
+    ASSERT_GE(t->columnCount(), 8);
+    EXPECT_EQ(t->horizontalHeaderItem(4)->text(), "COM1");
+    EXPECT_EQ(t->horizontalHeaderItem(5)->text(), "COM2");
+    EXPECT_EQ(t->horizontalHeaderItem(7)->text(), "Mark");
+    int minusThree = 0;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        minusThree += t->item(r, 6)->text() == QStringLiteral("-3.0") ? 1 : 0;
+    }
+    EXPECT_GE(minusThree, 5);
+
+    // A satellite picked draws its C/N0 for both and the mean difference.
+    t->selectRow(0);
+    compare.Refresh();
+    EXPECT_FALSE(dlg->ComparePage().Picked().isEmpty());
+    EXPECT_EQ(dlg->ComparePage().ChartLines(), 3);
+
+    // The weak one as the reference: the top row's reads 3 dB above it.
+    dlg->ComparePage().ReferenceCombo()->setCurrentIndex(1);
+    ASSERT_EQ(compare.Reference(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return compare.Overall(0).count >= 10; }, 20000));
+    EXPECT_NEAR(compare.Overall(0).mean, 3.0, 0.5);
+
+    if (const char* dir = std::getenv("QUENVAR_SCREENSHOT_DIR")) {
+        dlg->ComparePage().ReferenceCombo()->setCurrentIndex(0);
+        WaitUntil([&] { return compare.Overall(1).count >= 10; }, 20000);
+        dlg->setStyle(QStyleFactory::create("fusion"));
+        dlg->showNormal();
+        dlg->resize(800, 480);
+        WaitUntil([&] { return dlg->size() == QSize(800, 480); });
+        t->selectRow(2);
+        Pump(3000);
+        dlg->grab().save(QString::fromUtf8(dir) + "/compare-800x480.png");
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+// A campaign started on the TTFF tab resets both receivers together and
+// records each one's TTFF in every run.
+TEST_F(MonitorDlgCompareTest, ASimultaneousColdCampaignRecordsBothReceiversEachRun) {
+    ASSERT_NO_FATAL_FAILURE(AddWeak());
+    c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
+    CTtffPage& page = dlg->TtffPage();
+    page.ResetCombo()->setCurrentIndex(static_cast<int>(ResetKind::Cold));
+    page.RunsBox()->setValue(2);
+    page.TimeoutBox()->setValue(30.0);
+    page.PauseBox()->setValue(0.5);
+    page.StartButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return page.StartButton()->text() == "Start"; }, 60000))
+        << page.ProgressText().toStdString();
+    const std::vector<TtffRun>& top = dlg->TtffCampaign().Runs();
+    const std::vector<TtffRun>& weak = dlg->CompareReceivers().Runs(0);
+    ASSERT_EQ(top.size(), 2u);
+    ASSERT_EQ(weak.size(), 2u) << page.OthersText().toStdString();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(top[i].result, RunResult::Fixed) << i;
+        EXPECT_EQ(weak[i].result, RunResult::Fixed) << i;
+        EXPECT_EQ(weak[i].number, top[i].number);
+        // Reset together: within the time the top row takes to say what it is.
+        EXPECT_LE(std::llabs(weak[i].startUnixMs - top[i].startUnixMs), 2500) << i;
+        // Cold starts a tenth as long: 3.7 to 4.2 s (receiver time 4 s).
+        EXPECT_NEAR(weak[i].receiverSeconds, 4.0, 1.0) << i;
+        EXPECT_NEAR(top[i].receiverSeconds, 4.0, 1.0) << i;
+    }
+    const QString others = page.OthersText();
+    EXPECT_TRUE(others.contains(QStringLiteral("COM1: 2 runs, 2 fixed"))) << others.toStdString();
+    EXPECT_TRUE(others.contains(QStringLiteral("COM2: 2 runs, 2 fixed, median ")))
+        << others.toStdString();
+    EXPECT_TRUE(others.contains(QStringLiteral("; against COM1: 2 pairs, median ")))
+        << others.toStdString();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+#endif
+
+}  // namespace
