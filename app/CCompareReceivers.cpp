@@ -216,10 +216,23 @@ void CCompareReceivers::StopCampaigns(const std::string& why) {
     for (auto& a : m_added) {
         a->session->Campaign().Stop(why);
     }
+    const bool was = m_bCampaign;
     m_bCampaign = false;
     if (m_pTopCampaign) {
         m_pTopCampaign->SetHeld(false);
     }
+    if (was) {
+        emit CampaignsEnded();
+    }
+}
+
+bool CCompareReceivers::CampaignsRunning() const {
+    for (const auto& a : m_added) {
+        if (a->session->Campaign().Active()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString CCompareReceivers::CampaignText() const {

@@ -55,6 +55,8 @@ public:
     // A campaign on every added receiver beside the top row's, resets together.
     void StartCampaigns(const CampaignSettings& settings);
     void StopCampaigns(const std::string& why);
+    // An added receiver's campaign is under way.
+    bool CampaignsRunning() const;
     // "COM2: 3 runs, 3 fixed, median 0.950 s; against COM1: 3 pairs, median
     // +0.190 s, p95 +0.230 s", a line per receiver; empty without added ones.
     QString CampaignText() const;
@@ -69,6 +71,8 @@ public:
 
 signals:
     void RunEnded(const QString& port, const TtffRun& run);
+    // The last of the added receivers' campaigns has ended.
+    void CampaignsEnded();
 
 private:
     struct Entry;

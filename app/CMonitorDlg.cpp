@@ -209,6 +209,11 @@ bool CMonitorDlg::OnInitDialog() {
     connect(&m_comparePage, &CComparePage::PickChanged, m_compare.get(),
             &CCompareReceivers::Refresh);
     connect(m_compare.get(), &CCompareReceivers::RunEnded, this, &CMonitorDlg::OnCompareRun);
+    connect(m_compare.get(), &CCompareReceivers::CampaignsEnded, this, [this] {
+        if (!m_ttffCampaign.Active()) {
+            OnTtffEnded();
+        }
+    });
     ShowComparePorts();
     m_statusLine.setParent(this);
     m_statusLine.show();
@@ -1281,6 +1286,11 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
 }
 
 void CMonitorDlg::OnTtffEnded() {
+    // Beside receivers of the Compare tab still measuring, the campaign
+    // ends with the last of them.
+    if (m_compare && m_compare->CampaignsRunning()) {
+        return;
+    }
     m_ttffPage.SetRunning(false);
     ShowFamilyNote();
 }

@@ -1,5 +1,25 @@
 #include "compare/CReceiverComparison.h"
 
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+// Two time stamps of the same second: receivers write hhmmss with two or
+// three decimals ("120000.00", "120000.000").
+bool SameTime(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    char* endA = nullptr;
+    char* endB = nullptr;
+    const double x = std::strtod(a.c_str(), &endA);
+    const double y = std::strtod(b.c_str(), &endB);
+    return endA != a.c_str() && endB != b.c_str() && std::fabs(x - y) < 0.005;
+}
+
+}  // namespace
+
 CReceiverComparison::CReceiverComparison(int devices)
     : m_devices(static_cast<std::size_t>(devices > 0 ? devices : 0)) {}
 
@@ -7,13 +27,15 @@ void CReceiverComparison::Reference(const GnssSky& sky, const FixRecord& fix) {
     const bool newEpoch = sky.time != m_referenceSky.time;
     m_referenceSky = sky;
     m_referenceFix = fix;
-    if (!newEpoch) {
+    if (!newEpoch || sky.time.empty()) {
         return;
     }
+    m_referenceEpochs.push_back({sky, fix});
+    if (m_referenceEpochs.size() > kEpochs) {
+        m_referenceEpochs.pop_front();
+    }
     for (DeviceState& d : m_devices) {
-        if (d.pending && d.sky.time == m_referenceSky.time) {
-            Compare(d);
-        }
+        Match(d);
     }
 }
 
@@ -24,25 +46,40 @@ void CReceiverComparison::Device(int index, const GnssSky& sky, const FixRecord&
     DeviceState& d = m_devices[static_cast<std::size_t>(index)];
     const bool untimed = sky.time.empty();
     const bool newEpoch = untimed ? sky != d.sky : sky.time != d.sky.time;
-    if (newEpoch && d.pending) {
-        Compare(d);  // the reference never had that second
-    }
     d.sky = sky;
     d.fix = fix;
     if (!newEpoch) {
         return;
     }
-    if (untimed || d.sky.time == m_referenceSky.time) {
-        Compare(d);
-    } else {
-        d.pending = true;
+    if (untimed) {
+        Compare(d, {sky, fix}, {m_referenceSky, m_referenceFix});
+        return;
+    }
+    d.pending.push_back({sky, fix});
+    if (d.pending.size() > kEpochs) {
+        d.pending.pop_front();
+    }
+    Match(d);
+}
+
+// Each epoch of the receiver that the reference had too is compared with it.
+void CReceiverComparison::Match(DeviceState& d) {
+    for (auto p = d.pending.begin(); p != d.pending.end();) {
+        bool matched = false;
+        for (const Epoch& r : m_referenceEpochs) {
+            if (SameTime(r.sky.time, p->sky.time)) {
+                Compare(d, *p, r);
+                matched = true;
+                break;
+            }
+        }
+        p = matched ? d.pending.erase(p) : p + 1;
     }
 }
 
-void CReceiverComparison::Compare(DeviceState& d) {
-    d.pending = false;
-    d.rows = CompareCn0(m_referenceSky, d.sky);
-    d.fixDelta = CompareFix(m_referenceFix, d.fix);
+void CReceiverComparison::Compare(DeviceState& d, const Epoch& device, const Epoch& reference) {
+    d.rows = CompareCn0(reference.sky, device.sky);
+    d.fixDelta = CompareFix(reference.fix, device.fix);
     if (m_bRecording) {
         d.cn0.Add(d.rows);
         d.fixes.push_back(d.fixDelta);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,18 @@
 // Receivers against one reference, moment by moment. Each receiver's sky
 // and fix are handed in as they change; a moment is a receiver's epoch (its
 // sky's time stamp changed), compared with the reference's epoch of the same
-// time stamp as soon as both are there, so that receivers on one antenna are
-// compared on what they heard in the same second. An epoch the reference
-// never matches is compared with the reference's latest when the receiver's
-// next one begins. Receivers whose skies carry no time stamp are compared at
-// every change of their sky.
+// time stamp, so that receivers on one antenna are compared on what they
+// heard in the same second. The last kEpochs epochs of each side wait for
+// their partner; an epoch the reference never had is not compared.
+// Receivers whose skies carry no time stamp are compared with the
+// reference's latest at every change of their sky.
 //
 // While recording, each moment is added to the receiver's averages; the
 // latest moment is kept either way, for a live view.
 class CReceiverComparison {
 public:
+    static constexpr std::size_t kEpochs = 8;
+
     explicit CReceiverComparison(int devices);
 
     void Reference(const GnssSky& sky, const FixRecord& fix);
@@ -42,20 +45,26 @@ public:
     const FixDelta& LatestFix(int index) const { return m_devices[static_cast<std::size_t>(index)].fixDelta; }
 
 private:
+    struct Epoch {
+        GnssSky sky;
+        FixRecord fix;
+    };
     struct DeviceState {
         GnssSky sky;
         FixRecord fix;
-        bool pending = false;  // an epoch waiting for the reference's
+        std::deque<Epoch> pending;  // epochs waiting for the reference's
         std::vector<Cn0Row> rows;
         FixDelta fixDelta;
         CCn0Average cn0;
         std::vector<FixDelta> fixes;
     };
 
-    void Compare(DeviceState& d);
+    void Compare(DeviceState& d, const Epoch& device, const Epoch& reference);
+    void Match(DeviceState& d);
 
     std::vector<DeviceState> m_devices;
     GnssSky m_referenceSky;
     FixRecord m_referenceFix;
+    std::deque<Epoch> m_referenceEpochs;  // the latest, by time stamp
     bool m_bRecording = false;
 };

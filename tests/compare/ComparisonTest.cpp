@@ -8,6 +8,7 @@
 #include "SkyBuilders.h"
 #include "compare/CCn0Average.h"
 #include "compare/Cn0Comparison.h"
+#include "compare/CReceiverComparison.h"
 #include "compare/CompareTable.h"
 #include "compare/CompareVerdict.h"
 #include "compare/FixComparison.h"
@@ -289,6 +290,47 @@ TEST(CompareTable, EverySignalOfAnyReceiverOnceWithEachReceiversFigures) {
     EXPECT_EQ(rows[2].mark, (std::vector<std::string>{"device only", ""}));
     EXPECT_EQ(rows[2].elevation, 20);
     EXPECT_TRUE(MakeCompareTable({}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+GnssSky Timed(const std::string& time, int snr) {
+    GnssSky sky = Sky({Sat(G, 1, 45, 0, true, {{"L1", snr}}), Sat(G, 2, 30, 0, true, {{"L1", 30}})});
+    sky.time = time;
+    return sky;
+}
+
+// Epochs are compared with the reference's of the same second, whichever
+// comes first and however the time stamps are written; a second the
+// reference never had is not compared.
+TEST(ReceiverComparison, EachEpochAgainstTheReferencesOfTheSameSecond) {
+    CReceiverComparison c(1);
+    c.SetRecording(true);
+    const FixRecord none;
+    c.Reference(Timed("120000.000", 40), none);
+    c.Device(0, Timed("120000.00", 37), none);  // -3, the reference first
+    c.Device(0, Timed("120001.00", 38), none);  // the device first: waits
+    EXPECT_EQ(c.Moments(0), 1);
+    c.Reference(Timed("120001.000", 41), none);  // -3
+    EXPECT_EQ(c.Moments(0), 2);
+    c.Device(0, Timed("120002.00", 30), none);  // never in the reference's
+    c.Reference(Timed("120003.000", 42), none);
+    c.Device(0, Timed("120003.00", 39), none);  // -3
+    c.Device(0, Timed("120003.00", 20), none);  // the same epoch again: not a moment
+    EXPECT_EQ(c.Moments(0), 3);
+    EXPECT_DOUBLE_EQ(c.Cn0(0).rows[0].delta, -3.0);
+    EXPECT_DOUBLE_EQ(c.Cn0(0).overall.mean, -1.5);  // G1 -3, G2 0
+    EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, -3.0);
+
+    c.ClearRecorded();
+    EXPECT_EQ(c.Moments(0), 0);
+    c.SetRecording(false);
+    c.Reference(Timed("120004.000", 40), none);
+    c.Device(0, Timed("120004.00", 45), none);
+    EXPECT_EQ(c.Moments(0), 0) << "recorded while not recording";
+    EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, 5.0) << "the live view goes on";
 }
 
 }  // namespace
