@@ -1,6 +1,10 @@
 #include "app/CMonitorDlg.h"
 
 #include "app/CReferenceSettings.h"
+#include "app/ProgramVersion.h"
+#include "controls/CSkyView.h"
+#include "pages/ReportPictures.h"
+#include "report/HtmlReport.h"
 #include "fix/ReferencePosition.h"
 
 #include <QComboBox>
@@ -194,6 +198,8 @@ bool CMonitorDlg::OnInitDialog() {
     m_positionPage.setParent(this);
     m_positionPage.hide();
     connect(&m_positionPage, &CPositionPage::ResetRequested, this, &CMonitorDlg::OnPositionReset);
+    connect(&m_positionPage, &CPositionPage::ReportRequested, this, &CMonitorDlg::OnReport);
+    connect(&m_ttffPage, &CTtffPage::ReportRequested, this, &CMonitorDlg::OnReport);
     connect(&m_positionPage, &CPositionPage::ReferenceEntered, this,
             &CMonitorDlg::OnReferenceEntered);
     m_strAccuracySince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
@@ -743,6 +749,8 @@ void CMonitorDlg::OnOpenClose() {
         RestartCounters();
         // A new receiver session: its fixes and their figures from now on.
         m_fixStream.Clear();
+        m_lastFix.reset();
+        m_sessionStartMs = CTtffMeter::SystemMs();
         LoadReference(port);
         OnPositionReset();
         m_ttffCampaign.PortBack();
@@ -1333,6 +1341,7 @@ void CMonitorDlg::OnFix(const FixRecord& fix) {
     m_accuracy.Add(fix);
     m_bAccuracyChanged = true;
     m_positionPage.SetFix(fix);
+    m_lastFix = fix;
     m_lastFixAt = CTtffMeter::SteadySeconds();
     m_positionPage.SetFixAge(0.0);
     if (m_compare) {
@@ -1392,4 +1401,64 @@ void CMonitorDlg::OnReferenceEntered(const QString& text) {
         CReferenceSettings::Save(key, trimmed);
     }
     RefreshPosition();
+}
+
+std::string CMonitorDlg::WriteReport() {
+    RefreshPosition();
+    ReportData data;
+    data.program = std::string("Quenvar ") + ProgramVersion();
+    const QDateTime now = QDateTime::currentDateTime();
+    data.written = now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    data.receiver = DescribeReceiver();
+    data.port = m_strOpenPort.toStdString();
+    data.source = "the window";
+    if (m_sessionStartMs > 0) {
+        data.started = QDateTime::fromMSecsSinceEpoch(m_sessionStartMs)
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                           .toStdString();
+        data.durationSeconds = static_cast<double>(CTtffMeter::SystemMs() - m_sessionStartMs) / 1000.0;
+    }
+    data.runs = m_ttffCampaign.Runs();
+    data.ttffCharts = TtffPictures(data.runs);
+    data.accuracy = m_accuracy.Compute().summary;
+    data.lastFix = m_lastFix;
+    data.positionCharts = PositionPictures(m_positionPage);
+    data.sky = m_pipeline.Sky();
+    if (CSkyView* sky = m_satellitePage.findChild<CSkyView*>()) {
+        data.skyCharts = SkyPictures(*sky);
+    }
+    QString folder;
+    QString reason;
+    if (!MakeTtffFolder(folder, reason)) {
+        AfxMessageBox(QStringLiteral("Error : report not written!! ") + folder +
+                      QStringLiteral(": ") + reason);
+        return {};
+    }
+    const std::string base = folder.toStdString() + "/Quenvar_Report_" +
+                             now.toString(QStringLiteral("yyyyMMdd_HHmmss")).toStdString();
+    const std::string text = HtmlReport(data);
+    std::string error;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string file = base + (n == 1 ? "" : "_" + std::to_string(n)) + ".html";
+        struct stat st {};
+        if (stat(file.c_str(), &st) == 0) {
+            continue;  // never replaced
+        }
+        if (WriteNewFile(file, text, error)) {
+            m_lastReportPath = file;
+            return file;
+        }
+        break;
+    }
+    AfxMessageBox(QStringLiteral("Error : report not written!! ") + QString::fromStdString(error));
+    return {};
+}
+
+void CMonitorDlg::OnReport() {
+    const std::string path = WriteReport();
+    if (!path.empty()) {
+        const QString text = QStringLiteral("Report written to %1").arg(QString::fromStdString(path));
+        m_positionPage.SetMessage(text);
+        m_ttffPage.SetProgress(text);
+    }
 }

@@ -197,6 +197,11 @@ public:
     const CAccuracyStatistics& Accuracy() const { return m_accuracy; }
     // Brings the Position tab's figures up to date now.
     void RefreshPosition();
+    // "Report..." (TTFF and Position tabs): writes the session's report,
+    // Quenvar_Report_YYYYMMDD_HHMMSS.html in the documents folder; its path,
+    // or empty when it could not be written (a message box says why).
+    std::string WriteReport();
+    const std::string& LastReportPath() const { return m_lastReportPath; }
     CComparePage& ComparePage() { return m_comparePage; }
     CCompareReceivers& CompareReceivers() { return *m_compare; }
     const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
@@ -246,6 +251,7 @@ private:
     void OnTtffRun(const TtffRun& run);
     void OnTtffEnded();
     void OnPositionReset();
+    void OnReport();
     void OnReferenceEntered(const QString& text);
     void LoadReference(const QString& port);
     void OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family, int baud);
@@ -325,6 +331,9 @@ private:
     bool m_bAccuracyChanged = true;
     QString m_strAccuracySince;  // local time the window began, HH:MM:SS
     std::optional<AccuracyReference> m_commandLineReference;
+    std::optional<FixRecord> m_lastFix;
+    std::int64_t m_sessionStartMs = 0;  // wall clock of OPEN
+    std::string m_lastReportPath;
     QString m_strOpenPort;         // the port opened last
     QTimer m_statusTimer;
     CReceiveCounters m_counters;   // since OPEN or the speed settled

@@ -245,11 +245,15 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
             m_bChanged = true;
         }
         SkySatellite& sat = sats[i];
-        // A band reported without a position leaves the one another group gives.
+        // A band reported without a position leaves the one another group
+        // gives. Where several give one, the first band's holds (primary band
+        // first), so two groups that disagree do not move the mark to and fro
+        // at every update.
+        const bool hasPosition = e.elevation >= 0 || e.azimuth >= 0;
         const bool positioned =
-            e.elevation >= 0 || e.azimuth >= 0 ||
-            std::none_of(m_sources[i].begin(), m_sources[i].end(),
-                         [&](const BandSource& b) { return b.group != group; });
+            hasPosition ? !PositionedByOther(i, group, e.id.system)
+                        : std::none_of(m_sources[i].begin(), m_sources[i].end(),
+                                       [&](const BandSource& b) { return b.group != group; });
         if (positioned && (sat.elevation != e.elevation || sat.azimuth != e.azimuth)) {
             sat.elevation = e.elevation;
             sat.azimuth = e.azimuth;
@@ -294,9 +298,11 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
     SkySatellite& sat = m_sky.satellites[index];
     std::vector<BandSource>& sources = m_sources[index];
     const int signalId = m_groups[group].signalId;
+    const bool positioned = e.elevation >= 0 || e.azimuth >= 0;
     // The band this group gave before: only the SNR can have changed.
     for (std::size_t b = 0; b < sources.size(); ++b) {
         if (sources[b].group == group) {
+            sources[b].positioned = positioned;
             if (sat.snr[b].snr != e.snr) {
                 sat.snr[b].snr = e.snr;
                 m_bChanged = true;
@@ -313,31 +319,47 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
                 sat.snr[b].snr = e.snr;
                 m_bChanged = true;
             }
-            sources[b] = {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId)};
+            sources[b] = {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId),
+                          positioned};
             return;
         }
     }
     // A new band: the system's primary band first (Galileo's E1 has signal
     // ID 6 or 7, after E5a's 1), the others in the order of their signal IDs,
     // an unnamed signal last.
-    const std::string_view primary = BandName(e.id.system, 0);
-    auto order = [&](std::size_t g) {
-        const int id = m_groups[g].signalId;
-        const std::string_view name = BandOf(m_groups[g], e.id.system);
-        if (name == kOtherBand) {
-            return 16;
-        }
-        return name == primary ? -1 : id;
-    };
     std::size_t at = 0;
-    while (at < sources.size() && order(sources[at].group) <= order(group)) {
+    while (at < sources.size() &&
+           BandOrder(sources[at].group, e.id.system) <= BandOrder(group, e.id.system)) {
         ++at;
     }
     sat.snr.insert(sat.snr.begin() + static_cast<std::ptrdiff_t>(at),
                    BandSnr{std::string(band), e.snr});
     sources.insert(sources.begin() + static_cast<std::ptrdiff_t>(at),
-                   {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId)});
+                   {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId),
+                    positioned});
     m_bChanged = true;
+}
+
+int CSkyTracker::BandOrder(std::size_t group, GnssSystem system) const {
+    const std::string_view name = BandOf(m_groups[group], system);
+    if (name == kOtherBand) {
+        return 16;
+    }
+    return name == BandName(system, 0) ? -1 : m_groups[group].signalId;
+}
+
+bool CSkyTracker::PositionedByOther(std::size_t index, std::size_t group,
+                                    GnssSystem system) const {
+    const int mine = BandOrder(group, system);
+    for (const BandSource& b : m_sources[index]) {
+        if (b.group != group && b.positioned) {
+            const int theirs = BandOrder(b.group, system);
+            if (theirs < mine || (theirs == mine && b.group < group)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 bool CSkyTracker::RemoveBand(std::size_t index, std::size_t group) {

@@ -108,6 +108,7 @@ private:
     struct BandSource {
         std::uint8_t group;
         std::int8_t signalId;
+        bool positioned = false;  // the group's latest report gave a position
     };
 
     // The satellites of a used set, one bit each (numbers within a system
@@ -143,6 +144,8 @@ private:
     // The satellites left without a band leave the sky.
     void RemoveEmpty();
     void SetBand(std::size_t index, std::size_t group, const Entry& entry);
+    int BandOrder(std::size_t group, GnssSystem system) const;
+    bool PositionedByOther(std::size_t index, std::size_t group, GnssSystem system) const;
     bool RemoveBand(std::size_t index, std::size_t group);
     void EndGsaRun();
     static void Add(UsedSet& set, const SatelliteId& id);

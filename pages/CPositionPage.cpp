@@ -167,6 +167,9 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     m_referenceEdit = new QLineEdit(content);
     m_referenceEdit->setPlaceholderText(QStringLiteral("LAT,LON,ALT (empty: the mean)"));
     m_referenceEdit->setObjectName(QStringLiteral("referenceEdit"));
+    m_referenceEdit->setToolTip(QStringLiteral(
+        "The surveyed antenna position to measure against, LAT,LON or LAT,LON,ALT (degrees, "
+        "metres above sea level), then Enter; empty: the mean. Remembered for the receiver"));
     reference->addWidget(m_referenceEdit, 1);
     right->addLayout(reference);
     m_referenceError = PlainLabel(QString(), content);
@@ -175,11 +178,18 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     auto* buttons = new QHBoxLayout;
     m_resetButton = new QPushButton(QStringLiteral("Reset statistics"), content);
     m_reportButton = new QPushButton(QStringLiteral("Report..."), content);
+    m_resetButton->setToolTip(QStringLiteral("Start the figures again from the next fix"));
+    m_reportButton->setToolTip(QStringLiteral(
+        "Write the session as one HTML file in the documents folder: the receiver, the TTFF "
+        "campaign, these figures and the sky"));
     for (QPushButton* b : {m_resetButton, m_reportButton}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
     right->addLayout(buttons);
+    m_message = PlainLabel(QString(), content);
+    m_message->setWordWrap(true);
+    right->addWidget(m_message);
     top->addLayout(right, 0);
     layout->addLayout(top, 3);
 
@@ -193,8 +203,6 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     m_chartView->setMinimumHeight(130);
     layout->addWidget(m_chartView, 2);
 
-    // Shown once the window writes reports.
-    m_reportButton->hide();
     connect(m_resetButton, &QPushButton::clicked, this, &CPositionPage::ResetRequested);
     connect(m_reportButton, &QPushButton::clicked, this, &CPositionPage::ReportRequested);
     connect(m_referenceEdit, &QLineEdit::editingFinished, this,
@@ -302,6 +310,14 @@ QString CPositionPage::ReferenceText() const {
 
 void CPositionPage::SetReferenceError(const QString& error) {
     m_referenceError->setText(error);
+}
+
+void CPositionPage::SetMessage(const QString& text) {
+    m_message->setText(text);
+}
+
+QString CPositionPage::MessageText() const {
+    return m_message->text();
 }
 
 QImage CPositionPage::RenderScatter(QSize size) const {

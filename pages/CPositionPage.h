@@ -44,6 +44,9 @@ public:
     void SetReferenceText(const QString& text);
     QString ReferenceText() const;
     void SetReferenceError(const QString& error);
+    // What the last action did ("Report written to ...").
+    void SetMessage(const QString& text);
+    QString MessageText() const;
 
     // The current fix's fields and the figures by key, for tests and the report.
     static const std::vector<std::pair<QString, QString>>& FixFields();
@@ -72,6 +75,7 @@ private:
     CPositionScatter* m_scatter = nullptr;
     QLineEdit* m_referenceEdit = nullptr;
     QLabel* m_referenceError = nullptr;
+    QLabel* m_message = nullptr;
     QPushButton* m_resetButton = nullptr;
     QPushButton* m_reportButton = nullptr;
     QChart* m_chart = nullptr;

@@ -68,7 +68,11 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_pauseBox->setSuffix(QStringLiteral(" s"));
     m_startButton = new QPushButton(QStringLiteral("Start"), this);
     m_exportButton = new QPushButton(QStringLiteral("Export"), this);
-    for (QPushButton* b : {m_startButton, m_exportButton}) {
+    m_reportButton = new QPushButton(QStringLiteral("Report..."), this);
+    m_reportButton->setToolTip(QStringLiteral(
+        "Write the session as one HTML file in the documents folder: the receiver, this "
+        "campaign, the position figures and the sky"));
+    for (QPushButton* b : {m_startButton, m_exportButton, m_reportButton}) {
         b->setAutoDefault(false);
     }
     // Each label with its box; one row of controls, or two on a narrow page.
@@ -76,7 +80,7 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
                       PlainLabel(QStringLiteral("Runs"), this), m_runsBox,
                       PlainLabel(QStringLiteral("Timeout"), this), m_timeoutBox,
                       PlainLabel(QStringLiteral("Pause after fix"), this), m_pauseBox,
-                      m_startButton, m_exportButton};
+                      m_startButton, m_exportButton, m_reportButton};
     for (QWidget* w : m_controlItems) {
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
@@ -185,6 +189,7 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
 
     connect(m_startButton, &QPushButton::clicked, this, &CTtffPage::OnStartStop);
     connect(m_exportButton, &QPushButton::clicked, this, &CTtffPage::ExportRequested);
+    connect(m_reportButton, &QPushButton::clicked, this, &CTtffPage::ReportRequested);
     SetRuns({});
 
     // What each control does.

@@ -51,6 +51,7 @@ public:
     QString ProgressText() const;
     QPushButton* StartButton() const { return m_startButton; }
     QPushButton* ExportButton() const { return m_exportButton; }
+    QPushButton* ReportButton() const { return m_reportButton; }
     QComboBox* ResetCombo() const { return m_resetCombo; }
     QSpinBox* RunsBox() const { return m_runsBox; }
     QDoubleSpinBox* TimeoutBox() const { return m_timeoutBox; }
@@ -70,6 +71,7 @@ signals:
     void StartRequested(const CampaignSettings& settings);
     void StopRequested();
     void ExportRequested();
+    void ReportRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -85,6 +87,7 @@ private:
     QDoubleSpinBox* m_pauseBox = nullptr;
     QPushButton* m_startButton = nullptr;
     QPushButton* m_exportButton = nullptr;
+    QPushButton* m_reportButton = nullptr;
     QLabel* m_progress = nullptr;
     QTableWidget* m_table = nullptr;
     QLabel* m_summary = nullptr;

@@ -14,6 +14,11 @@ packages=(
   python3
   help2man man-db lintian appstream desktop-file-utils bash-completion dpkg-dev
 )
+# Only for the README's picture of a report (scripts/report-screenshot.sh):
+# a browser that renders the page headless.
+if [ "${1:-}" = "--report-screenshot" ]; then
+  packages+=(chromium)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

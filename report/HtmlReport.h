@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "report/ReportData.h"
+
+// The report as one HTML file that opens anywhere with nothing beside it:
+// the charts are embedded (data: URLs), the styles inline, no script. It is
+// well-formed XML too (every element closed, attributes quoted), so a strict
+// parser reads it. Every text that came from the receiver or a file is
+// escaped, and bytes that are no UTF-8 become U+FFFD.
+std::string HtmlReport(const ReportData& data);
+
+// Text for HTML: & < > " ' as entities, control characters dropped (tab
+// kept), invalid UTF-8 replaced.
+std::string HtmlEscape(std::string_view text);
+std::string Base64(std::string_view bytes);
+
+// The figures of a run as the TTFF CSV writes them (so that they compare
+// equal): seconds to 3 decimals, HDOP to 2, degrees to 7; empty when unknown.
+std::string CsvNumber(double value, int decimals);

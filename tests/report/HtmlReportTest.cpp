@@ -1,0 +1,69 @@
+// The report's text: what the receiver says is never markup, the file is
+// UTF-8 whatever bytes came, and the pictures are embedded as base64.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "report/HtmlReport.h"
+
+namespace {
+
+TEST(HtmlReportTest, EscapesMarkupAndReplacesBytesThatAreNoUtf8) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"plain $GPTXT", "plain $GPTXT"},
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"a & b \"c\" 'd'", "a &amp; b &quot;c&quot; &#39;d&#39;"},
+        {"\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC"},  // UTF-8 stays
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},                               // not UTF-8
+        {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                               // overlong "/"
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},               // a surrogate
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"},                               // cut short
+        {std::string("a\0b\x01\x7F\tc", 7), "ab c"},                            // controls
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HtmlEscape(c.in), c.out) << c.in;
+    }
+}
+
+TEST(HtmlReportTest, Base64OfEveryLengthModuloThree) {
+    EXPECT_EQ(Base64(""), "");
+    EXPECT_EQ(Base64("f"), "Zg==");
+    EXPECT_EQ(Base64("fo"), "Zm8=");
+    EXPECT_EQ(Base64("foo"), "Zm9v");
+    EXPECT_EQ(Base64("foobar"), "Zm9vYmFy");
+    EXPECT_EQ(Base64(std::string("\xFF\x00\xFE", 3)), "/wD+");
+}
+
+TEST(HtmlReportTest, TheReceiversTextsAreTextAndTheFiguresAreTheCsvs) {
+    ReportData data;
+    data.program = "Quenvar 0.1.0";
+    data.receiver.comName = "COM3";
+    data.receiver.devicePath = "/dev/ttyUSB0";
+    data.receiver.baud = 9600;
+    data.receiver.versions = {"<b>AXN</b> & \xFF"};
+    TtffRun run;
+    run.number = 1;
+    run.ttffSeconds = 38.2456;
+    run.receiverSeconds = 39.0;
+    run.hdop = 1.1;
+    run.latitude = 48.1173;
+    run.longitude = std::nan("");
+    run.reason = "</td><script>";
+    data.runs = {run};
+    data.ttffCharts = {ReportImage{"by run", std::string("\x89PNG", 4), 10, 10}};
+    const std::string html = HtmlReport(data);
+    EXPECT_EQ(html.find("<b>AXN"), std::string::npos);
+    EXPECT_EQ(html.find("<script>"), std::string::npos);
+    EXPECT_NE(html.find("&lt;b&gt;AXN&lt;/b&gt; &amp; \xEF\xBF\xBD"), std::string::npos);
+    EXPECT_NE(html.find("<td>38.246</td><td>39.000</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>1.10</td><td>48.1173000</td><td></td>"), std::string::npos);
+    EXPECT_NE(html.find("src=\"data:image/png;base64,iVBORw==\""), std::string::npos);
+    EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
+}
+
+}  // namespace
