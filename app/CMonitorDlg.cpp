@@ -674,7 +674,9 @@ void CMonitorDlg::OnGpsData() {
 void CMonitorDlg::AppendText(const std::u16string& line) {
     m_identifier.OnLine(line);
     // The speed search ends at the first sentence whose checksum holds.
-    const bool valid = m_pipeline.LastChecksumOk() && !line.empty() && line[0] == u'$';
+    // A good UBX frame tells the speed as well as a sentence does.
+    const bool valid = m_pipeline.LastChecksumOk() && !line.empty() &&
+                       (line[0] == u'$' || m_pipeline.LastWasUbx());
     if (m_speedSearch.Searching() && valid) {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
@@ -692,7 +694,15 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
         IdentifyAtOpen();
     }
-    m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    if (m_pipeline.LastWasUbx()) {
+        // A receiver in its binary protocol: DC1 and DC3 are data from now on.
+        if (m_pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
+            m_pPort->SetXonXoff(false);
+        }
+        m_counters.OnFrame(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    } else {
+        m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    }
     // The title's count as this line left it, then the line.
     m_ttffCampaign.OnCount(m_nTtffCount, m_pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
@@ -1159,7 +1169,8 @@ void CMonitorDlg::OnStatusTimer() {
                          m_nBaud);
     const double last = m_counters.LastSentenceAt();
     m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
-    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0);
+    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0, open ? m_counters.FrameRate(now) : 0.0,
+                         m_counters.Frames() > 0);
     m_statusLine.SetChecksumFailures(m_counters.ChecksumFailures());
     m_statusLine.SetSince(m_counters.Sentences(), m_strCountersSince);
     // Shown once the reader has had to throw bytes away.

@@ -4,14 +4,17 @@
 # times each, `quenvar-decode --summary` on it, a loop that only checks each
 # line's checksum (quenvar-checksum-loop, the limit a decoder approaches) and
 # gpsd's gpsdecode (when installed), and prints the median wall times, the
-# speeds and the ratios.
+# speeds and the ratios. Then the same for UBX: a 64 MiB file of the binary
+# parts of the UBX logs (testdata/ubx/, without their '#' lines at the top),
+# repeated, decoded with `quenvar-decode --summary`, beside the NMEA file's
+# speed.
 #
 #   bench/decode-speed.sh build [RUNS] [FILE]
 #   CPU=3 bench/decode-speed.sh build [RUNS] [FILE]   every run on processor 3
 #
 # BUILD is the build folder (with tools/quenvar-decode and
 # bench/quenvar-checksum-loop); FILE defaults to /tmp/nmea-64m.txt and is made
-# when missing.
+# when missing, as UBX_FILE (default /tmp/ubx-64m.bin) is.
 set -euo pipefail
 export LC_ALL=C  # the clock's and awk's decimal point
 cd "$(dirname "$0")/.."
@@ -74,3 +77,28 @@ if ((have_gpsdecode)); then
     gm=$(printf '%s\n' "${g[@]}" | median)
     echo "median gpsdecode:                $gm s, $(speed "$gm"); quenvar-decode is $(ratio "$qm" "$gm") as fast"
 fi
+
+ubx=${UBX_FILE:-/tmp/ubx-64m.bin}
+if [ ! -s "$ubx" ]; then
+    python3 - "$ubx" testdata/ubx/*.log <<'PY'
+import sys
+parts = []
+for path in sys.argv[2:]:
+    b = open(path, 'rb').read()
+    while b.startswith(b'#'):  # the recorder's comments, not the receiver's
+        b = b[b.index(b'\n') + 1:]
+    parts.append(b)
+one = b''.join(parts)
+n = 64 << 20
+open(sys.argv[1], 'wb').write(one * (n // len(one)))
+PY
+fi
+ubytes=$(stat -c %s "$ubx")
+u=()
+echo "UBX file: $ubx ($ubytes bytes), $runs runs"
+for ((i = 1; i <= runs; i++)); do
+    u+=("$(seconds "$decode" --summary "$ubx")")
+    echo "run $i: quenvar-decode ${u[-1]} s"
+done
+um=$(printf '%s\n' "${u[@]}" | median)
+echo "median quenvar-decode --summary on UBX: $um s, $(awk -v b="$ubytes" -v t="$um" 'BEGIN { printf "%.0f MB/s", b / t / 1e6 }'); NMEA: $(speed "$qm")"

@@ -13,6 +13,7 @@
 #include "nmea/GnssNumbering.h"
 #include "nmea/SentenceDecoders.h"
 #include "serial/CByteRing.h"
+#include "ubx/CUbxFramer.h"
 
 // Feeds one byte sequence through the receive ring and the sentence pipeline
 // and checks what reaches the sink against what must hold for any input:
@@ -24,7 +25,10 @@
 // once; the sky comes at most once per line, after the other calls, only when
 // it changed, sorted, each satellite once with at least one band. Every line
 // is also given to the three decoders directly, since random bytes rarely
-// carry a valid checksum.
+// carry a valid checksum. UBX frames (B5 62 outside an NMEA line) reach
+// AppendUbxFrame whole, as their length says, with their checksum's verdict;
+// the lines and frames together are what a plain reading of both framings
+// gives.
 //
 // The first two bytes of the input choose how it is fed: the chunk size the
 // reader thread would store (1 to 1024 bytes), and whether the message box is
@@ -110,6 +114,41 @@ public:
         }
         m_sky = sky;
     }
+    void AppendUbxFrame(std::span<const std::uint8_t> frame, bool checksumOk) override {
+        Expect(frame.size() >= 6 && frame[0] == 0xB5 && frame[1] == 0x62,
+               "a frame without its sync bytes");
+        if (frame.size() >= 6) {
+            const std::size_t length = frame[4] | static_cast<std::size_t>(frame[5]) << 8;
+            const bool whole = frame.size() == 8 + length;
+            Expect(whole || (frame.size() == 6 && length > CUbxFramer::kMaxPayload),
+                   "a frame of another size than its length says");
+            std::uint8_t a = 0;
+            std::uint8_t b = 0;
+            for (std::size_t i = 2; whole && i < frame.size() - 2; ++i) {
+                a = static_cast<std::uint8_t>(a + frame[i]);
+                b = static_cast<std::uint8_t>(b + a);
+            }
+            Expect(checksumOk == (whole && a == frame[frame.size() - 2] && b == frame.back()),
+                   "the frame's checksum verdict");
+        }
+        Expect(m_nMessages == 0, "a message for a UBX frame");
+        const bool advanced =
+            std::find(m_calls.begin(), m_calls.end(), Call::kAdvanceTtff) != m_calls.end();
+        Expect(!advanced || checksumOk, "TTFF advanced by a bad frame");
+        if (m_nDepth == 0 && !m_bReenter) {
+            // A navigation epoch counted: an RMC right after it is of the same epoch.
+            if (advanced) {
+                m_bCounted = true;
+                m_countedTime.clear();
+                m_countedTalkers = kUbxEpoch;
+            }
+            m_bFixed = m_bFixedBefore = m_pipeline.IsFixed();
+        }
+        m_lines.push_back(FrameEntry(frame));
+        m_calls.clear();
+        m_nMessages = 0;
+        m_messageText.clear();
+    }
     void AppendText(const std::u16string& line) override {
         CheckLine(line);
         m_lines.push_back(line);
@@ -155,6 +194,15 @@ private:
         m_pos += n;
     }
 
+    // A frame among the lines: a character no line holds, then its bytes.
+    static constexpr char16_t kFrameMark = 0xFFFF;
+    static constexpr unsigned kUbxEpoch = 1u << 7;
+    static std::u16string FrameEntry(std::span<const std::uint8_t> frame) {
+        std::u16string entry(1, kFrameMark);
+        entry.append(frame.begin(), frame.end());
+        return entry;
+    }
+
     void Feed(const std::uint8_t* data, std::size_t size) {
         m_data = data;
         m_size = size;
@@ -177,6 +225,25 @@ private:
         for (std::size_t i = 0; i < m_size; ++i) {
             const char16_t c = m_data[i];
             if (c == 0) {
+                continue;
+            }
+            if (c == 0xB5 && (line.empty() || line[0] != u'$') && i + 1 == m_size) {
+                break;  // perhaps a frame: the framing waits for the next byte
+            }
+            if (c == 0xB5 && (line.empty() || line[0] != u'$') && m_data[i + 1] == 0x62) {
+                // A frame: its header, then the length it says (a frame
+                // longer than the limit ends after the header).
+                if (i + 6 > m_size) {
+                    break;  // still collecting at the end
+                }
+                const std::size_t length = m_data[i + 4] | static_cast<std::size_t>(m_data[i + 5]) << 8;
+                const std::size_t size = length > CUbxFramer::kMaxPayload ? 6 : 8 + length;
+                if (i + size > m_size) {
+                    break;
+                }
+                lines.push_back(FrameEntry(std::span(m_data + i, size)));
+                line.clear();
+                i += size - 1;
                 continue;
             }
             if (c == u'$') {
@@ -297,6 +364,9 @@ private:
             if (!m_bFixedBefore) {
                 if (m_bCounted && gnss.time == m_countedTime && (m_countedTalkers & bit) == 0) {
                     m_countedTalkers |= bit;
+                } else if (m_bCounted && m_countedTalkers == kUbxEpoch) {
+                    m_countedTime = gnss.time;
+                    m_countedTalkers = bit;
                 } else {
                     expected.push_back(Call::kAdvanceTtff);
                     m_bCounted = true;

@@ -10,6 +10,19 @@ void CReceiveCounters::Restart(double now, std::uint64_t lostBytes) {
     m_nFailures = 0;
     m_lostAtStart = lostBytes;
     m_recent.clear();
+    m_nFrames = 0;
+    m_recentFrames.clear();
+}
+
+void CReceiveCounters::OnFrame(bool checksumOk, double now) {
+    if (!checksumOk) {
+        ++m_nFailures;
+        return;
+    }
+    ++m_nFrames;
+    m_lastSentenceAt = now;
+    m_recentFrames.push_back(now);
+    Forget(now);
 }
 
 void CReceiveCounters::OnLine(bool checksumOk, double now) {
@@ -24,18 +37,29 @@ void CReceiveCounters::OnLine(bool checksumOk, double now) {
 }
 
 void CReceiveCounters::Forget(double now) const {
-    while (!m_recent.empty() && m_recent.front() <= now - kRateWindowSeconds) {
-        m_recent.pop_front();
+    for (std::deque<double>* recent : {&m_recent, &m_recentFrames}) {
+        while (!recent->empty() && recent->front() <= now - kRateWindowSeconds) {
+            recent->pop_front();
+        }
     }
+}
+
+double CReceiveCounters::FrameRate(double now) const {
+    Forget(now);
+    return RateOf(m_recentFrames, now);
 }
 
 double CReceiveCounters::Rate(double now) const {
     Forget(now);
+    return RateOf(m_recent, now);
+}
+
+double CReceiveCounters::RateOf(const std::deque<double>& recent, double now) const {
     // A window of whole seconds holds as many of a once-a-second burst as it
     // has seconds, wherever it starts: (now - window, now].
     const double window =
         std::clamp(std::floor(now - m_startedAt), 1.0, kRateWindowSeconds);
-    const auto count = std::count_if(m_recent.begin(), m_recent.end(),
+    const auto count = std::count_if(recent.begin(), recent.end(),
                                      [&](double t) { return t > now - window && t <= now; });
     return static_cast<double>(count) / window;
 }

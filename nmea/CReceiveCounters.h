@@ -23,9 +23,15 @@ public:
 
     // One line handed on by the framing: its checksum held or failed.
     void OnLine(bool checksumOk, double now);
+    // One UBX frame: its checksum held, or it failed (or the frame was cut
+    // short), counted with the lines that failed theirs.
+    void OnFrame(bool checksumOk, double now);
 
     // Good sentences per second at `now`.
     double Rate(double now) const;
+    // Good UBX frames per second at `now`, over the same window.
+    double FrameRate(double now) const;
+    long Frames() const { return m_nFrames; }
 
     long Sentences() const { return m_nSentences; }
     long ChecksumFailures() const { return m_nFailures; }
@@ -39,6 +45,7 @@ public:
 
 private:
     void Forget(double now) const;
+    double RateOf(const std::deque<double>& recent, double now) const;
 
     double m_startedAt = 0.0;
     double m_lastSentenceAt = -1.0;
@@ -48,4 +55,6 @@ private:
     // The good sentences' times within the window; mutable: looking forgets
     // the old ones.
     mutable std::deque<double> m_recent;
+    long m_nFrames = 0;
+    mutable std::deque<double> m_recentFrames;
 };

@@ -1,6 +1,7 @@
 #include "nmea/CSentencePipeline.h"
 
 #include <algorithm>
+#include <cmath>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "nmea/SentenceDecoders.h"
+#include "ubx/UbxTime.h"
 
 namespace {
 
@@ -221,10 +223,32 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     // (and while the line has room for them), and summed up to the first "*"
     // of the line; such a byte, and the last bytes before the line's limit,
     // are taken one at a time.
+    std::size_t i = 0;
+    if (m_ubxFramer.Collecting()) {
+        i = static_cast<std::size_t>(m_ubxFramer.Take(data, n));
+        switch (m_ubxFramer.GetState()) {
+            case CUbxFramer::State::kCollecting:
+                ended = false;
+                return n;
+            case CUbxFramer::State::kDone:
+            case CUbxFramer::State::kTooLong:
+                m_bFrameEnded = true;
+                ended = true;
+                return static_cast<int>(i);
+            case CUbxFramer::State::kNotAFrame:
+            case CUbxFramer::State::kIdle:
+                m_ubxFramer.Reset();
+                AppendToLine(0xB5);
+                if (m_nLineLength >= kMaxLineLength) {
+                    ended = true;
+                    return static_cast<int>(i);
+                }
+                break;
+        }
+    }
     std::size_t length = m_nLineLength;
     std::size_t star = m_nStar;
     const std::size_t count = static_cast<std::size_t>(n);
-    std::size_t i = 0;
 #if defined(__SSE2__)
     // Sixteen bytes 0xFF and sixteen 0x00: the mask of the first k bytes of a
     // block starts at 16 - k.
@@ -268,10 +292,11 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
         // A line's "$" (where nearly every call starts) is taken at once.
         if (i + 16 <= count && length + 16 <= kMaxLineLength && data[i] != '$') {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-            const __m128i special =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
-                             _mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+            const __m128i special = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xB5)))));
             const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(special));
             // Copied whole; only the bytes before the first special one count.
             _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pLine + length), bytes);
@@ -300,6 +325,12 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
         const std::uint8_t b = data[i++];
         if (b == 0) {
             continue;
+        }
+        if (b == 0xB5 && (length == 0 || m_pLine[0] != '$')) {
+            // Outside an NMEA line: perhaps a UBX frame.
+            m_ubxFramer.Start();
+            finish(false);
+            return static_cast<int>(i);
         }
         if (b == '$') {
             length = 0;
@@ -372,7 +403,177 @@ bool CSentencePipeline::FramedChecksumOk() const {
                         static_cast<unsigned char>(m_pLine[m_nStar + 2]));
 }
 
+namespace {
+
+bool IsSatelliteMessage(std::uint8_t messageClass, std::uint8_t id) {
+    return messageClass == ubx::kClassNav &&
+           (id == ubx::kNavSat || id == ubx::kNavSvInfo || id == ubx::kNavSig);
+}
+
+}  // namespace
+
+void CSentencePipeline::AppendToLine(std::uint8_t b) {
+    // As Frame takes an ordinary byte.
+    if (m_nStar == kNoStar) {
+        if (b == '*') {
+            m_nStar = m_nLineLength;
+        } else {
+            m_nSum ^= b;
+        }
+    }
+    m_pLine[m_nLineLength++] = static_cast<char>(b);
+}
+
+void CSentencePipeline::EndFrame() {
+    m_bFrameEnded = false;
+    // Bytes before the frame that no line feed ended are dropped, as before a "$".
+    m_nLineLength = 0;
+    StartSums();
+    if (m_bSkyWanted) {
+        m_sky.OnOtherLine();
+    }
+    const bool ok = m_ubxFramer.GetState() == CUbxFramer::State::kDone && m_ubxFramer.ChecksumOk();
+    unsigned change = CUbxDecoder::kNothing;
+    if (ok) {
+        change = m_ubx.OnFrame(m_ubxFramer.Class(), m_ubxFramer.Id(), m_ubxFramer.Payload());
+        if (IsSatelliteMessage(m_ubxFramer.Class(), m_ubxFramer.Id()) && m_bSkyWanted &&
+            m_ubx.Totals().damaged == m_nUbxDamaged) {
+            // A satellite message: the sky is UBX's while they come.
+            if (!m_bUbxSky && !(change & CUbxDecoder::kSky) &&
+                (m_ubx.Sky().satellites != m_sky.Sky().satellites ||
+                 m_ubx.Sky().fixMode != m_sky.Sky().fixMode)) {
+                change |= CUbxDecoder::kSky;  // NMEA's sky was shown: UBX's takes over
+            }
+            m_bUbxSky = true;
+            m_nUbxSkyAt = m_sky.NowMs();
+        }
+        m_nUbxDamaged = m_ubx.Totals().damaged;
+        if (change & CUbxDecoder::kEpoch) {
+            OnUbxEpoch(m_ubx.Fix());
+        }
+        if ((change & CUbxDecoder::kSky) && m_bUbxSky && m_bSkyWanted) {
+            if (!NmeaActive()) {
+                UbxGpsRecords();
+            }
+            m_sink.UpdateSky(m_ubx.Sky());
+        }
+        if (change != CUbxDecoder::kNothing) {
+            m_sink.UpdateUbx(m_ubx, change);
+        }
+    } else {
+        ++m_nUbxBadFrames;
+    }
+    m_bLastChecksumOk = ok;
+    m_bLastUbx = true;
+    m_lastTalker = GnssTalker::kGps;
+    m_sink.AppendUbxFrame(m_ubxFramer.Frame(), ok);
+    m_ubxFramer.Reset();
+}
+
+void CSentencePipeline::UbxGpsRecords() {
+    // The GPS satellites of the UBX sky as the GPS pages' records: the first
+    // twelve in three GSV slots, the used ones in the GSA list.
+    std::vector<const SkySatellite*> gps;
+    for (const SkySatellite& s : m_ubx.Sky().satellites) {
+        if (s.system == GnssSystem::kGps && gps.size() < 12) {
+            gps.push_back(&s);
+        }
+    }
+    const std::uint8_t messages = static_cast<std::uint8_t>((gps.size() + 3) / 4);
+    for (std::size_t k = 0; k < 3; ++k) {
+        GsvInfo& slot = m_gsvInfo[k];
+        slot = GsvInfo{};
+        if (k < messages) {
+            slot.numMessages = messages;
+            slot.messageNumber = static_cast<std::uint8_t>(k + 1);
+            slot.satellitesInView = static_cast<std::uint8_t>(gps.size());
+            for (std::size_t i = 0; i < 4 && 4 * k + i < gps.size(); ++i) {
+                const SkySatellite& s = *gps[4 * k + i];
+                GsvSatellite& out = slot.sat[i];
+                out.prn = static_cast<std::uint8_t>(s.prn);
+                out.elevation = static_cast<std::uint16_t>(s.elevation < 0 ? 0 : s.elevation);
+                out.azimuth = static_cast<std::uint16_t>(s.azimuth < 0 ? 0 : s.azimuth);
+                out.snr = static_cast<std::uint16_t>(s.snr.empty() || s.snr[0].snr < 0 ? 0 : s.snr[0].snr);
+            }
+        }
+        m_sink.SignalUpdateGsv(slot);
+        m_sink.SatelliteUpdateGsv(slot);
+    }
+    std::size_t n = 0;
+    for (std::uint8_t& prn : m_gsaInfo.prn) {
+        prn = 0;
+    }
+    for (const SkySatellite* s : gps) {
+        if (s->used && n < 12) {
+            m_gsaInfo.prn[n++] = static_cast<std::uint8_t>(s->prn);
+        }
+    }
+}
+
+void CSentencePipeline::OnUbxEpoch(const UbxFix& fix) {
+    // The epoch as the GPS records of the Satellite page.
+    RmcInfo rmc = m_rmcInfo;
+    if (fix.hasTime) {
+        const std::int64_t inDay = ((fix.utcMs % 86400000) + 86400000) % 86400000;
+        rmc.hour = static_cast<std::uint8_t>(inDay / 3600000);
+        rmc.minute = static_cast<std::uint8_t>(inDay / 60000 % 60);
+        rmc.second = static_cast<float>(inDay % 60000) / 1000.0f;
+    }
+    if (fix.hasDate) {
+        int year = 0, month = 0, day = 0;
+        CivilFromDays((fix.utcMs - (((fix.utcMs % 86400000) + 86400000) % 86400000)) / 86400000,
+                      year, month, day);
+        rmc.year = static_cast<std::uint16_t>(year % 100);
+        rmc.month = static_cast<std::uint8_t>(month);
+        rmc.day = static_cast<std::uint8_t>(day);
+    }
+    rmc.status = fix.valid ? 'A' : 'V';
+    if (fix.mode >= 2) {
+        rmc.latitude = std::fabs(fix.latitude);
+        rmc.latitudeHemisphere = fix.latitude < 0 ? 'S' : 'N';
+        rmc.longitude = std::fabs(fix.longitude);
+        rmc.longitudeHemisphere = fix.longitude < 0 ? 'W' : 'E';
+    }
+    const bool rmcInCharge = NmeaActive();
+    if (!rmcInCharge) {
+        m_rmcInfo = rmc;
+        m_sink.SatelliteUpdateRmc(m_rmcInfo);
+        m_gsaInfo.fixMode = static_cast<std::uint8_t>(fix.mode);
+        m_gsaInfo.hdop = std::isnan(fix.hdop) ? 0.0f : static_cast<float>(fix.hdop);
+        m_gsaInfo.pdop = std::isnan(fix.pdop) ? 0.0f : static_cast<float>(fix.pdop);
+        m_gsaInfo.vdop = std::isnan(fix.vdop) ? 0.0f : static_cast<float>(fix.vdop);
+        m_sink.SignalUpdateGsa(m_gsaInfo);
+        m_sink.SatelliteUpdateGsa(m_gsaInfo);
+    }
+    if (m_bSkyWanted && m_bUbxSky && m_sky.NowMs() - m_nUbxSkyAt > CSkyTracker::kExpiryMs) {
+        m_bUbxSky = false;  // the UBX satellites stopped: NMEA's sky again
+        if (m_sky.Sky().satellites != m_ubx.Sky().satellites ||
+            m_sky.Sky().fixMode != m_ubx.Sky().fixMode) {
+            m_sink.UpdateSky(m_sky.Sky());
+        }
+    }
+    // The TTFF: an RMC counts while RMC sentences come; without, the epoch does.
+    if (rmcInCharge) {
+        ++m_nUbxEpochsSinceRmc;
+        return;
+    }
+    if (m_bFixed) {
+        return;
+    }
+    m_bTtffCounted = true;
+    m_ttffTime.clear();
+    m_ttffTalkers = kUbxTalkerBit;
+    m_sink.AdvanceTtff();
+    if (fix.valid && fix.latitude != 0.0 && fix.longitude != 0.0) {
+        m_bFixed = true;
+    }
+}
+
 void CSentencePipeline::EndLine() {
+    if (m_bFrameEnded) {
+        EndFrame();
+        return;
+    }
     // The line is handed on where it stands. A message box it shows may let
     // OnGpsData run again: that nested call continues the line in the second
     // buffer (KeepOuterLine), and what it builds is dropped when the outer
@@ -433,10 +634,11 @@ void CSentencePipeline::Dispatch(const Text& line, Kind kind, bool ok) {
                 break;
         }
     }
-    if (m_bSkyWanted && m_sky.TakeChanged()) {
+    if (m_bSkyWanted && m_sky.TakeChanged() && !m_bUbxSky) {
         m_sink.UpdateSky(m_sky.Sky());
     }
     m_bLastChecksumOk = ok;
+    m_bLastUbx = false;
     m_lastTalker = kind.talker;
     HandOn(m_sink, line);
 }
@@ -531,6 +733,8 @@ void CSentencePipeline::DispatchRmc(const Text& line, GnssTalker talker) {
 }
 
 void CSentencePipeline::AdvanceTtffStep(GnssTalker talker) {
+    m_bRmcSeen = true;
+    m_nUbxEpochsSinceRmc = 0;
     if (m_bFixed) {
         return;
     }
@@ -539,6 +743,11 @@ void CSentencePipeline::AdvanceTtffStep(GnssTalker talker) {
     const unsigned bit = 1u << static_cast<unsigned>(talker);
     if (m_bTtffCounted && m_gnssRmc.time == m_ttffTime && (m_ttffTalkers & bit) == 0) {
         m_ttffTalkers |= bit;
+    } else if (m_bTtffCounted && m_ttffTalkers == kUbxTalkerBit) {
+        // The first RMC after UBX epochs counted them: it is of the epoch
+        // last counted, and takes over the count from the next.
+        m_ttffTime = m_gnssRmc.time;
+        m_ttffTalkers = bit;
     } else {
         m_bTtffCounted = true;
         m_ttffTime = m_gnssRmc.time;

@@ -16,6 +16,8 @@
 #include "nmea/GsvInfo.h"
 #include "nmea/ISentenceSink.h"
 #include "nmea/RmcInfo.h"
+#include "ubx/CUbxDecoder.h"
+#include "ubx/CUbxFramer.h"
 
 // The user-interface end of the receive path: takes the bytes waiting in the
 // receive ring, joins them into lines ("$" restarts a line, the line feed ends
@@ -37,6 +39,19 @@
 // - only $GPGSV messages of the L1 C/A signal (no signal ID, 0 or 1) reach
 //   the GSV calls (an empty last field names no signal); the GSV of other
 //   talkers and signals reach only the sky.
+//
+// UBX frames (u-blox's binary protocol) may come between the lines, in any
+// order with them: a B5 62 outside an NMEA line starts a frame, which is
+// taken whole by its length (a "$" or line feed inside it means nothing; a
+// B5 62 inside an NMEA line is part of the line). A frame with a good
+// checksum is decoded (CUbxDecoder) and every frame goes to AppendUbxFrame.
+// What UBX gives reaches the pages as from NMEA:
+// - while UBX satellite messages come (the last within the sky's expiry
+//   time), the sky handed to UpdateSky is theirs;
+// - a navigation epoch (NAV-PVT, else NAV-SOL) becomes the current RmcInfo
+//   and, its DOPs and fix mode, the GsaInfo of the Satellite page; for a
+//   receiver that sends no RMC it counts for the TTFF as an RMC does (once
+//   per epoch, up to the first with a valid fix).
 class CSentencePipeline {
 public:
     // A line that reaches this many characters without a line feed is handed
@@ -94,6 +109,13 @@ public:
         }
     }
 
+    // The UBX decoder: what the frames said (fix, status, version, counts).
+    const CUbxDecoder& Ubx() const { return m_ubx; }
+    // Frames whose checksum failed, and frames cut short as too long.
+    std::uint64_t UbxBadFrames() const { return m_nUbxBadFrames; }
+    // Whether the line or frame last handed on was a UBX frame.
+    bool LastWasUbx() const { return m_bLastUbx; }
+
     // One received byte, as OnGpsData frames it.
     void OnByte(std::uint8_t b) {
         KeepOuterLine();
@@ -133,15 +155,21 @@ public:
     }
 
     // The sky of all constellations, as last handed to UpdateSky.
-    const GnssSky& Sky() const { return m_sky.Sky(); }
+    const GnssSky& Sky() const { return UbxSkyInCharge() ? m_ubx.Sky() : m_sky.Sky(); }
     // Empties the sky (the next line hands the empty sky on); for a reset.
-    void ClearSky() { m_sky.Clear(); }
+    void ClearSky() {
+        m_sky.Clear();
+        m_ubx.ClearSky();
+    }
     // The clock that times satellites out of the sky (for tests and tools).
     void SetSkyClock(CSkyTracker::Clock clock) { m_sky.SetClock(std::move(clock)); }
     // Whether the sink takes the sky (it does unless told otherwise). Without,
     // no sky is built and UpdateSky is never called: a tool that shows only
     // the GPS records saves the work.
-    void SetSkyWanted(bool wanted) { m_bSkyWanted = wanted; }
+    void SetSkyWanted(bool wanted) {
+        m_bSkyWanted = wanted;
+        m_ubx.SetSkyWanted(wanted);
+    }
 
     // The GSA and GSV sentence last decoded, of any talker, as the sky saw it.
     const GnssGsaInfo& GnssGsa() const { return m_gnssGsa; }
@@ -176,6 +204,17 @@ private:
     // Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
     void EndLine();
+    // Hands on the UBX frame the framing completed.
+    void EndFrame();
+    // Gives the B5 that started no frame back to the line being assembled.
+    void AppendToLine(std::uint8_t b);
+    void OnUbxEpoch(const UbxFix& fix);
+    // The GPS records of the Signal and Satellite pages from the UBX sky.
+    void UbxGpsRecords();
+    // RMC sentences come (one within the last two navigation epochs): the
+    // NMEA records and the count are theirs.
+    bool NmeaActive() const { return m_bRmcSeen && m_nUbxEpochsSinceRmc < 2; }
+    bool UbxSkyInCharge() const { return m_bUbxSky; }
     // A call nested in the hand-on of a line (from a message box it shows)
     // continues the line in the second buffer: the line handed on is read in
     // place and must stay as it is until its hand-on returns.
@@ -237,4 +276,16 @@ private:
     std::string m_ttffTime;
     unsigned m_ttffTalkers = 0;
     bool m_bLastChecksumOk = false;
+    // UBX.
+    CUbxFramer m_ubxFramer;
+    CUbxDecoder m_ubx;
+    bool m_bFrameEnded = false;  // EndLine hands on a frame, not a line
+    bool m_bLastUbx = false;
+    bool m_bUbxSky = false;  // the sky handed on is the UBX decoder's
+    std::int64_t m_nUbxSkyAt = 0;  // when a UBX satellite message last came
+    std::uint64_t m_nUbxBadFrames = 0;
+    std::uint64_t m_nUbxDamaged = 0;  // the decoder's count of refused frames, as last seen
+    static constexpr unsigned kUbxTalkerBit = 1u << 7;  // beside the talkers' bits
+    bool m_bRmcSeen = false;       // an RMC came: it counts the TTFF
+    int m_nUbxEpochsSinceRmc = 0;  // navigation epochs since the last RMC
 };

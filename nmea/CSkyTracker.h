@@ -45,6 +45,8 @@ public:
     CSkyTracker();
 
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+    // The clock's milliseconds now.
+    std::int64_t NowMs() const { return m_clock(); }
 
     void OnGsv(GnssTalker talker, const GnssGsvInfo& gsv);
     void OnGsa(GnssTalker talker, const GnssGsaInfo& gsa);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,9 @@
 #include "nmea/GsvInfo.h"
 #include "nmea/IMessageSink.h"
 #include "nmea/RmcInfo.h"
+#include "ubx/CUbxFramer.h"
+
+class CUbxDecoder;
 
 // The consumers of the sentence pipeline, called in this order for a line:
 // the Signal page, then the Satellite page, then the TTFF count, and last the
@@ -31,4 +36,15 @@ public:
     // sink that takes the bytes as they are saves their widening; by default
     // the line goes on to AppendText widened.
     virtual void AppendLine(std::string_view line) { AppendText(WidenBytes(line)); }
+    // A UBX frame the framing completed, every byte of it, in place of a
+    // line: by default its marker line ("# ubx NAV-PVT B5 62 01 07 ...") goes
+    // on to AppendLine. A frame whose checksum fails, or that was cut short as
+    // too long, comes here too, with checksumOk false.
+    virtual void AppendUbxFrame(std::span<const std::uint8_t> frame, bool checksumOk) {
+        AppendLine(UbxMarkerLine(frame, checksumOk));
+    }
+    // A UBX frame with a good checksum was decoded; change holds the
+    // CUbxDecoder::Change bits it set (an epoch's fix, NAV-STATUS, MON-VER,
+    // an acknowledgement). Called after UpdateSky and before AppendUbxFrame.
+    virtual void UpdateUbx(const CUbxDecoder& /*ubx*/, unsigned /*change*/) {}
 };

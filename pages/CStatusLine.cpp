@@ -116,6 +116,19 @@ void CStatusLine::SetDataAge(double seconds, bool gone) {
     }
 }
 
+void CStatusLine::SetRate(double sentencesPerSecond, double framesPerSecond, bool frames) {
+    if (!frames) {
+        SetRate(sentencesPerSecond);
+        return;
+    }
+    Set(m_rate,
+        QStringLiteral("%1 sentences/s, %2 frames/s")
+            .arg(sentencesPerSecond, 0, 'f', 1)
+            .arg(framesPerSecond, 0, 'f', 1),
+        RateNumber(sentencesPerSecond) + QStringLiteral("+") + RateNumber(framesPerSecond) +
+            QStringLiteral("/s"));
+}
+
 void CStatusLine::SetRate(double sentencesPerSecond) {
     Set(m_rate, QStringLiteral("%1 sentences/s").arg(sentencesPerSecond, 0, 'f', 1),
         RateNumber(sentencesPerSecond) + QStringLiteral("/s"));

@@ -37,6 +37,8 @@ public:
     // vanished.
     void SetDataAge(double seconds, bool gone);
     void SetRate(double sentencesPerSecond);
+    // With UBX frames since the start: "22 sentences/s, 9 frames/s".
+    void SetRate(double sentencesPerSecond, double framesPerSecond, bool frames);
     void SetChecksumFailures(long count);
     // The sentences counted since `since` (local time, HH:MM:SS); an empty
     // time hides the field.

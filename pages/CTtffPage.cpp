@@ -102,12 +102,13 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(2);
-    m_table = new QTableWidget(0, 10, left);
+    m_table = new QTableWidget(0, 11, left);
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Run"), QStringLiteral("Start"), QStringLiteral("Reset"),
          QStringLiteral("TTFF s"), QStringLiteral("Receiver s"), QStringLiteral("RMC"),
          QStringLiteral("Used / in view"), QStringLiteral("HDOP"),
-         QStringLiteral("From median m"), QStringLiteral("Result")});
+         QStringLiteral("From median m"), QStringLiteral("Result"),
+         QStringLiteral("Receiver's TTFF s")});
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -304,7 +305,7 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
         const TtffRun& run = runs[static_cast<std::size_t>(r)];
         const double distance =
             DistanceMetres(run.latitude, run.longitude, s.medianLatitude, s.medianLongitude);
-        const QString cells[10] = {
+        const QString cells[11] = {
             QString::number(run.number),
             QDateTime::fromMSecsSinceEpoch(run.startUnixMs).toString(QStringLiteral("HH:mm:ss")),
             QString::fromLatin1(ResetKindName(run.reset)),
@@ -319,8 +320,9 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
             run.reason.empty() ? QString::fromLatin1(RunResultName(run.result))
                                : QStringLiteral("%1: %2").arg(QString::fromLatin1(RunResultName(run.result)),
                                                              QString::fromStdString(run.reason)),
+            Figure(run.reportedSeconds, 2),
         };
-        for (int c = 0; c < 10; ++c) {
+        for (int c = 0; c < 11; ++c) {
             auto* item = m_table->item(r, c);
             if (!item) {
                 item = new QTableWidgetItem;
@@ -342,7 +344,11 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
             .arg(s.failed)
             .arg(s.stopped)
             .arg(Figure(s.minimum, 2), Figure(s.median, 2), Figure(s.mean, 2), Figure(s.p90, 2),
-                 Figure(s.p95, 2), Figure(s.maximum, 2), Figure(s.stdDev, 2)));
+                 Figure(s.p95, 2), Figure(s.maximum, 2), Figure(s.stdDev, 2)) +
+        (std::isnan(s.medianReportedDifference)
+             ? QString()
+             : QStringLiteral(".  Measured minus receiver's TTFF: median %1 s")
+                   .arg(Figure(s.medianReportedDifference, 2))));
     FillCharts(runs);
 }
 

@@ -87,6 +87,7 @@ bool CGpsPort::Open(const std::u16string& portName, int baudRate) {
     m_bRunning = false;
     m_dcbSaved = SerialSettings{};
     m_nBaudRate = baudRate;
+    m_bXonXoff = true;
 
     m_ovRead = m_layer.CreateEvent();
     if (m_ovRead == 0) {
@@ -160,10 +161,25 @@ bool CGpsPort::SetBaudRate(int baudRate) {
         return false;
     }
     m_layer.SetTimeouts(m_hPort, TimeoutsFor(baudRate));
-    if (!m_layer.SetSettings(m_hPort, ReceiverSettings(m_dcbSaved, baudRate))) {
+    SerialSettings settings = ReceiverSettings(m_dcbSaved, baudRate);
+    settings.fOutX = settings.fInX = m_bXonXoff;
+    if (!m_layer.SetSettings(m_hPort, settings)) {
         return false;
     }
     m_nBaudRate = baudRate;  // a Reopen runs at the speed now in use
+    return true;
+}
+
+bool CGpsPort::SetXonXoff(bool on) {
+    if (m_hPort == nullptr || !m_bRunning) {
+        return false;
+    }
+    SerialSettings settings = ReceiverSettings(m_dcbSaved, m_nBaudRate);
+    settings.fOutX = settings.fInX = on;
+    if (!m_layer.SetSettings(m_hPort, settings)) {
+        return false;
+    }
+    m_bXonXoff = on;
     return true;
 }
 

@@ -41,6 +41,12 @@ public:
     // Runs the open connection at another speed, with the write timeouts of
     // that speed; the reader goes on. False when closed or not taken.
     bool SetBaudRate(int baudRate);
+    // XON/XOFF flow control, on at every open: a receiver in a binary
+    // protocol (UBX) sends DC1 and DC3 as data, which the port would take for
+    // flow control and drop. Off keeps every byte. False when closed or not
+    // taken.
+    bool SetXonXoff(bool on);
+    bool XonXoff() const { return m_bXonXoff; }
     int Read(std::uint8_t* buffer, int capacity);  // reader thread only
 
     // Closes the connection (when one is held) and opens the port last opened
@@ -96,5 +102,6 @@ private:
     std::thread m_hThread;
     SerialSettings m_dcbSaved;
     int m_nBaudRate = 0;  // the speed last given to Open
+    bool m_bXonXoff = true;
     std::atomic<std::uint64_t> m_nLostBytes{0};
 };

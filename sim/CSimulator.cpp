@@ -73,6 +73,9 @@ CSimulator::CSimulator(const SimOptions& options)
     format.dualBand = options.dualBand;
     format.gst = options.gst;
     m_formatter.emplace(format);
+    if (options.protocol != SimOptions::Protocol::Nmea) {
+        m_ubxFormatter.emplace(options.dualBand);
+    }
 }
 
 void CSimulator::Note(const char* text) const {
@@ -166,7 +169,17 @@ int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask)
             break;
         }
         if (m_model) {
-            lines = m_formatter->Format(m_model->Step());
+            const SimEpoch epoch = m_model->Step();
+            if (m_options.protocol != SimOptions::Protocol::Ubx) {
+                lines = m_formatter->Format(epoch);
+            } else {
+                lines.clear();
+                m_bStartTexts = false;  // no NMEA at all
+            }
+            if (m_ubxFormatter) {
+                const std::vector<std::string> frames = m_ubxFormatter->Format(epoch);
+                lines.insert(lines.end(), frames.begin(), frames.end());
+            }
             if (m_bStartTexts) {
                 m_bStartTexts = false;
                 std::vector<std::string> texts = m_family.StartupTexts();
@@ -318,6 +331,9 @@ void CSimulator::OnCommandBytes(const std::string& bytes) {
     if (m_model) {
         m_model->Reset(type);
         m_bStartTexts = true;  // the receiver restarts: its texts come again
+        if (m_ubxFormatter) {
+            m_ubxFormatter->OnReset();
+        }
     }
     if (m_options.verbose) {
         std::fprintf(stderr, "quenvar-sim: %s reset%s\n", ResetName(type),

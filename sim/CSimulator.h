@@ -14,6 +14,7 @@
 #include "sim/CReceiverModel.h"
 #include "sim/CReplaySource.h"
 #include "sim/CSentenceFormatter.h"
+#include "sim/CUbxFormatter.h"
 #include "sim/CSimFamily.h"
 #include "sim/CSimPort.h"
 #include "sim/SimOptions.h"
@@ -58,6 +59,7 @@ private:
     CFaultInjector m_faults;
     std::optional<CReceiverModel> m_model;
     std::optional<CSentenceFormatter> m_formatter;
+    std::optional<CUbxFormatter> m_ubxFormatter;  // --protocol ubx or both
     std::optional<CReplaySource> m_replay;
     Clock::time_point m_deadline = Clock::time_point::max();
     long m_nSteps = 0;

@@ -332,6 +332,20 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
                     ok = false;
                 }
             }
+        } else if (name == "--protocol") {
+            ok = take();
+            if (ok) {
+                if (value == "nmea") {
+                    o.protocol = SimOptions::Protocol::Nmea;
+                } else if (value == "ubx") {
+                    o.protocol = SimOptions::Protocol::Ubx;
+                } else if (value == "both") {
+                    o.protocol = SimOptions::Protocol::Both;
+                } else {
+                    error = "--protocol needs nmea, ubx or both, not \"" + value + "\"";
+                    ok = false;
+                }
+            }
         } else if (name == "--baud") {
             unsigned long long v = 0;
             ok = take() && ToUnsigned(value, 4000000ull, v) && CSimPort::SpeedOf(static_cast<int>(v)) != B0;
@@ -363,7 +377,11 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         error = "--replay " + error;
         return false;
     }
-    if (o.dualBand && !HasSignalIds(o.nmea)) {
+    if (o.protocol != SimOptions::Protocol::Nmea && o.family != ReceiverFamily::Ublox) {
+        error = "--protocol ubx and both need --family ublox";
+        return false;
+    }
+    if (o.dualBand && !HasSignalIds(o.nmea) && o.protocol != SimOptions::Protocol::Ubx) {
         error = "--bands L1,L5 needs --nmea 4.10 or 4.11: older GSV sentences carry no band";
         return false;
     }
@@ -438,6 +456,10 @@ Receiver:
                      $PMTK101-104, UBX-CFG-RST after CFG-CFG for factory) and
                      every other family's commands ignored (default: the SiRF
                      receiver without start-up texts)
+  --protocol P       with --family ublox: send nmea (the default), ubx (UBX
+                     frames alone: NAV-STATUS with the receiver's own TTFF after
+                     each reset, NAV-DOP, NAV-PVT, NAV-SAT, and NAV-SIG with
+                     --bands L1,L5, each second) or both
   --ignore-resets    obey no reset command: keep the fix whatever is sent (a
                      receiver whose family the monitor got wrong)
   --baud N           on a pseudo-terminal: send nothing valid (line noise) and

@@ -49,6 +49,9 @@ struct SimOptions {
     std::string linkPath;     // a symbolic link kept pointing at the pseudo-terminal
     // The receiver family; none: the SiRF receiver of old, byte for byte.
     std::optional<ReceiverFamily> family;
+    // What a u-blox receiver sends: NMEA sentences, UBX frames, or both.
+    enum class Protocol { Nmea, Ubx, Both };
+    Protocol protocol = Protocol::Nmea;
     bool ignoreResets = false;  // answer queries but obey no reset
     int baud = 0;  // 0: any speed; else valid output only while the terminal is at it
     bool verbose = false;

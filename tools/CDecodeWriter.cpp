@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "fix/CFixStream.h"
+#include "ubx/UbxFixRecord.h"
 #include "json/JsonText.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/GnssNumbering.h"
@@ -435,6 +436,30 @@ void CDecodeWriter::AppendLine(std::string_view line) {
     }
 }
 
+void CDecodeWriter::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
+    if (m_pFixStream && (change & CUbxDecoder::kEpoch)) {
+        m_pFixStream->OnRecord(ToFixRecord(ubx.Fix()));
+    }
+}
+
+void CDecodeWriter::AppendUbxFrame(std::span<const std::uint8_t> frame, bool checksumOk) {
+    ++m_ubxFrames;
+    if (!checksumOk) {
+        ++m_checksumFailures;
+    }
+    if (m_nTtffAtFix < 0 && m_pPipeline && m_pPipeline->IsFixed()) {
+        m_nTtffAtFix = m_nTtffCount;
+    }
+    if (m_options.raw && Writes()) {
+        // The frame as the raw view shows it: its marker line.
+        const std::string marker = UbxMarkerLine(frame, checksumOk);
+        CJson(m_json, "AppendUbxFrame")
+            .Text("line", std::u16string(marker.begin(), marker.end()))
+            .Bool("checksum", checksumOk)
+            .Done();
+    }
+}
+
 void CDecodeWriter::ShowMessage(const std::u16string& text) {
     ++m_messages;
     if (Writes()) {
@@ -475,6 +500,30 @@ void CDecodeWriter::Finish(std::uint64_t bytes) {
         AppendJsonNumber(out, m_nTtffAtFix);
     } else {
         out += "null";
+    }
+    if (m_ubxFrames > 0 && m_pPipeline) {
+        // The UBX frames: every one, those refused (bad checksum, too long),
+        // those of messages not decoded or with a length their layout refuses,
+        // and the good ones by message.
+        const CUbxDecoder& ubx = m_pPipeline->Ubx();
+        out += ",\"ubx\":{\"frames\":";
+        AppendJsonNumber(out, m_ubxFrames);
+        out += ",\"badFrames\":";
+        AppendJsonNumber(out, m_pPipeline->UbxBadFrames());
+        out += ",\"unknown\":";
+        AppendJsonNumber(out, ubx.Totals().unknown);
+        out += ",\"damaged\":";
+        AppendJsonNumber(out, ubx.Totals().damaged);
+        out += ",\"messages\":{";
+        bool first = true;
+        for (const auto& [name, count] : ubx.MessageCounts()) {
+            out += first ? "\"" : ",\"";
+            first = false;
+            out += name;
+            out += "\":";
+            AppendJsonNumber(out, count);
+        }
+        out += "}}";
     }
     out += "}\n";
     std::fwrite(out.data(), 1, out.size(), m_out);

@@ -41,6 +41,8 @@ public:
     void UpdateSky(const GnssSky& sky) override;
     void AppendText(const std::u16string& line) override;
     void AppendLine(std::string_view line) override;
+    void AppendUbxFrame(std::span<const std::uint8_t> frame, bool checksumOk) override;
+    void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
     void ShowMessage(const std::u16string& text) override;
 
     // The pipeline that calls this writer, to see when the first fix arrives.
@@ -92,6 +94,7 @@ private:
     std::uint64_t m_gsv = 0;
     std::uint64_t m_rmc = 0;
     std::uint64_t m_messages = 0;
+    std::uint64_t m_ubxFrames = 0;  // every frame, good or not
     const CSentencePipeline* m_pPipeline = nullptr;
     CFixStream* m_pFixStream = nullptr;
     CJsonOut m_json;  // the lines, on their way to m_out

@@ -5,6 +5,7 @@
 
 #include "receivers/CReceiverCommands.h"
 #include "receivers/ReceiverDescription.h"
+#include "ubx/CUbxFramer.h"
 
 namespace {
 
@@ -20,9 +21,23 @@ bool Matches(const std::string& line, std::string_view pattern) {
     return true;
 }
 
-// Whether `line` so far can still become "# HH:MM:SS.mmm sent ..." or the
-// log's first line, "# YYYY-MM-DD HH:MM:SS Quenvar ...".
+// Whether `line` so far can still become "# ubx ...".
+bool CouldBeUbxMarker(const std::string& line) {
+    static constexpr std::string_view kStart = "# ubx ";
+    const std::size_t n = std::min(line.size(), kStart.size());
+    return line.compare(0, n, kStart.substr(0, n)) == 0;
+}
+
+// A marker line of a UBX frame holds three characters per byte.
+constexpr std::size_t kMaxUbxMarkerLine = 64 + 3 * CUbxFramer::kMaxFrame;
+
+// Whether `line` so far can still become "# HH:MM:SS.mmm sent ...", the
+// log's first line, "# YYYY-MM-DD HH:MM:SS Quenvar ...", or a UBX frame's
+// "# ubx ...".
 bool CouldBeMarker(const std::string& line) {
+    if (CouldBeUbxMarker(line)) {
+        return line.size() <= kMaxUbxMarkerLine;
+    }
     return Matches(line, "# 00:00:00.000 sent ") || Matches(line, "# 0000-00-00 00:00:00 ");
 }
 
@@ -39,7 +54,8 @@ void CLogMarkerFilter::Feed(const std::uint8_t* data, std::size_t n) {
             m_candidate += c;
             if (c == '\n') {
                 EndCandidate();
-            } else if (!CouldBeMarker(m_candidate) || m_candidate.size() > kMaxMarkerLine) {
+            } else if (!CouldBeMarker(m_candidate) ||
+                       (m_candidate.size() > kMaxMarkerLine && !CouldBeUbxMarker(m_candidate))) {
                 PassCandidate();
             }
             continue;
@@ -77,6 +93,15 @@ void CLogMarkerFilter::Finish() {
 }
 
 void CLogMarkerFilter::EndCandidate() {
+    std::string frame;
+    if (ParseUbxMarkerLine(m_candidate, frame)) {
+        // A received frame as the raw view showed it: its bytes go on.
+        m_candidate.clear();
+        m_bCandidate = false;
+        m_bLineStart = true;
+        m_bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size());
+        return;
+    }
     if (CReceiverCommands::ParseMarkerLine(m_candidate) || ParseLogHeaderLine(m_candidate)) {
         m_marker(m_candidate);
         m_bCandidate = false;

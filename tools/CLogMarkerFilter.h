@@ -13,7 +13,10 @@
 // from the receiver's bytes. A marker line starts a line and reads back with
 // CReceiverCommands::ParseMarkerLine; it is handed on whole, line ending
 // included, and never reaches the receiver's bytes, so the "$" inside it is
-// not framed as a sentence. Every other byte goes on unchanged and in order.
+// not framed as a sentence. The marker line of a received UBX frame,
+//   # ubx NAV-PVT B5 62 01 07 5C 00 ...
+// goes on as the frame's bytes, as they were received. Every other byte goes
+// on unchanged and in order.
 class CLogMarkerFilter {
 public:
     // A line starting with "#" longer than this is no marker.

@@ -1,11 +1,17 @@
 #include "ttff/CFixWatcher.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "fix/Wgs84.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/RmcInfo.h"
 #include "nmea/SentenceDecoders.h"
+#include "receivers/UbxFrame.h"
+#include "ubx/CUbxFramer.h"
+#include "ubx/UbxMessages.h"
+#include "ubx/UbxTime.h"
 
 namespace {
 
@@ -73,7 +79,97 @@ bool ToDegrees(const std::string& value, const std::string& hemisphere, double& 
 
 }  // namespace
 
+CFixWatcher::Line CFixWatcher::ReadUbx(std::u16string_view text) {
+    Line out;
+    std::string ascii(text.size(), '?');
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        ascii[i] = text[i] < 0x80 ? static_cast<char>(text[i]) : '?';
+    }
+    std::string frame;
+    if (!ParseUbxMarkerLine(ascii, frame) || frame.size() < 8) {
+        return out;
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(frame.data()),
+                                              frame.size());
+    const auto ck = UbxChecksum(bytes.subspan(2, bytes.size() - 4));
+    if (ck[0] != bytes[bytes.size() - 2] || ck[1] != bytes.back()) {
+        return out;
+    }
+    const std::uint8_t cls = bytes[2];
+    const std::uint8_t id = bytes[3];
+    const std::span<const std::uint8_t> payload = bytes.subspan(6, bytes.size() - 8);
+    if (cls != ubx::kClassNav) {
+        return out;
+    }
+    // A navigation epoch stands for an RMC while no RMC sentences come.
+    auto epoch = [&](bool valid, double lat, double lon, int numSv) {
+        out.checked = true;
+        out.epoch = true;
+        out.rmc = !m_bRmcSeen || m_nEpochsSinceRmc >= 2;
+        ++m_nEpochsSinceRmc;
+        m_ubxUsed = numSv;
+        if (valid && lat != 0.0 && lon != 0.0) {
+            out.fix = true;
+            out.latitude = lat;
+            out.longitude = lon;
+        } else {
+            out.noFix = true;
+        }
+    };
+    if (id == ubx::kNavPvt) {
+        const std::optional<UbxNavPvt> pvt = DecodeNavPvt(payload);
+        if (!pvt) {
+            return out;
+        }
+        m_bPvtSeen = true;
+        epoch(pvt->FixOk() && pvt->fixType >= 2 && pvt->fixType <= 5, pvt->latitude,
+              pvt->longitude, pvt->numSv);
+        if (pvt->TimeValid()) {
+            out.hasTime = true;
+            const double t = (pvt->hour * 3600 + pvt->minute * 60 + pvt->second) + pvt->nano * 1e-9;
+            out.utcSeconds = t < 0.0 ? t + 86400.0 : t;
+        }
+    } else if (id == ubx::kNavSol && !m_bPvtSeen) {
+        const std::optional<UbxNavSol> sol = DecodeNavSol(payload);
+        if (!sol) {
+            return out;
+        }
+        double lat = 0.0, lon = 0.0, height = 0.0;
+        const bool valid = sol->FixOk() && sol->gpsFix >= 2 && sol->gpsFix <= 5;
+        if (valid) {
+            EcefToGeodetic(Ecef{sol->ecefX, sol->ecefY, sol->ecefZ}, lat, lon, height);
+        }
+        epoch(valid, lat, lon, sol->numSv);
+        if (sol->TowValid()) {
+            // GPS time of day: a run's receiver TTFF is a difference of two.
+            out.hasTime = true;
+            out.utcSeconds = std::fmod(sol->iTow / 1000.0 + sol->fTow * 1e-9, 86400.0);
+        }
+    } else if (id == ubx::kNavDop) {
+        if (const std::optional<UbxNavDop> dop = DecodeNavDop(payload)) {
+            m_ubxHdop = dop->hdop;
+        }
+    } else if (id == ubx::kNavSat || id == ubx::kNavSvInfo) {
+        const std::optional<UbxNavSat> sat =
+            id == ubx::kNavSat ? DecodeNavSat(payload) : DecodeNavSvInfo(payload);
+        if (sat) {
+            m_ubxInView = static_cast<int>(sat->satellites.size());
+        }
+    } else if (id == ubx::kNavStatus) {
+        if (const std::optional<UbxNavStatus> status = DecodeNavStatus(payload)) {
+            out.checked = true;
+            if (status->FixOk() && status->ttffMs > 0) {
+                out.reportedTtff = status->ttffMs / 1000.0;
+            }
+        }
+    }
+    return out;
+}
+
 CFixWatcher::Line CFixWatcher::Read(std::u16string_view text) {
+    if (text.size() > 6 && text.substr(0, 6) == u"# ubx ") {
+        return ReadUbx(text);
+    }
     Line out;
     if (text.size() < 7 || text[0] != u'$' ||
         !CSentencePipeline::VerifyChecksum(std::u16string(text))) {
@@ -88,6 +184,8 @@ CFixWatcher::Line CFixWatcher::Read(std::u16string_view text) {
     const std::string type = f[0].substr(2);
     if (type == "RMC") {
         out.rmc = true;
+        m_bRmcSeen = true;
+        m_nEpochsSinceRmc = 0;
         RmcInfo rmc;
         ParseRmc(std::u16string(text), rmc, nullptr);
         out.hasTime = f.size() > 1 && ToTimeOfDay(f[1], out.utcSeconds);
@@ -131,12 +229,16 @@ CFixWatcher::Line CFixWatcher::Read(std::u16string_view text) {
 }
 
 int CFixWatcher::Used() const {
-    return m_ggaUsed >= 0 ? m_ggaUsed : m_gsaUsed;
+    return m_ggaUsed >= 0 ? m_ggaUsed : m_gsaUsed >= 0 ? m_gsaUsed : m_ubxUsed;
+}
+
+double CFixWatcher::Hdop() const {
+    return std::isnan(m_hdop) ? m_ubxHdop : m_hdop;
 }
 
 int CFixWatcher::InView() const {
     if (m_inView.empty()) {
-        return -1;
+        return m_ubxInView;
     }
     int total = 0;
     for (const auto& [talker, count] : m_inView) {
@@ -150,4 +252,7 @@ void CFixWatcher::Clear() {
     m_gsaUsed = -1;
     m_hdop = kNoValue;
     m_inView.clear();
+    m_ubxUsed = -1;
+    m_ubxHdop = kNoValue;
+    m_ubxInView = -1;
 }

@@ -13,6 +13,13 @@
 //
 // A valid fix is an RMC with status A and a non-zero position, or a GGA with
 // fix quality 1 or more.
+//
+// UBX frames come as their marker lines ("# ubx NAV-PVT B5 62 ..."): a
+// NAV-PVT (NAV-SOL from a receiver without NAV-PVT) is a navigation epoch,
+// with a valid fix when the receiver flags it good and it is 2D or 3D; it
+// stands for an RMC while no RMC sentences come (none yet, or none for two
+// epochs). NAV-DOP, NAV-SAT and NAV-SVINFO give the HDOP and the satellites
+// when no NMEA sentence does; NAV-STATUS gives the receiver's own TTFF.
 // $GPRMC,120000.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A*6C
 // $GPGGA,120000.000,4807.0380,N,01131.0020,E,1,08,1.0,545.4,M,47.6,M,,0000*5E
 class CFixWatcher {
@@ -26,6 +33,8 @@ public:
         double utcSeconds = 0.0;  // seconds since midnight UTC
         double latitude = 0.0;    // of a fix: degrees, negative south
         double longitude = 0.0;   // of a fix: degrees, negative west
+        bool epoch = false;       // a UBX navigation epoch
+        double reportedTtff = kNoValue;  // NAV-STATUS: the receiver's own TTFF, seconds
     };
 
     Line Read(std::u16string_view line);
@@ -33,14 +42,22 @@ public:
     // Of the latest sentences that gave them; -1 or NaN when none did.
     int Used() const;
     int InView() const;
-    double Hdop() const { return m_hdop; }
+    double Hdop() const;
 
     // Forgets the satellites (at a reset).
     void Clear();
 
 private:
+    Line ReadUbx(std::u16string_view text);
+
     int m_ggaUsed = -1;
     int m_gsaUsed = -1;
     double m_hdop = kNoValue;
     std::map<std::string, int> m_inView;  // by talker, from GSV
+    int m_ubxUsed = -1;
+    double m_ubxHdop = kNoValue;
+    int m_ubxInView = -1;
+    bool m_bPvtSeen = false;
+    bool m_bRmcSeen = false;
+    int m_nEpochsSinceRmc = 0;
 };

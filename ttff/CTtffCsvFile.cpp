@@ -50,7 +50,7 @@ CTtffCsvFile::~CTtffCsvFile() {
 const char* CTtffCsvFile::Header() {
     return "port,run,start,reset,result,ttff_s,receiver_ttff_s,rmc_count,used,in_view,hdop,"
            "latitude,longitude,reason,program,host,com_name,device,by_id,family,family_source,"
-           "versions,baud,command,timeout_s,pause_s\n";
+           "versions,baud,command,timeout_s,pause_s,receiver_reported_ttff_s\n";
 }
 
 std::string CTtffCsvFile::UtcText(std::int64_t unixMs) {
@@ -80,7 +80,8 @@ std::string CTtffCsvFile::ReceiverFields(const TtffRun& run) {
            Quoted(r.devicePath) + "," + Quoted(r.byId) + "," + std::string(FamilyName(r.family)) + "," +
            FamilySourceName(r.source) + "," + Quoted(r.VersionText()) + "," +
            (r.baud > 0 ? std::to_string(r.baud) : std::string()) + "," + Quoted(run.command) +
-           "," + Shortest(run.timeoutSeconds) + "," + Shortest(run.pauseSeconds);
+           "," + Shortest(run.timeoutSeconds) + "," + Shortest(run.pauseSeconds) + "," +
+           Number(run.reportedSeconds, 3);
 }
 
 std::string CTtffCsvFile::FileName(std::int64_t unixSeconds, ResetKind reset) {

@@ -35,6 +35,7 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds,
     m_state = State::Waiting;
     m_bSawNoFix = false;
     m_bHasFirstTime = false;
+    m_reported = kNoValue;
     m_lastLineAt = m_start;
     m_nKeptFixes = 0;
     m_bHasKeptTime = false;
@@ -95,6 +96,13 @@ void CTtffMeter::OnLine(std::u16string_view text) {
     if (!line.checked) {
         return;
     }
+    if (!std::isnan(line.reportedTtff) && (m_bSawNoFix || m_state == State::Completing)) {
+        // The receiver's own TTFF, reported once it has its fix since the reset.
+        m_reported = line.reportedTtff;
+        if (m_state == State::Completing) {
+            m_run.reportedSeconds = m_reported;
+        }
+    }
     if (m_state == State::Completing) {
         if (!m_bOwnerCount) {
             if (line.rmc) {
@@ -149,6 +157,7 @@ void CTtffMeter::TryComplete() {
 
 void CTtffMeter::Fixed(const CFixWatcher::Line& line) {
     m_run.result = RunResult::Fixed;
+    m_run.reportedSeconds = m_reported;
     m_fixAt = m_clock();
     m_run.ttffSeconds = m_fixAt - m_start;
     if (line.hasTime && m_bHasFirstTime) {

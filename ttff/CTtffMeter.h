@@ -112,6 +112,7 @@ private:
     bool m_bSawNoFix = false;  // or fell silent: the reset was obeyed
     bool m_bHasFirstTime = false;
     double m_firstTime = 0.0;
+    double m_reported = kNoValue;  // the receiver's own TTFF since the reset
     double m_lastLineAt = 0.0;
     // Fixes reported since the reset while it was not seen obeyed: how many
     // seconds of them (by their time stamps), and when the last came.

@@ -53,7 +53,8 @@ std::string RunJson(const TtffRun& run, const TtffSummary& summary) {
            ",\"hdop\":" + Number(run.hdop, 2) + ",\"latitude\":" +
            Number(run.latitude, 7) + ",\"longitude\":" + Number(run.longitude, 7) +
            ",\"distance_m\":" + Number(distance, 2) + ",\"reason\":" + Text(run.reason) +
-           ReceiverJson(run) + "}";
+           ReceiverJson(run) + ",\"receiver_reported_ttff_s\":" + Number(run.reportedSeconds) +
+           "}";
 }
 
 }  // namespace
@@ -68,7 +69,8 @@ std::string TtffSummaryJson(const TtffSummary& s) {
            Number(s.stdDev) + ",\"median_receiver_ttff_s\":" + Number(s.medianReceiverSeconds) +
            ",\"median_latitude\":" + Number(s.medianLatitude, 7) +
            ",\"median_longitude\":" + Number(s.medianLongitude, 7) +
-           ",\"percentile_rule\":\"linear between the nearest ranks, h = (n-1)p/100\"}";
+           ",\"percentile_rule\":\"linear between the nearest ranks, h = (n-1)p/100\"" +
+           ",\"median_reported_difference_s\":" + Number(s.medianReportedDifference) + "}";
 }
 
 std::string TtffCampaignJson(const TtffCampaignRecord& c) {

@@ -50,6 +50,9 @@ struct TtffRun {
     std::string command;
     double timeoutSeconds = kNoValue;
     double pauseSeconds = kNoValue;
+    // The receiver's own TTFF, seconds, as it reports it (u-blox NAV-STATUS),
+    // where it does.
+    double reportedSeconds = kNoValue;
 
     bool HasFix() const { return result == RunResult::Fixed; }
 };

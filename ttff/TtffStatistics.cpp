@@ -30,6 +30,7 @@ TtffSummary Summarise(const std::vector<TtffRun>& runs) {
     TtffSummary s;
     std::vector<double> ttff;
     std::vector<double> receiver;
+    std::vector<double> reported;
     std::vector<double> lat;
     std::vector<double> lon;
     for (const TtffRun& run : runs) {
@@ -40,6 +41,9 @@ TtffSummary Summarise(const std::vector<TtffRun>& runs) {
                 ttff.push_back(run.ttffSeconds);
                 if (!std::isnan(run.receiverSeconds)) {
                     receiver.push_back(run.receiverSeconds);
+                }
+                if (!std::isnan(run.reportedSeconds) && !std::isnan(run.ttffSeconds)) {
+                    reported.push_back(run.ttffSeconds - run.reportedSeconds);
                 }
                 if (!std::isnan(run.latitude) && !std::isnan(run.longitude)) {
                     lat.push_back(run.latitude);
@@ -74,6 +78,7 @@ TtffSummary Summarise(const std::vector<TtffRun>& runs) {
     }
     s.stdDev = ttff.size() > 1 ? std::sqrt(squares / (n - 1.0)) : 0.0;
     s.medianReceiverSeconds = Percentile(Sorted(std::move(receiver)), 50.0);
+    s.medianReportedDifference = Percentile(Sorted(std::move(reported)), 50.0);
     s.medianLatitude = Percentile(Sorted(std::move(lat)), 50.0);
     s.medianLongitude = Percentile(Sorted(std::move(lon)), 50.0);
     return s;

@@ -29,6 +29,9 @@ struct TtffSummary {
     // The median of the fixes' latitudes and of their longitudes.
     double medianLatitude = kNoValue;
     double medianLongitude = kNoValue;
+    // The median, over the fixed runs whose receiver reported its own TTFF,
+    // of the measured TTFF minus the receiver's.
+    double medianReportedDifference = kNoValue;
 };
 
 TtffSummary Summarise(const std::vector<TtffRun>& runs);

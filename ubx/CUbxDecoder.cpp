@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fix/Wgs84.h"
 #include "nmea/GnssNumbering.h"
 #include "ubx/UbxTime.h"
 
@@ -27,27 +28,6 @@ constexpr SignalRow kSignals[] = {
     {6, 0, "L1"},  {6, 2, "L2"},                                                   // GLONASS L1 OF, L2 OF
     {7, 0, "L5"},                                                                  // NavIC L5 A
 };
-
-// WGS-84 geodetic latitude, longitude (degrees) and height above the
-// ellipsoid of an ECEF position (metres), by iterating on the latitude.
-void EcefToGeodetic(double x, double y, double z, double& lat, double& lon, double& height) {
-    constexpr double a = 6378137.0;
-    constexpr double f = 1.0 / 298.257223563;
-    constexpr double e2 = f * (2.0 - f);
-    constexpr double kDegrees = 180.0 / 3.14159265358979323846;
-    const double p = std::hypot(x, y);
-    lon = std::atan2(y, x) * kDegrees;
-    double phi = std::atan2(z, p * (1.0 - e2));
-    double h = 0.0;
-    for (int i = 0; i < 8; ++i) {
-        const double s = std::sin(phi);
-        const double n = a / std::sqrt(1.0 - e2 * s * s);
-        h = p / std::cos(phi) - n;
-        phi = std::atan2(z, p * (1.0 - e2 * n / (n + h)));
-    }
-    lat = phi * kDegrees;
-    height = h;
-}
 
 // 2D, 3D, GNSS with dead reckoning, and time only (a timing receiver on
 // its surveyed position).
@@ -151,11 +131,19 @@ unsigned CUbxDecoder::OnFrame(std::uint8_t messageClass, std::uint8_t id,
         }
         case ubx::kClassNav << 8 | ubx::kNavSat:
         case ubx::kClassNav << 8 | ubx::kNavSvInfo: {
+            if (!m_bSkyWanted) {
+                const std::size_t count = payload.size() >= 8 ? payload[id == ubx::kNavSat ? 5 : 4] : 0;
+                return payload.size() >= 8 && payload.size() == 8 + 12 * count ? kNothing : damaged();
+            }
             std::optional<UbxNavSat> sat =
                 id == ubx::kNavSat ? DecodeNavSat(payload) : DecodeNavSvInfo(payload);
             return sat ? OnSatellites(std::move(*sat)) : damaged();
         }
         case ubx::kClassNav << 8 | ubx::kNavSig: {
+            if (!m_bSkyWanted) {
+                const std::size_t count = payload.size() >= 8 ? payload[5] : 0;
+                return payload.size() >= 8 && payload.size() == 8 + 16 * count ? kNothing : damaged();
+            }
             std::optional<UbxNavSig> sig = DecodeNavSig(payload);
             return sig ? OnSignals(std::move(*sig)) : damaged();
         }
@@ -201,12 +189,15 @@ unsigned CUbxDecoder::OnNavPvt(const UbxNavPvt& pvt) {
         fix.longitude = pvt.longitude;
         fix.altitudeHae = pvt.heightM;
         fix.altitudeMsl = pvt.mslM;
+        fix.speed = pvt.groundSpeed;
+        fix.course = pvt.heading;
+        fix.horizontalAccuracy = pvt.hAccM;
+        fix.verticalAccuracy = pvt.vAccM;
     }
     fix.used = pvt.numSv;
     fix.pdop = pvt.pdop;
     m_fix = fix;
-    FinishFix();
-    return kEpoch | kSky;
+    return kEpoch | (FinishFix() ? kSky : kNothing);
 }
 
 unsigned CUbxDecoder::OnNavSol(const UbxNavSol& sol) {
@@ -232,7 +223,7 @@ unsigned CUbxDecoder::OnNavSol(const UbxNavSol& sol) {
     fix.valid = sol.FixOk() && IsFixType(sol.gpsFix);
     fix.mode = ModeOf(sol.gpsFix);
     if (fix.mode >= 2) {
-        EcefToGeodetic(sol.ecefX, sol.ecefY, sol.ecefZ, fix.latitude, fix.longitude,
+        EcefToGeodetic(Ecef{sol.ecefX, sol.ecefY, sol.ecefZ}, fix.latitude, fix.longitude,
                        fix.altitudeHae);
         if (m_posLlh && m_posLlh->iTow == sol.iTow) {
             fix.altitudeMsl = m_posLlh->mslM;
@@ -241,20 +232,21 @@ unsigned CUbxDecoder::OnNavSol(const UbxNavSol& sol) {
     fix.used = sol.numSv;
     fix.pdop = sol.pdop;
     m_fix = fix;
-    FinishFix();
-    return kEpoch | kSky;
+    return kEpoch | (FinishFix() ? kSky : kNothing);
 }
 
-void CUbxDecoder::FinishFix() {
+bool CUbxDecoder::FinishFix() {
     if (m_dop) {
         m_fix.hdop = m_dop->hdop;
         m_fix.vdop = m_dop->vdop;
         m_fix.pdop = m_dop->pdop;
     }
-    if (m_fix.hasTime) {
+    if (m_fix.hasTime && m_bSkyWanted) {
         m_sky.time = NmeaTimeOfDay(m_fix.utcMs);
     }
+    const bool changed = m_sky.fixMode != m_fix.mode;
     m_sky.fixMode = m_fix.mode;
+    return changed;
 }
 
 unsigned CUbxDecoder::OnSatellites(UbxNavSat sat) {
@@ -267,14 +259,12 @@ unsigned CUbxDecoder::OnSatellites(UbxNavSat sat) {
     if (signalsDue) {
         return kNothing;
     }
-    BuildSky();
-    return kSky;
+    return BuildSky() ? kSky : kNothing;
 }
 
 unsigned CUbxDecoder::OnSignals(UbxNavSig sig) {
     m_sig = std::move(sig);
-    BuildSky();
-    return kSky;
+    return BuildSky() ? kSky : kNothing;
 }
 
 void CUbxDecoder::ClearSky() {
@@ -283,7 +273,7 @@ void CUbxDecoder::ClearSky() {
     m_sky = GnssSky{};
 }
 
-void CUbxDecoder::BuildSky() {
+bool CUbxDecoder::BuildSky() {
     // The signals count for the satellites when they are of the same epoch
     // as the satellites, or when only signals come.
     const UbxNavSig* sig = nullptr;
@@ -322,7 +312,7 @@ void CUbxDecoder::BuildSky() {
         // A satellite's signals replace its one C/N0, each band once (the
         // strongest of its signals there).
         std::vector<bool> replaced(satellites.size(), false);
-        for (const UbxSignal& u : sig->signals) {
+        for (const UbxSignal& u : sig->signalList) {
             const std::optional<GnssSystem> system = SystemOfGnssId(u.gnssId);
             if (!system) {
                 continue;
@@ -363,5 +353,9 @@ void CUbxDecoder::BuildSky() {
               [](const SkySatellite& a, const SkySatellite& b) {
                   return a.system != b.system ? a.system < b.system : a.prn < b.prn;
               });
+    if (satellites == m_sky.satellites) {
+        return false;
+    }
     m_sky.satellites = std::move(satellites);
+    return true;
 }

@@ -28,7 +28,7 @@ public:
     // What a frame changed, as bits.
     enum Change : unsigned {
         kNothing = 0,
-        kSky = 1,      // Sky() changed
+        kSky = 1,      // Sky() changed: its satellites or its fix mode
         kEpoch = 2,    // a navigation epoch: Fix() is its fix
         kStatus = 4,   // a NAV-STATUS: Status()
         kVersion = 8,  // a MON-VER: Version()
@@ -59,19 +59,24 @@ public:
 
     // Empties the sky (a reset): the next satellite message fills it again.
     void ClearSky();
+    // Whether the sky is wanted (it is unless told otherwise): without, the
+    // satellite messages are only checked against their layouts and counted.
+    void SetSkyWanted(bool wanted) { m_bSkyWanted = wanted; }
 
 private:
     unsigned OnNavPvt(const UbxNavPvt& pvt);
     unsigned OnNavSol(const UbxNavSol& sol);
     unsigned OnSatellites(UbxNavSat sat);
     unsigned OnSignals(UbxNavSig sig);
-    void FinishFix();
-    void BuildSky();
+    // Each true when the sky's satellites or fix mode changed.
+    bool FinishFix();
+    bool BuildSky();
     void Count(std::uint8_t messageClass, std::uint8_t id);
 
     GnssSky m_sky;
     UbxFix m_fix;
     bool m_bPvtSeen = false;
+    bool m_bSkyWanted = true;
     std::optional<UbxNavDop> m_dop;
     std::optional<UbxNavPosLlh> m_posLlh;
     std::optional<UbxNavTimeUtc> m_timeUtc;

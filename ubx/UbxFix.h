@@ -27,6 +27,10 @@ struct UbxFix {
     double longitude = kUnknown;  // degrees, negative west
     double altitudeMsl = kUnknown;  // metres above mean sea level
     double altitudeHae = kUnknown;  // metres above the ellipsoid
+    double speed = kUnknown;        // over ground, m/s (NAV-PVT)
+    double course = kUnknown;       // of motion, degrees (NAV-PVT)
+    double horizontalAccuracy = kUnknown;  // the receiver's estimates, metres (NAV-PVT)
+    double verticalAccuracy = kUnknown;
     int used = -1;                  // satellites used; -1 unknown
     double hdop = kUnknown;
     double pdop = kUnknown;

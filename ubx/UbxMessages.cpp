@@ -153,6 +153,10 @@ std::optional<UbxNavPvt> DecodeNavPvt(Payload p) {
     r.latitude = I4(p, 28) * 1e-7;
     r.heightM = I4(p, 32) * 1e-3;
     r.mslM = I4(p, 36) * 1e-3;
+    r.hAccM = U4(p, 40) * 1e-3;
+    r.vAccM = U4(p, 44) * 1e-3;
+    r.groundSpeed = I4(p, 60) * 1e-3;
+    r.heading = I4(p, 64) * 1e-5;
     r.pdop = U2(p, 76) * 0.01;
     return r;
 }
@@ -297,7 +301,7 @@ std::optional<UbxNavSig> DecodeNavSig(Payload p) {
     }
     UbxNavSig r;
     r.iTow = U4(p, 0);
-    r.signals.reserve(count);
+    r.signalList.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 8 + 16 * i;
         UbxSignal s;
@@ -306,7 +310,7 @@ std::optional<UbxNavSig> DecodeNavSig(Payload p) {
         s.sigId = p[at + 2];
         s.cno = p[at + 6];
         s.used = (U2(p, at + 10) & 0x38) != 0;  // pseudorange, carrier, Doppler used
-        r.signals.push_back(s);
+        r.signalList.push_back(s);
     }
     return r;
 }

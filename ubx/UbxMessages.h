@@ -52,6 +52,10 @@ struct UbxNavPvt {
     double latitude = 0.0;
     double heightM = 0.0;  // above the ellipsoid
     double mslM = 0.0;     // above mean sea level
+    double hAccM = 0.0;    // the receiver's horizontal and vertical accuracy estimates
+    double vAccM = 0.0;
+    double groundSpeed = 0.0;  // m/s
+    double heading = 0.0;      // of motion, degrees
     double pdop = 0.0;
 
     bool DateValid() const { return (valid & 0x01) != 0; }
@@ -157,7 +161,7 @@ struct UbxSignal {
 // NAV-SIG (0x01 0x43, 8 + 16 per signal).
 struct UbxNavSig {
     std::uint32_t iTow = 0;
-    std::vector<UbxSignal> signals;
+    std::vector<UbxSignal> signalList;
     bool operator==(const UbxNavSig&) const = default;
 };
 std::optional<UbxNavSig> DecodeNavSig(std::span<const std::uint8_t> payload);

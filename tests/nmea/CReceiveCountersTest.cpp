@@ -95,3 +95,32 @@ TEST(ReceiveCounters, ARestartCountsFromZeroAndTheLostBytesFromThen) {
 }
 
 }  // namespace
+
+namespace {
+
+// UBX frames have a rate of their own; a frame that fails its checksum is a
+// checksum failure as a line's is; a good frame is data as a sentence is.
+TEST(ReceiveCounters, FramesAreCountedBesideTheSentences) {
+    CReceiveCounters c;
+    c.Restart(100.0, 0);
+    for (int s = 0; s < 10; ++s) {
+        const double t = 100.0 + s;
+        for (int i = 0; i < 22; ++i) {
+            c.OnLine(true, t + 0.001 * i);
+        }
+        for (int i = 0; i < 9; ++i) {
+            c.OnFrame(true, t + 0.05 + 0.001 * i);
+        }
+    }
+    c.OnFrame(false, 109.5);
+    c.OnLine(false, 109.6);
+    EXPECT_DOUBLE_EQ(c.Rate(109.9), 22.0);
+    EXPECT_DOUBLE_EQ(c.FrameRate(109.9), 9.0);
+    EXPECT_EQ(c.Sentences(), 220);
+    EXPECT_EQ(c.Frames(), 90);
+    EXPECT_EQ(c.ChecksumFailures(), 2);
+    c.OnFrame(true, 111.0);
+    EXPECT_DOUBLE_EQ(c.LastSentenceAt(), 111.0);
+}
+
+}  // namespace

@@ -66,6 +66,7 @@ check "$sim --start " cold factory hot warm
 check "$quenvar --receiver u" ublox
 check "$quenvar --receiver " auto mtk sirf ublox
 check "$sim --family m" mtk
+check "$sim --protocol " both nmea ubx
 check "$sim --nmea 4.1" 4.10 4.11
 check "$sim --replay $tmp/logs/a" "$tmp/logs/a.log"
 check "$sim --output $tmp/logs/b" "$tmp/logs/b.nmea"

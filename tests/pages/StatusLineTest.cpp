@@ -42,6 +42,10 @@ TEST(StatusLineTest, FieldsShowWhatTheSettersGive) {
     EXPECT_EQ(line.PortText(), "COM3 closed");
     line.SetRate(5.04);
     EXPECT_EQ(line.RateText(), "5.0 sentences/s");
+    line.SetRate(22.0, 9.0, true);  // a receiver that sends UBX frames too
+    EXPECT_EQ(line.RateText(), "22.0 sentences/s, 9.0 frames/s");
+    line.SetRate(5.04, 0.0, false);
+    EXPECT_EQ(line.RateText(), "5.0 sentences/s");
     line.SetChecksumFailures(12);
     EXPECT_EQ(line.ChecksumText(), "12 checksum failures");
     line.SetTtff("Fixed after 38.2 s (40 RMC)");

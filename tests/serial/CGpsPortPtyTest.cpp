@@ -156,6 +156,35 @@ TEST_F(GpsPortPty, ARecordedLogArrivesInTheRingInOrderAcrossManyWakeUps) {
     ASSERT_TRUE(port.Close());
 }
 
+// A receiver in a binary protocol sends DC1 and DC3 as data: with XON/XOFF
+// off they arrive, every byte of them; at a new speed it stays off, and the
+// next open has it on again.
+TEST_F(GpsPortPty, WithXonXoffOffEveryByteValueArrives) {
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    EXPECT_TRUE(port.XonXoff());
+    ASSERT_TRUE(port.SetXonXoff(false));
+    EXPECT_EQ(pty.SlaveTermios().c_iflag & (IXON | IXOFF), 0u);
+    ASSERT_TRUE(port.SetBaudRate(38400));
+    EXPECT_EQ(pty.SlaveTermios().c_iflag & (IXON | IXOFF), 0u);
+    std::vector<std::uint8_t> sent;
+    for (int b = 0; b < 256; ++b) {
+        sent.push_back(static_cast<std::uint8_t>(b));
+    }
+    sent.insert(sent.end(), {0x13, 0x13, 0x11, 0x13});
+    ASSERT_TRUE(pty.WriteMaster(sent.data(), sent.size()));
+    std::vector<std::uint8_t> received;
+    ASSERT_TRUE(WaitFor([&] {
+        DrainInto(port.m_ring, received);
+        return received.size() >= sent.size();
+    })) << "got " << received.size() << " of " << sent.size();
+    EXPECT_EQ(received, sent);
+    ASSERT_TRUE(port.Close());
+    ASSERT_TRUE(port.Open(u"COM7", 9600));
+    EXPECT_TRUE(port.XonXoff());
+    EXPECT_EQ(pty.SlaveTermios().c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+    ASSERT_TRUE(port.Close());
+}
+
 TEST_F(GpsPortPty, AWindowSlowerThanTheReceiverLosesNothing) {
     // The receiver sends far more than the ring holds while the window takes
     // bytes out only now and then: the reader waits for room, the tty holds

@@ -174,3 +174,100 @@ TEST(QuenvarDecodeSkyTest, RawRecordsNameTheConstellation) {
 }
 
 }  // namespace
+
+namespace {
+
+// The text of a JSON string that starts at `at` (after its quote).
+std::string JsonText(const std::string& json, std::size_t at) {
+    std::string text;
+    for (std::size_t i = at; i < json.size() && json[i] != '"'; ++i) {
+        if (json[i] != '\\') {
+            text += json[i];
+            continue;
+        }
+        const char e = json[++i];
+        if (e == 'u') {
+            text += static_cast<char>(std::stoi(json.substr(i + 1, 4), nullptr, 16));
+            i += 4;
+        } else {
+            text += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e;
+        }
+    }
+    return text;
+}
+
+// What the raw view shows of a log, and so what its log file holds: every
+// line and every UBX frame's marker line, in order.
+std::string RawViewText(const std::string& raw) {
+    std::istringstream lines(raw);
+    std::string line;
+    std::string text;
+    while (std::getline(lines, line)) {
+        for (const std::string call : {"{\"call\":\"AppendText\",\"line\":\"",
+                                       "{\"call\":\"AppendUbxFrame\",\"line\":\""}) {
+            if (line.rfind(call, 0) == 0) {
+                text += JsonText(line, call.size());
+            }
+        }
+    }
+    return text;
+}
+
+TEST(QuenvarDecodeTest, UbxLogsDecodeAlikeFromTheCaptureAndFromTheMonitorsLog) {
+    for (const std::string& name : UbxLogNames()) {
+        const std::filesystem::path log = kTestData / "ubx" / name;
+        ASSERT_TRUE(std::filesystem::exists(log)) << log << " is missing";
+        const CommandOutput capture = RunCommand(kDecode + " --raw " + Quote(log));
+        ASSERT_EQ(capture.status, 0) << name;
+        EXPECT_NE(capture.out.find("{\"call\":\"AppendUbxFrame\",\"line\":\"# ubx NAV-"),
+                  std::string::npos)
+            << name;
+        for (const char* chunk : {"1", "7", "333"}) {
+            EXPECT_EQ(RunCommand(kDecode + " --raw --chunk " + chunk + " " + Quote(log)).out,
+                      capture.out)
+                << name << " chunk " << chunk;
+        }
+        // The log the monitor writes holds each frame as its marker line: it
+        // reads back to the same calls, frame by frame.
+        const std::string text = RawViewText(capture.out);
+        EXPECT_EQ(text.find('\xB5'), std::string::npos) << name << ": binary left in the log";
+        const std::filesystem::path written =
+            std::filesystem::temp_directory_path() / ("quenvar-i24-" + name + ".txt");
+        std::ofstream(written, std::ios::binary) << text;
+        EXPECT_EQ(RunCommand(kDecode + " --raw " + Quote(written)).out, capture.out) << name;
+        // The same counts, of a file of another size.
+        const std::string fromLog = RunCommand(kDecode + " --summary " + Quote(written)).out;
+        const std::string fromCapture = RunCommand(kDecode + " --summary " + Quote(log)).out;
+        EXPECT_EQ(fromLog.substr(fromLog.find("\"lines\"")),
+                  fromCapture.substr(fromCapture.find("\"lines\"")))
+            << name;
+        std::filesystem::remove(written);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QuenvarDecodeTest, FixGivesOneLinePerUbxNavigationEpoch) {
+    // ZED-F9P: 29 NAV-PVT; gpsd's first TPV: -45.877528600 170.500130600,
+    // altMSL 27.4430, altHAE 29.2340, 2019-04-22T21:19:20.000Z.
+    const CommandOutput r =
+        RunCommand(kDecode + " --fix " + Quote(kTestData / "ubx" / "ublox-zed-f9p-hp.log"));
+    ASSERT_EQ(r.status, 0);
+    std::istringstream lines(r.out);
+    std::string line;
+    std::vector<std::string> fixes;
+    while (std::getline(lines, line)) {
+        fixes.push_back(line);
+    }
+    ASSERT_EQ(fixes.size(), 29u);
+    for (const char* part : {"\"time\":\"21:19:20.000\"", "\"date\":\"2019-04-22\"", "\"mode\":\"3d\"",
+                             "\"lat\":-45.877528600", "\"lon\":170.500130600", "\"alt\":27.443",
+                             "\"alt_hae\":29.234", "\"used\":16", "\"source\":\"UBX\"",
+                             "\"messages\":[\"NAV-PVT\"]"}) {
+        EXPECT_NE(fixes[0].find(part), std::string::npos) << part << " in " << fixes[0];
+    }
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ constexpr double kSlack = 0.05;       // wall seconds
 constexpr double kSlackLate = 0.15;   // wall seconds
 
 // The CSV's columns: those of old and what was tested.
-constexpr std::size_t kCsvColumns = 26;
+constexpr std::size_t kCsvColumns = 27;
 
 std::vector<std::vector<std::string>> CsvRows(const std::string& path) {
     std::vector<std::vector<std::string>> rows = ParseCsv(ReadFile(path));

@@ -39,6 +39,7 @@ std::vector<TtffRun> SampleRuns() {
     fixed.command = "$PMTK103*30";
     fixed.timeoutSeconds = 300.0;
     fixed.pauseSeconds = 10.0;
+    fixed.reportedSeconds = 36.5;  // the receiver's own count
     TtffRun second = fixed;
     second.number = 2;
     second.ttffSeconds = 40.0;
@@ -74,20 +75,20 @@ TEST(TtffCsvFileTest, RunsReadBackFieldByFieldAndNoFileIsReplaced) {
         "receiver_ttff_s",     "rmc_count", "used",         "in_view",  "hdop",
         "latitude", "longitude", "reason",  "program",       "host",     "com_name",
         "device",  "by_id",    "family",   "family_source", "versions", "baud",
-        "command", "timeout_s", "pause_s"};
+        "command", "timeout_s", "pause_s", "receiver_reported_ttff_s"};
     EXPECT_EQ(rows[0], header);
     const std::vector<std::string> fixed = {
         "COM3", "1", "2024-06-01T12:00:00.250Z", "Cold", "fixed", "38.204", "38.000", "40", "7",
         "11", "1.30", "-37.3874583", "121.9723600", "", "Quenvar 0.1.0", "bench-2", "COM3",
         "/dev/ttyUSB0", "usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0",
         "MediaTek", "detected", "AXN_2.10_3.0,MT3339; build \"7\"", "9600", "$PMTK103*30", "300",
-        "10"};
+        "10", "36.500"};
     EXPECT_EQ(rows[1], fixed);
     // Nothing known of the receiver: empty fields, the family SiRF assumed.
     const std::vector<std::string> failed = {
         "COM3", "3", "2024-06-01T12:01:40.000Z", "Cold", "failed", "", "", "12", "", "", "", "",
         "", "device gone, \"unplugged\"", "", "", "", "", "", "SiRF", "assumed", "", "", "", "",
-        ""};
+        "", ""};
     EXPECT_EQ(rows[3], failed);
 
     // A second campaign started in the same second gets a file of its own.
@@ -126,7 +127,10 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
         "print(d['combined']['runs'], d['combined']['fixed'])\n"
         "print('|'.join(str(r[0][k]) for k in ('program','host','com_name','device','by_id',"
         "'family','family_source','baud','command','timeout_s','pause_s')))\n"
-        "print(r[0]['versions'], r[2]['versions'], r[2]['baud'], r[2]['timeout_s'])\n";
+        "print(r[0]['versions'], r[2]['versions'], r[2]['baud'], r[2]['timeout_s'])\n"
+        "print(r[0]['receiver_reported_ttff_s'], r[2]['receiver_reported_ttff_s'], "
+        "round(s['median_reported_difference_s'],3))\n";
+
     const std::string scriptPath = folder + "/read.py";
     ASSERT_TRUE(WriteNewFile(scriptPath, script, error)) << error;
     int status = 0;
@@ -154,6 +158,9 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
               "9600|$PMTK103*30|300|10");
     std::getline(lines, line);
     EXPECT_EQ(line, "['AXN_2.10_3.0,MT3339', 'build \"7\"'] [] None None");
+    // The receiver said 36.5 s for both fixes, measured 38.204 and 40.0.
+    std::getline(lines, line);
+    EXPECT_EQ(line, "36.5 None 2.602");
 }
 
 // A receiver's overflowed values (1e999) and bytes that are not UTF-8 (a
@@ -176,7 +183,7 @@ TEST(TtffJsonTest, OverflowedValuesAndLatin1BytesStayStrictJson) {
     EXPECT_NE(json.find("\"port\":\"/dev/gps-caf\\u00e9\""), std::string::npos) << json;
 
     const auto fields = ParseCsv(CTtffCsvFile::Line(record.port, run)).at(0);
-    ASSERT_EQ(fields.size(), 26u);
+    ASSERT_EQ(fields.size(), 27u);
     EXPECT_EQ(fields[10], "");  // hdop
     EXPECT_EQ(fields[11], "");  // latitude
     EXPECT_EQ(std::strtod(fields[12].c_str(), nullptr), 1e130);

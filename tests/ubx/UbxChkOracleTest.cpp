@@ -132,7 +132,7 @@ std::int64_t ParseIso(const std::string& t) {
 struct Decoded {
     std::vector<UbxFix> epochs;
     // The sky at the end of each epoch's satellite messages, by the time of
-    // the epoch it followed.
+    // the epoch.
     std::map<std::string, GnssSky> skies;
     int comments = 0;
     bool timeUtc = false;
@@ -141,23 +141,27 @@ struct Decoded {
 
 Decoded Decode(const fs::path& log) {
     Decoded d;
-    CUbxDecoder decoder;
     std::optional<std::int64_t> epochTime;
-    FeedUbxLog(log, d.comments, [&](std::uint8_t cls, std::uint8_t id,
-                                    std::span<const std::uint8_t> payload) {
-        const unsigned change = decoder.OnFrame(cls, id, payload);
-        if (cls == 0x01 && id == 0x21) {
-            d.timeUtc = true;
-        }
-        if (change & CUbxDecoder::kEpoch) {
-            d.epochs.push_back(decoder.Fix());
-            epochTime = decoder.Fix().hasTime ? std::optional(decoder.Fix().utcMs) : std::nullopt;
-        }
-        if ((change & CUbxDecoder::kSky) && !(change & CUbxDecoder::kEpoch) && epochTime) {
-            d.skies[IsoTime(*epochTime)] = decoder.Sky();
-        }
-    });
-    d.counts = decoder.Totals();
+    std::uint64_t badFrames = 0;
+    d.counts = CUbxLogFeed::Feed(
+        log, d.comments,
+        [&](const CUbxDecoder& decoder, unsigned change) {
+            if (change & CUbxDecoder::kEpoch) {
+                d.epochs.push_back(decoder.Fix());
+                epochTime =
+                    decoder.Fix().hasTime ? std::optional(decoder.Fix().utcMs) : std::nullopt;
+            }
+            // The sky of an epoch: as it stands after its satellite messages
+            // (a sky they leave as it was is handed on no more).
+            if ((change & (CUbxDecoder::kSky | CUbxDecoder::kEpoch)) && epochTime) {
+                d.skies[IsoTime(*epochTime)] = decoder.Sky();
+            }
+            for (const auto& [name, count] : decoder.MessageCounts()) {
+                d.timeUtc = d.timeUtc || name == "NAV-TIMEUTC";
+            }
+        },
+        &badFrames);
+    EXPECT_EQ(badFrames, 0u) << log << ": frames with a bad checksum";
     return d;
 }
 

@@ -103,11 +103,22 @@ TEST(UbxMessages, LengthsThatDoNotFitTheLayoutAreRefused) {
         {"NAV-TIMEUTC 21", ubx::kNavTimeUtc, 21}, {"NAV-SAT 7", ubx::kNavSat, 7},
         {"NAV-SIG 7", ubx::kNavSig, 7},          {"NAV-SVINFO 7", ubx::kNavSvInfo, 7},
     };
-    for (const Case& c : cases) {
+    for (const bool sky : {true, false}) {  // a tool without the sky checks them as well
+        for (const Case& c : cases) {
+            CUbxDecoder d;
+            d.SetSkyWanted(sky);
+            EXPECT_EQ(Feed(d, ubx::kClassNav, c.id, Payload(c.length)), CUbxDecoder::kNothing)
+                << c.what;
+            EXPECT_EQ(d.Totals().damaged, 1u) << c.what << (sky ? "" : " without the sky");
+            EXPECT_EQ(d.Totals().frames, 1u) << c.what;
+        }
         CUbxDecoder d;
-        EXPECT_EQ(Feed(d, ubx::kClassNav, c.id, Payload(c.length)), CUbxDecoder::kNothing) << c.what;
-        EXPECT_EQ(d.Totals().damaged, 1u) << c.what;
-        EXPECT_EQ(d.Totals().frames, 1u) << c.what;
+        d.SetSkyWanted(sky);
+        Payload lying = NavSat(2000, {{0, 7, 41, 10, 10, true}, {0, 8, 42, 20, 20, true}});
+        Feed(d, ubx::kClassNav, ubx::kNavSat, lying);
+        lying.U1(5, 3);
+        Feed(d, ubx::kClassNav, ubx::kNavSat, lying);
+        EXPECT_EQ(d.Totals().damaged, 1u) << (sky ? "" : "without the sky");
     }
     // A NAV-SAT that says 3 satellites and holds 2: nothing of it is taken.
     CUbxDecoder d;
