@@ -2,9 +2,8 @@
 # Whole-process decoding speed: builds the 64 MiB benchmark file from the
 # throughput corpus (testdata/corpus/README.md), then runs, in turn and RUNS
 # times each, `quenvar-decode --summary` on it, a loop that only checks each
-# line's checksum (quenvar-checksum-loop, the limit a decoder approaches) and
-# gpsd's gpsdecode (when installed), and prints the median wall times, the
-# speeds and the ratios. Then the same for UBX: a 64 MiB file of the binary
+# line's checksum (quenvar-checksum-loop, the limit a decoder approaches), and
+# prints the median wall times, the speeds and the ratio. Then the same for UBX: a 64 MiB file of the binary
 # parts of the UBX logs (testdata/ubx/, without their '#' lines at the top),
 # repeated, decoded with `quenvar-decode --summary`, beside the NMEA file's
 # speed.
@@ -52,18 +51,12 @@ seconds() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-have_gpsdecode=0
-command -v gpsdecode >/dev/null && have_gpsdecode=1
-q=() l=() g=()
+q=() l=()
 echo "file: $file ($bytes bytes), $runs runs each, in turn${CPU:+, on processor $CPU}"
 for ((i = 1; i <= runs; i++)); do
     q+=("$(seconds "$decode" --summary "$file")")
     l+=("$(seconds "$loop" "$file")")
     line="run $i: quenvar-decode ${q[-1]} s | checksum loop ${l[-1]} s"
-    if ((have_gpsdecode)); then
-        g+=("$(seconds sh -c 'exec gpsdecode <"$1"' sh "$file")")
-        line="$line | gpsdecode ${g[-1]} s"
-    fi
     echo "$line"
 done
 
@@ -73,10 +66,6 @@ qm=$(printf '%s\n' "${q[@]}" | median)
 lm=$(printf '%s\n' "${l[@]}" | median)
 echo "median quenvar-decode --summary: $qm s, $(speed "$qm")"
 echo "median checksum loop:            $lm s, $(speed "$lm"); quenvar-decode runs at $(ratio "$qm" "$lm") of its speed"
-if ((have_gpsdecode)); then
-    gm=$(printf '%s\n' "${g[@]}" | median)
-    echo "median gpsdecode:                $gm s, $(speed "$gm"); quenvar-decode is $(ratio "$qm" "$gm") as fast"
-fi
 
 ubx=${UBX_FILE:-/tmp/ubx-64m.bin}
 if [ ! -s "$ubx" ]; then

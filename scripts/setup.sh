@@ -8,7 +8,6 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev
   clang-14 libclang-rt-14-dev
-  gpsd-clients
   xvfb xauth
   fonts-dejavu-core
   python3

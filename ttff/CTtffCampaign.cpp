@@ -44,9 +44,13 @@ void CTtffCampaign::Start(const CampaignSettings& settings) {
     }
     if (!m_sender.FamilyKnown()) {
         m_sender.SendIdentify();
-        m_state = State::Identifying;
-        m_stateUntil = m_campaignStart + kIdentifySeconds;
-        return;
+        // Held with others, the first reset goes with theirs, now; the
+        // family found later is used from the next reset on.
+        if (!m_bHeld) {
+            m_state = State::Identifying;
+            m_stateUntil = m_campaignStart + kIdentifySeconds;
+            return;
+        }
     }
     NextRun();
 }
@@ -142,6 +146,13 @@ void CTtffCampaign::PortBack() {
         m_state = State::Pausing;  // the next reset goes with the others'
         m_stateUntil = m_clock();
     } else if (m_state == State::WaitingForPort) {
+        NextRun();
+    }
+}
+
+void CTtffCampaign::SetHeld(bool held) {
+    m_bHeld = held;
+    if (held && m_state == State::Identifying) {
         NextRun();
     }
 }

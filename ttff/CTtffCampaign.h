@@ -49,7 +49,8 @@ public:
 // ones would not be obeyed either.
 //
 // While the receiver's family is not known, the first reset waits until it
-// is, kIdentifySeconds at most, after the receiver was asked.
+// is, kIdentifySeconds at most, after the receiver was asked (not when held
+// with others: their first resets go out together at the start).
 class CTtffCampaign {
 public:
     static constexpr double kIdentifySeconds = 2.0;
@@ -94,7 +95,9 @@ public:
     // Campaigns on receivers side by side whose resets go out together: a
     // held campaign, its pause over (or its run timed out), waits for
     // ResetNow instead of resetting, and a port back waits so too.
-    void SetHeld(bool held) { m_bHeld = held; }
+    // A campaign still waiting for its family when held resets now, with the
+    // others.
+    void SetHeld(bool held);
     bool ReadyForReset() const { return m_state == State::Pausing && m_clock() >= m_stateUntil; }
     // Sends the next reset of a campaign ready for it.
     void ResetNow();

@@ -183,6 +183,9 @@ TEST_F(MonitorDlgCompareTest, ASimultaneousColdCampaignRecordsBothReceiversEachR
         << page.ProgressText().toStdString();
     const std::vector<TtffRun>& top = dlg->TtffCampaign().Runs();
     const std::vector<TtffRun>& weak = dlg->CompareReceivers().Runs(0);
+    // The weak one's last fix may come a poll of its session after the top
+    // row's, which ended the tab's campaign.
+    ASSERT_TRUE(WaitUntil([&] { return weak.size() == 2u; }, 5000)) << page.OthersText().toStdString();
     ASSERT_EQ(top.size(), 2u);
     ASSERT_EQ(weak.size(), 2u) << page.OthersText().toStdString();
     for (std::size_t i = 0; i < 2; ++i) {

@@ -168,6 +168,65 @@ TEST(MonitorDlgReport, ACampaignsReportParsesItsPicturesDecodeItsFiguresAreTheCs
     SetDocumentsFolder(QString());
 }
 
+// quenvar-report from a TTFF CSV (with a hostile reason) and a simulator log.
+TEST(QuenvarReport, AReportFromTheFilesParsesItsPicturesDecodeItsFiguresAreTheCsvs) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string csv = folder + "/TTFF.csv";
+    const std::string log = folder + "/GPSLogFile_120000.txt";
+    const std::string html = folder + "/report.html";
+    const std::string lines =
+        "port,run,start,reset,result,ttff_s,receiver_ttff_s,rmc_count,used,in_view,hdop,latitude,"
+        "longitude,reason,program,host,com_name,device,by_id,family,family_source,versions,baud,"
+        "command,timeout_s,pause_s\n"
+        "COM3,1,2024-06-01T12:00:00.250Z,Cold,fixed,38.214,39.000,40,8,10,1.10,48.1172983,"
+        "11.5167000,,Quenvar 0.1.0,lab,COM3,/dev/ttyUSB0,usb-Prolific,MediaTek,detected,"
+        "\"AXN_2.10, <b>MT3339</b>\",9600,$PMTK103*30,300,10\n"
+        "COM3,2,2024-06-01T12:01:00.250Z,Cold,timeout,,,300,,,,,,\"no fix, \"\"<b>x</b>\"\"\",Quenvar "
+        "0.1.0,lab,COM3,/dev/ttyUSB0,usb-Prolific,MediaTek,detected,\"AXN_2.10, <b>MT3339</b>\",9600,$PMTK103*30,300,10\n";
+    std::ofstream(csv) << lines;
+    ASSERT_EQ(std::system((std::string(QUENVAR_SIM_BINARY) +
+                           " --output - --speed 0 --count 120 --seed 3 --position-noise 2 --gst > '" +
+                           log + "'")
+                              .c_str()),
+              0);
+    const std::string command = std::string(QUENVAR_REPORT_BINARY) + " --ttff '" + csv + "' --log '" +
+                                log + "' -o '" + html + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const ParsedReport report = Parse(ReadFile(html));
+    ASSERT_TRUE(report.error.isEmpty()) << report.error.toStdString();
+    ASSERT_EQ(report.images.size(), 5u);
+    for (const QImage& image : report.images) {
+        EXPECT_FALSE(image.isNull());
+    }
+    const QStringList expected[] = {
+        {"1", "2024-06-01T12:00:00.250Z", "Cold", "fixed", "38.214", "39.000", "40", "8", "10",
+         "1.10", "48.1172983", "11.5167000", ""},
+        {"2", "2024-06-01T12:01:00.250Z", "Cold", "timeout", "", "", "300", "", "", "", "", "",
+         "no fix, \"<b>x</b>\""}};
+    for (const QStringList& row : expected) {
+        EXPECT_NE(std::find(report.rows.begin(), report.rows.end(), row), report.rows.end())
+            << row.join('|').toStdString();
+    }
+    // The receiver's version text is text, not markup.
+    bool versions = false;
+    for (const QStringList& r : report.rows) {
+        versions = versions || (r.size() == 1 && r[0] == "AXN_2.10, <b>MT3339</b>");
+    }
+    EXPECT_TRUE(versions);
+    // The fixes of the log are measured; an existing report is never replaced.
+    bool cep = false;
+    for (const QStringList& r : report.rows) {
+        cep = cep || (r.size() == 1 && r[0].endsWith(" m") && r[0] != "-");
+    }
+    EXPECT_TRUE(cep);
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_NE(std::system((std::string(QUENVAR_REPORT_BINARY) + " --ttff x.json --log '" + log +
+                           "' -o '" + folder + "/b.html' 2>/dev/null")
+                              .c_str()),
+              0);
+}
+
 }  // namespace
 
 #endif

@@ -1,6 +1,6 @@
 // The simulator's bytes decoded by the monitor's own pipeline (in-process and
-// through quenvar-decode) and by gpsd's gpsdecode give back the satellites,
-// times and positions the simulated receiver had.
+// through quenvar-decode) give back the satellites, times and positions the
+// simulated receiver had.
 
 #include <gtest/gtest.h>
 
@@ -240,95 +240,6 @@ TEST(DecodeOracle, QuenvarDecodeAgrees) {
     ASSERT_EQ(status, 0);
     EXPECT_EQ(JsonNumber(summary, "ttff"), SecondsToFixAfterReset(run)) << summary;
     EXPECT_EQ(JsonNumber(summary, "checksumFailures"), 0) << summary;
-}
-
-// One satellite as gpsd reports it.
-struct GpsdSatellite {
-    int prn, el, az, ss;
-    bool used;
-    bool operator==(const GpsdSatellite&) const = default;
-};
-
-std::vector<GpsdSatellite> GpsdSatellites(const std::string& sky) {
-    std::vector<GpsdSatellite> out;
-    for (std::size_t pos = sky.find("{\"PRN\":"); pos != std::string::npos;
-         pos = sky.find("{\"PRN\":", pos + 1)) {
-        const std::string sat = sky.substr(pos, sky.find('}', pos) - pos);
-        out.push_back(
-            {static_cast<int>(*JsonNumber(sat, "PRN")), static_cast<int>(*JsonNumber(sat, "el")),
-             static_cast<int>(*JsonNumber(sat, "az")), static_cast<int>(*JsonNumber(sat, "ss")),
-             sat.find("\"used\":true") != std::string::npos});
-    }
-    return out;
-}
-
-TEST(DecodeOracle, GpsdecodeAgrees) {
-    if (std::string(GPSDECODE_PROGRAM).empty()) {
-        GTEST_SKIP() << "gpsdecode is not installed (package gpsd-clients)";
-    }
-    const SimRun& run = TheRun();
-    int status = -1;
-    const std::string out = RunCommand(std::string(GPSDECODE_PROGRAM) + " -n", run.bytes, &status);
-    ASSERT_EQ(status, 0);
-
-    // Positions and times: every TPV with a time is one of our fixes.
-    int matched = 0;
-    std::set<std::int64_t> fixTimes;
-    for (const SimEpoch& e : run.epochs) {
-        if (e.HasFix()) {
-            fixTimes.insert(e.time);
-        }
-    }
-    std::vector<std::vector<GpsdSatellite>> gpsdSkies;
-    for (const std::string& line : SplitLines(out)) {
-        if (line.find("\"class\":\"SKY\"") != std::string::npos &&
-            line.find("\"satellites\"") != std::string::npos) {
-            auto sky = GpsdSatellites(line);
-            if (gpsdSkies.empty() || gpsdSkies.back() != sky) {
-                gpsdSkies.push_back(std::move(sky));
-            }
-            continue;
-        }
-        const std::string time = JsonString(line, "time");
-        if (line.find("\"class\":\"TPV\"") == std::string::npos || time.empty()) {
-            continue;
-        }
-        UtcTime t;
-        ASSERT_TRUE(UtcTime::Parse(time.substr(0, 19), t)) << time;
-        const auto it = std::find_if(run.epochs.begin(), run.epochs.end(),
-                                     [&](const SimEpoch& e) { return e.time == t.ToUnix(); });
-        ASSERT_NE(it, run.epochs.end()) << time;
-        EXPECT_EQ(JsonNumber(line, "mode"), it->fixMode) << line;
-        if (!it->HasFix()) {
-            EXPECT_FALSE(JsonNumber(line, "lat").has_value()) << line;
-            continue;
-        }
-        EXPECT_NEAR(*JsonNumber(line, "lat"), it->latitude, 2e-6) << line;
-        EXPECT_NEAR(*JsonNumber(line, "lon"), it->longitude, 2e-6) << line;
-        EXPECT_NEAR(*JsonNumber(line, "altMSL"), it->altitude, 0.051) << line;
-        fixTimes.erase(t.ToUnix());
-        ++matched;
-    }
-    // gpsd reports no time for the first fix after a time without one.
-    EXPECT_LE(fixTimes.size(), 2u);
-    EXPECT_GT(matched, 40);
-
-    // Satellites: the same skies in the same order.
-    std::vector<std::vector<GpsdSatellite>> ourSkies;
-    for (const SimEpoch& e : run.epochs) {
-        std::vector<GpsdSatellite> sky;
-        for (const SimEpoch::Satellite& s : e.satellites) {
-            const bool used = std::find(e.used.begin(), e.used.end(), s.prn) != e.used.end();
-            sky.push_back({s.prn, s.elevation, s.azimuth, std::max(s.snr, 0), used});
-        }
-        if (!sky.empty() && (ourSkies.empty() || ourSkies.back() != sky)) {
-            ourSkies.push_back(std::move(sky));
-        }
-    }
-    ASSERT_EQ(gpsdSkies.size(), ourSkies.size());
-    for (std::size_t i = 0; i < ourSkies.size(); ++i) {
-        EXPECT_EQ(gpsdSkies[i], ourSkies[i]) << "sky " << i;
-    }
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ bool CScriptedSerialLayer::SetEventMask(PortHandle port, unsigned mask) {
         // Like the tty layer's wake-up descriptor, the wake-up stays pending
         // until a wait takes it, so a reader that was about to wait when the
         // mask was cleared returns at once instead of waiting for ever.
-        m_bWakePending = true;
+        m_wakePending.insert(port);
     }
     m_wake.notify_all();
     return true;
@@ -244,12 +244,11 @@ bool CScriptedSerialLayer::WaitEvent(PortHandle port, unsigned& events) {
     }
     m_waiting = true;
     m_wake.wait(lock, [&] {
-        return m_bWakePending ||
+        return m_wakePending.count(port) != 0 ||
                ((m_mask & kEvRxChar) != 0 && (!m_chunks.empty() || m_rxSignals > 0));
     });
     m_waiting = false;
-    if (m_bWakePending) {
-        m_bWakePending = false;
+    if (m_wakePending.erase(port) != 0) {
     } else {
         events = kEvRxChar;
         if (m_rxSignals > 0) {

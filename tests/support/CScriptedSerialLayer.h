@@ -132,7 +132,10 @@ private:
     std::deque<std::vector<std::uint8_t>> m_chunks;
     int m_rxSignals = 0;
     unsigned m_mask = 0;
-    bool m_bWakePending = false;  // set by every mask change, taken by a wait
+    // The ports whose mask changed since their reader last waited: each
+    // port's wake-up is its own, so that with two ports open the reader of
+    // one never takes the other's (its Close would wait for ever).
+    std::set<PortHandle> m_wakePending;
     bool m_waiting = false;
     std::u16string m_lastOpened;
 };

@@ -297,6 +297,20 @@ TEST_F(CampaignTest, TheFirstResetWaitsForTheFamilyAtMostTwoSeconds) {
     Advance(0.1);
     ASSERT_EQ(sender.sent.size(), 2u);
     EXPECT_EQ(sender.sent[1], ResetKind::Hot);
+
+    // Held with others, it asks but resets with them at once, also when held
+    // while it waits.
+    campaign.Stop();
+    campaign.SetHeld(true);
+    campaign.Start({ResetKind::Cold, 2, 300.0, 10.0});
+    EXPECT_EQ(sender.identifies, 3);
+    EXPECT_EQ(sender.sent.size(), 3u);
+    campaign.Stop();
+    campaign.SetHeld(false);
+    campaign.Start({ResetKind::Cold, 2, 300.0, 10.0});
+    EXPECT_EQ(sender.sent.size(), 3u);
+    campaign.SetHeld(true);
+    EXPECT_EQ(sender.sent.size(), 4u);
 }
 
 // With the window's count: a run's RMC count is the title's, which starts

@@ -1,0 +1,229 @@
+// quenvar-report: the report "Report..." writes, made headless from the files
+// the program writes: a TTFF CSV and a receiver log (GPSLogFile_*.txt). The
+// log goes through the program's own receive path for the fixes and the sky;
+// the charts are drawn by the tabs' own code on the offscreen platform, so no
+// display is needed.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <QApplication>
+#include <QDateTime>
+
+#include "app/ProgramVersion.h"
+#include "controls/CSkyView.h"
+#include "fix/CAccuracyStatistics.h"
+#include "fix/CFixStream.h"
+#include "fix/ReferencePosition.h"
+#include "nmea/CSentencePipeline.h"
+#include "pages/CPositionPage.h"
+#include "pages/ReportPictures.h"
+#include "report/HtmlReport.h"
+#include "report/TtffCsvReader.h"
+#include "tools/CLogMarkerFilter.h"
+
+namespace {
+
+const char* const kUsage =
+    "Usage: quenvar-report --ttff FILE.csv --log FILE -o REPORT.html\n"
+    "                      [--reference-position LAT,LON[,ALT]]\n"
+    "Makes the report that the window's \"Report...\" writes from the files the\n"
+    "program writes: the runs of a TTFF CSV file, and the fixes and the sky at the\n"
+    "end of a receiver log (the RawData page's GPSLogFile_HHMMSS.txt, or any raw\n"
+    "receiver bytes). One HTML file with its charts inside; an existing file is\n"
+    "never replaced. Needs no display.\n"
+    "\n"
+    "  --ttff FILE     the TTFF CSV file (TTFF_YYYYMMDD_HHMMSS_RESET.csv)\n"
+    "  --log FILE      the receiver log\n"
+    "  -o FILE         the report to write\n"
+    "  --reference-position LAT,LON[,ALT]\n"
+    "                  measure the fixes against this point (degrees, negative\n"
+    "                  south and west; metres above sea level), not their mean\n"
+    "  --help          show this text\n"
+    "  --version       show the version\n";
+
+bool ReadAll(const std::string& path, std::string& text, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return true;
+}
+
+// The pipeline's calls that draw the sky go to a sky view, as the Satellite
+// tab's; every line goes to the fix stream.
+class CLogSink : public ISentenceSink, public IFixSink {
+public:
+    void SignalUpdateGsa(const GsaInfo&) override {}
+    void SignalUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateGsa(const GsaInfo& gsa) override { sky.UpdateGsa(gsa); }
+    void SatelliteUpdateGsv(const GsvInfo& gsv) override { sky.UpdateGsv(gsv); }
+    void SatelliteUpdateRmc(const RmcInfo&) override {}
+    void AdvanceTtff() override {}
+    void UpdateSky(const GnssSky& s) override { sky.UpdateSky(s); }
+    void AppendText(const std::u16string&) override {}
+    void AppendLine(std::string_view line) override { fixes.OnLine(line); }
+    void ShowMessage(const std::u16string&) override {}
+    void OnFix(const FixRecord& fix) override {
+        accuracy.Add(fix);
+        last = fix;
+    }
+
+    CSkyView sky;
+    CFixStream fixes{*this};
+    CAccuracyStatistics accuracy;
+    std::optional<FixRecord> last;
+};
+
+int Fail(const std::string& text, int status) {
+    std::fprintf(stderr, "quenvar-report: %s\n", text.c_str());
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string csvPath;
+    std::string logPath;
+    std::string outPath;
+    std::optional<AccuracyReference> reference;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc) {
+                return false;
+            }
+            out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == "--version") {
+            std::printf("quenvar-report %s\n", ProgramVersion());
+            return 0;
+        } else if (arg == "--ttff" && value(csvPath)) {
+        } else if (arg == "--log" && value(logPath)) {
+        } else if (arg == "-o" && value(outPath)) {
+        } else if (arg == "--reference-position" && value(text)) {
+            reference = ParseReferencePosition(text);
+            if (!reference) {
+                return Fail("--reference-position needs LAT,LON or LAT,LON,ALT", 2);
+            }
+        } else {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+    }
+    if (csvPath.empty() || logPath.empty() || outPath.empty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    std::string csv;
+    std::string log;
+    std::string error;
+    if (!ReadAll(csvPath, csv, error) || !ReadAll(logPath, log, error)) {
+        return Fail(error, 1);
+    }
+    ReportData data;
+    if (csvPath.size() > 5 && csvPath.compare(csvPath.size() - 5, 5, ".json") == 0) {
+        return Fail(csvPath + ": give the TTFF CSV file beside it (the JSON export holds the "
+                              "same runs)", 2);
+    }
+    if (!ReadTtffCsv(csv, data.runs, data.port, error)) {
+        return Fail(csvPath + ": " + error, 1);
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+
+    CLogSink sink;
+    sink.accuracy.SetReference(reference);
+    CSentencePipeline pipeline(sink);
+    // The log's marker lines are the program's own, not the receiver's; its
+    // first line says when it began and what was on the port.
+    std::string header;
+    CLogMarkerFilter markers(
+        [&](const std::uint8_t* bytes, std::size_t n) {
+            for (std::size_t k = 0; k < n; ++k) {
+                pipeline.OnByte(bytes[k]);
+            }
+        },
+        [&](const std::string& line) {
+            if (header.empty()) {
+                if (const std::optional<std::string> text = ParseLogHeaderLine(line)) {
+                    header = *text;
+                }
+            }
+        });
+    markers.Feed(reinterpret_cast<const std::uint8_t*>(log.data()), log.size());
+    markers.Finish();
+    sink.fixes.Flush();
+
+    data.program = std::string("Quenvar ") + ProgramVersion();
+    data.written = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    data.source = csvPath + " and " + logPath;
+    if (!data.runs.empty()) {
+        data.receiver = data.runs.back().receiver;
+        const TtffRun& first = data.runs.front();
+        data.started = QDateTime::fromMSecsSinceEpoch(first.startUnixMs, Qt::UTC)
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"))
+                           .toStdString();
+        data.durationSeconds =
+            static_cast<double>(data.runs.back().startUnixMs - first.startUnixMs) / 1000.0 +
+            (std::isfinite(data.runs.back().ttffSeconds) ? data.runs.back().ttffSeconds : 0.0);
+    } else if (!header.empty()) {
+        data.started = header.substr(0, 19);
+    }
+    data.ttffCharts = TtffPictures(data.runs);
+    const AccuracyResult accuracy = sink.accuracy.Compute();
+    data.accuracy = accuracy.summary;
+    data.lastFix = sink.last;
+    CPositionPage page;
+    page.SetAccuracy(accuracy, QString());
+    if (sink.last) {
+        page.SetFix(*sink.last);
+    }
+    data.positionCharts = PositionPictures(page);
+    data.sky = pipeline.Sky();
+    data.skyCharts = SkyPictures(sink.sky);
+
+    const std::string html = HtmlReport(data);
+    const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return Fail(outPath + ": " + std::strerror(errno), 1);
+    }
+    std::size_t done = 0;
+    while (done < html.size()) {
+        const ssize_t n = write(fd, html.data() + done, html.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            const std::string reason = std::strerror(errno);
+            close(fd);
+            return Fail(outPath + ": " + reason, 1);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0) {
+        return Fail(outPath + ": " + std::strerror(errno), 1);
+    }
+    return 0;
+}

@@ -1,0 +1,150 @@
+#include "report/TtffCsvReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <map>
+
+namespace {
+
+// The fields of one record from pos on; false for an unclosed quote.
+bool ReadRecord(const std::string& text, std::size_t& pos, std::vector<std::string>& fields) {
+    fields.assign(1, std::string());
+    bool quoted = false;
+    while (pos < text.size()) {
+        const char c = text[pos++];
+        if (quoted) {
+            if (c == '"' && pos < text.size() && text[pos] == '"') {
+                fields.back() += '"';
+                ++pos;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                fields.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else if (c == '\n') {
+            break;
+        } else if (c != '\r') {
+            fields.back() += c;
+        }
+    }
+    return !quoted;
+}
+
+double Number(const std::string& text) {
+    double v = kNoValue;
+    if (text.empty() || std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc()) {
+        return kNoValue;
+    }
+    return v;
+}
+
+int Count(const std::string& text) {
+    int v = -1;
+    if (text.empty() || std::from_chars(text.data(), text.data() + text.size(), v).ec != std::errc()) {
+        return -1;
+    }
+    return v;
+}
+
+// 2024-06-01T12:00:00.250Z as milliseconds since 1970.
+std::int64_t UnixMs(const std::string& text) {
+    std::tm t{};
+    int ms = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &t.tm_year, &t.tm_mon, &t.tm_mday,
+                    &t.tm_hour, &t.tm_min, &t.tm_sec, &ms) < 6) {
+        return 0;
+    }
+    t.tm_year -= 1900;
+    t.tm_mon -= 1;
+    return static_cast<std::int64_t>(timegm(&t)) * 1000 + ms;
+}
+
+RunResult Result(const std::string& text) {
+    for (const RunResult r : {RunResult::Fixed, RunResult::Timeout, RunResult::Failed, RunResult::Stopped}) {
+        if (text == RunResultName(r)) {
+            return r;
+        }
+    }
+    return RunResult::Failed;
+}
+
+}  // namespace
+
+bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
+                 std::string& error) {
+    std::size_t pos = 0;
+    std::vector<std::string> header;
+    if (!ReadRecord(text, pos, header)) {
+        error = "the header has an unclosed quote";
+        return false;
+    }
+    std::map<std::string, std::size_t> column;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+        column[header[i]] = i;
+    }
+    if (!column.count("run") || !column.count("result")) {
+        error = "no TTFF CSV header (run, result, ...) in its first line";
+        return false;
+    }
+    runs.clear();
+    int line = 1;
+    std::vector<std::string> f;
+    while (pos < text.size()) {
+        ++line;
+        if (!ReadRecord(text, pos, f)) {
+            error = "line " + std::to_string(line) + " has an unclosed quote";
+            return false;
+        }
+        if (f.size() == 1 && f[0].empty()) {
+            continue;
+        }
+        auto get = [&](const char* name) -> std::string {
+            const auto it = column.find(name);
+            return it != column.end() && it->second < f.size() ? f[it->second] : std::string();
+        };
+        TtffRun run;
+        run.number = Count(get("run"));
+        run.startUnixMs = UnixMs(get("start"));
+        ParseResetKind(get("reset"), run.reset);
+        run.result = Result(get("result"));
+        run.ttffSeconds = Number(get("ttff_s"));
+        run.receiverSeconds = Number(get("receiver_ttff_s"));
+        run.rmcCount = std::max(0, Count(get("rmc_count")));
+        run.used = Count(get("used"));
+        run.inView = Count(get("in_view"));
+        run.hdop = Number(get("hdop"));
+        run.latitude = Number(get("latitude"));
+        run.longitude = Number(get("longitude"));
+        run.reason = get("reason");
+        run.receiver.program = get("program");
+        run.receiver.host = get("host");
+        run.receiver.comName = get("com_name");
+        run.receiver.devicePath = get("device");
+        run.receiver.byId = get("by_id");
+        for (const ReceiverFamily family :
+             {ReceiverFamily::Sirf, ReceiverFamily::MediaTek, ReceiverFamily::Ublox}) {
+            if (get("family") == FamilyName(family)) {
+                run.receiver.family = family;
+            }
+        }
+        const std::string source = get("family_source");
+        run.receiver.source = source == "chosen"     ? FamilySource::Chosen
+                              : source == "detected" ? FamilySource::Detected
+                                                     : FamilySource::Assumed;
+        const std::string versions = get("versions");
+        if (!versions.empty()) {
+            run.receiver.versions = {versions};
+        }
+        run.receiver.baud = std::max(0, Count(get("baud")));
+        run.command = get("command");
+        port = get("port");
+        runs.push_back(run);
+    }
+    return true;
+}
