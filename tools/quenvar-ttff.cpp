@@ -216,6 +216,9 @@ public:
             m_waiting.emplace_back(port, run);
         }
     }
+    // The reference could not be opened: nothing to pair with, every run
+    // goes to the file as it ends.
+    void Disable() { m_reference.clear(); }
     // What waits still: the reference never ran that far.
     void Flush(const Write& write) {
         for (const auto& w : m_waiting) {
@@ -448,6 +451,9 @@ int main(int argc, char** argv) {
             continue;
         }
         runners.push_back(std::move(runner));
+    }
+    if (!referencePath.empty() && (runners.empty() || runners[0]->Path() != referencePath)) {
+        pairing.Disable();
     }
     std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
     std::fflush(stdout);
