@@ -1,5 +1,7 @@
 #include "app/CReceiverSettings.h"
 
+#include "app/CSettingsFile.h"
+
 #include <string>
 
 #include <QSettings>
@@ -22,7 +24,7 @@ QSettings Settings() {
 }  // namespace
 
 std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& receiver) {
-    if (receiver.isEmpty()) {
+    if (receiver.isEmpty() || !CSettingsFile::Usable()) {
         return std::nullopt;
     }
     const QSettings settings = Settings();
@@ -41,7 +43,7 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
 }
 
 void CReceiverSettings::Save(const QString& receiver, const Choice& choice) {
-    if (receiver.isEmpty()) {
+    if (receiver.isEmpty() || !CSettingsFile::Usable()) {
         return;
     }
     QSettings settings = Settings();

@@ -1,5 +1,7 @@
 #include "app/CReferenceSettings.h"
 
+#include "app/CSettingsFile.h"
+
 #include <QSettings>
 
 namespace {
@@ -12,12 +14,18 @@ QString Key(const QString& receiver) {
 }  // namespace
 
 QString CReferenceSettings::Load(const QString& receiver) {
+    if (!CSettingsFile::Usable()) {
+        return {};
+    }
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
                        QStringLiteral("quenvar"));
     return settings.value(Key(receiver)).toString();
 }
 
 void CReferenceSettings::Save(const QString& receiver, const QString& text) {
+    if (!CSettingsFile::Usable()) {
+        return;
+    }
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
                        QStringLiteral("quenvar"));
     if (text.isEmpty()) {

@@ -2,6 +2,7 @@
 // the receiver simulator when asked, then makes the toolkit's application
 // object and runs the one CMonitorApp.
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "platform/CPortState.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
+#include "platform/CTtyRescue.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/resource.h"
 
@@ -79,6 +81,10 @@ std::string SelfPath() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A file-size limit makes a log write fail with EFBIG, reported as any
+    // failed write is, instead of SIGXFSZ ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    CTtyRescue::Install();
     CCommandLine commandLine;
     if (!commandLine.Parse(argc, argv)) {
         return Fail(commandLine.Error() + "\nTry 'quenvar --help'.", 2);

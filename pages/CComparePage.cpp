@@ -83,6 +83,7 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     m_speedCombo->setCurrentIndex(m_speedCombo->findData(9600));
     m_addButton = new QPushButton(QStringLiteral("Add"), this);
     m_referenceCombo = new QComboBox(this);
+    m_referenceCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_restartButton = new QPushButton(QStringLiteral("Restart"), this);
     for (QPushButton* b : {m_addButton, m_restartButton}) {
         b->setAutoDefault(false);

@@ -28,7 +28,9 @@
 
 namespace {
 
-constexpr int kMaxHistogramBins = 12;
+// Few enough bins that each one's seconds ("0.74-0.76 s") fit the height of
+// a chart beside the table at 800 x 480: with more, the axis cut them to "...".
+constexpr int kMaxHistogramBins = 6;
 
 QString Figure(double v, int decimals = 1) {
     return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);

@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "platform/CPortState.h"
 #include "platform/CPortTable.h"
+#include "platform/CTtyRescue.h"
 
 namespace {
 
@@ -334,6 +336,13 @@ bool ClearLeftExclusive(int fd, const std::string& path) {
 }  // namespace
 
 int CPosixSerialLayer::OpenExclusive(const std::string& path) {
+    // Only a character device can be a serial port: a link to a regular file
+    // (or a FIFO) is never opened read-write.
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode)) {
+        errno = ENOTTY;
+        return -1;
+    }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return -1;
@@ -406,6 +415,7 @@ ISerialLayer::PortHandle CPosixSerialLayer::Open(const std::u16string& deviceNam
         CloseExclusive(fd);
         return nullptr;
     }
+    CTtyRescue::Remember(fd);
     return new PosixPort(fd, wake);
 }
 
@@ -416,7 +426,12 @@ bool CPosixSerialLayer::Close(PortHandle port) {
     PosixPort* p = Native(port);
     // The only close that can fail leaves the descriptor as it was: one that
     // is not open. Then the port stays as it is, for the caller to try again.
-    if (fcntl(p->fd, F_GETFD) == -1 || !CloseExclusive(p->fd)) {
+    if (fcntl(p->fd, F_GETFD) == -1) {
+        return false;
+    }
+    CTtyRescue::Forget(p->fd);
+    if (!CloseExclusive(p->fd)) {
+        CTtyRescue::Remember(p->fd);
         return false;
     }
     close(p->wakeFd);

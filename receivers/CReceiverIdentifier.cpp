@@ -50,6 +50,28 @@ void CReceiverIdentifier::OnBytes(std::span<const std::uint8_t> bytes) {
     });
 }
 
+namespace {
+
+// What a receiver says of itself is shown as printable text: a line feed, a
+// control character or any byte from 0x7F up becomes \xNN.
+std::string Printable(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            out.push_back(ch);
+        } else {
+            out += "\\x";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void CReceiverIdentifier::Found(ReceiverFamily family, std::vector<std::string> versions) {
     bool changed = false;
     if (m_detected != family) {
@@ -58,7 +80,8 @@ void CReceiverIdentifier::Found(ReceiverFamily family, std::vector<std::string> 
         m_versions.clear();
         changed = true;
     }
-    for (std::string& v : versions) {
+    for (std::string& raw : versions) {
+        std::string v = Printable(raw);
         if (m_versions.size() < kMaxVersions &&
             std::find(m_versions.begin(), m_versions.end(), v) == m_versions.end()) {
             m_versions.push_back(std::move(v));

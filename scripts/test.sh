@@ -39,7 +39,7 @@ case "$mode" in
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DQUENVAR_GUI=OFF -DQUENVAR_BENCH=OFF -DQUENVAR_FUZZ=ON \
       -DQUENVAR_SANITIZE=address,undefined >/dev/null
-    cmake --build build-fuzz -j "$jobs" --target PipelineFuzz UbxFuzz
+    cmake --build build-fuzz -j "$jobs" --target PipelineFuzz UbxFuzz ScannerFuzz
     ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --timeout 900 -L fuzz
     ;;
   package)

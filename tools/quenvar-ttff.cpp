@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/CPortState.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
+#include "platform/CTtyRescue.h"
 #include "receivers/ReceiverFamily.h"
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
@@ -31,6 +33,7 @@
 namespace {
 
 constexpr int kUsage = 2;
+constexpr int kFileFailed = 3;
 
 std::atomic<bool> g_bStop{false};
 
@@ -76,7 +79,29 @@ const char* kUsageText =
     "On a terminal a progress bar per port; otherwise one line per finished run,\n"
     "and one when a port's family and speed are known.\n"
     "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
-    "was stopped (SIGINT), or a port's campaign never started, 2 a usage error.\n";
+    "was stopped (SIGINT, SIGTERM, SIGHUP), or a port's campaign never started,\n"
+    "2 a usage error, 3 a result file could not be written whole (a full disk: the\n"
+    "CSV keeps the runs up to the failed write, the campaign goes on on screen).\n"
+    "A closed standard output ends the progress output, never the campaign.\n";
+
+// A whole decimal number (digits only: no sign, no 0x, no exponent).
+bool ToWhole(const char* text, double lo, double hi, double& out) {
+    const std::string t = text;
+    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    const double v = std::strtod(text, nullptr);
+    if (v < lo || v > hi) {
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+// A count that is not known (-1) is written as "-".
+std::string Count(int v) {
+    return v < 0 ? "-" : std::to_string(v);
+}
 
 bool ToNumber(const char* text, double lo, double hi, double& out) {
     char* end = nullptr;
@@ -101,10 +126,11 @@ std::string RunLine(const std::string& port, const TtffRun& run, int runs) {
     char text[512];
     if (run.HasFix()) {
         std::snprintf(text, sizeof text,
-                      "%s run %d/%d fixed %.3f s (receiver %s s, %d RMC, %d/%d satellites, "
+                      "%s run %d/%d fixed %.3f s (receiver %s s, %d RMC, %s/%s satellites, "
                       "HDOP %.1f)",
                       port.c_str(), run.number, runs, run.ttffSeconds,
-                      Seconds(run.receiverSeconds).c_str(), run.rmcCount, run.used, run.inView,
+                      Seconds(run.receiverSeconds).c_str(), run.rmcCount, Count(run.used).c_str(),
+                      Count(run.inView).c_str(),
                       run.hdop);
     } else {
         std::snprintf(text, sizeof text, "%s run %d/%d %s: %s", port.c_str(), run.number, runs,
@@ -190,6 +216,9 @@ public:
             m_waiting.emplace_back(port, run);
         }
     }
+    // The reference could not be opened: nothing to pair with, every run
+    // goes to the file as it ends.
+    void Disable() { m_reference.clear(); }
     // What waits still: the reference never ran that far.
     void Flush(const Write& write) {
         for (const auto& w : m_waiting) {
@@ -275,7 +304,7 @@ int main(int argc, char** argv) {
             unsigned speed = 0;
             if (std::string(value) == "auto") {
                 receiver.baud = 0;
-            } else if (!ToNumber(value, 1, 4000000, v) || v != std::floor(v) ||
+            } else if (!ToWhole(value, 1, 4000000, v) ||
                        !CPosixSerialLayer::BaudToSpeed(static_cast<int>(v), speed)) {
                 return usage("--baud needs auto or a serial speed such as 9600, 38400 or 115200");
             } else {
@@ -292,23 +321,29 @@ int main(int argc, char** argv) {
             }
             hasReset = true;
         } else if (arg == "--runs") {
-            if (!ToNumber(value, 1, 100000, v) || v != std::floor(v)) {
+            if (!ToWhole(value, 1, 100000, v)) {
                 return usage("--runs needs a whole number from 1 to 100000");
             }
             settings.runs = static_cast<int>(v);
             hasRuns = true;
         } else if (arg == "--timeout") {
             if (!ToNumber(value, 0.001, 86400, settings.timeoutSeconds)) {
-                return usage("--timeout needs seconds, more than 0");
+                return usage("--timeout needs seconds, more than 0 and at most 86400");
             }
         } else if (arg == "--pause") {
             if (!ToNumber(value, 0, 86400, settings.pauseSeconds)) {
-                return usage("--pause needs seconds, 0 or more");
+                return usage("--pause needs seconds, from 0 to 86400");
             }
         } else if (arg == "--csv") {
             csvPath = value;
+            if (csvPath.empty()) {
+                return usage("--csv needs a file name");
+            }
         } else if (arg == "--json") {
             jsonPath = value;
+            if (jsonPath.empty()) {
+                return usage("--json needs a file name");
+            }
         } else {
             return usage("unknown option " + arg);
         }
@@ -353,6 +388,13 @@ int main(int argc, char** argv) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+    // A closed standard output (a pipe to `head`) ends the progress output,
+    // never the campaign; a file-size limit makes a write fail with EFBIG,
+    // reported as any failed write is.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    CTtyRescue::Install();
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     Pairing pairing(referencePath);
@@ -372,8 +414,13 @@ int main(int argc, char** argv) {
         r->SetRunFinished([&csv, &pairing, r, port, terminal](const TtffRun& run) {
             pairing.Finished(port, run, [&csv](const std::string& p, const TtffRun& one,
                                                const TtffPairedRun& pair) {
-                if (!csv.Append(p, one, pair)) {
-                    std::fprintf(stderr, "quenvar-ttff: %s: write failed\n", csv.Path().c_str());
+                if (csv.WriteError().empty() && !csv.Append(p, one, pair)) {
+                    // Said once: the file keeps its whole rows, the campaign
+                    // goes on.
+                    std::fprintf(stderr,
+                                 "quenvar-ttff: %s; no more runs are written to it, the "
+                                 "campaign goes on\n",
+                                 csv.WriteError().c_str());
                 }
             });
             if (!terminal) {
@@ -394,11 +441,19 @@ int main(int argc, char** argv) {
             }
         });
         if (!r->Start(settings, error)) {
+            // Why, as the port list says it: in use by, no permission, ...
+            const CPortState state = CPosixSerialLayer::Examine(ports[i]);
+            if (!state.IsFree() && error == "cannot open " + ports[i]) {
+                error += ": " + state.Text();
+            }
             std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
             failedToOpen = true;
             continue;
         }
         runners.push_back(std::move(runner));
+    }
+    if (!referencePath.empty() && (runners.empty() || runners[0]->Path() != referencePath)) {
+        pairing.Disable();
     }
     std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
     std::fflush(stdout);
@@ -474,10 +529,10 @@ int main(int argc, char** argv) {
     std::printf("\nport run reset result ttff_s receiver_ttff_s rmc used/in_view hdop\n");
     for (const TtffCampaignRecord& record : records) {
         for (const TtffRun& run : record.runs) {
-            std::printf("%s %d %s %s %s %s %d %d/%d %s\n", record.port.c_str(), run.number,
+            std::printf("%s %d %s %s %s %s %d %s/%s %s\n", record.port.c_str(), run.number,
                         ResetKindName(run.reset), RunResultName(run.result),
                         Seconds(run.ttffSeconds).c_str(), Seconds(run.receiverSeconds).c_str(),
-                        run.rmcCount, run.used, run.inView,
+                        run.rmcCount, Count(run.used).c_str(), Count(run.inView).c_str(),
                         std::isnan(run.hdop) ? "-" : Seconds(run.hdop).c_str());
             all.push_back(run);
         }
@@ -485,15 +540,21 @@ int main(int argc, char** argv) {
     if (records.size() > 1) {
         std::printf("%s\n", SummaryLine("all ports", Summarise(all)).c_str());
     }
-    std::printf("runs written to %s\n", csv.Path().c_str());
+    bool filesWritten = csv.WriteError().empty();
+    if (filesWritten) {
+        std::printf("runs written to %s\n", csv.Path().c_str());
+    } else {
+        std::fprintf(stderr, "quenvar-ttff: %s: the runs up to the failed write are in it\n",
+                     csv.WriteError().c_str());
+    }
     if (!jsonPath.empty()) {
         if (!WriteNewFile(jsonPath, TtffJsonDocument(records), error)) {
             std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
-            allFixed = false;
+            filesWritten = false;
         } else {
             std::printf("summary written to %s\n", jsonPath.c_str());
         }
     }
     std::fflush(stdout);
-    return allFixed ? 0 : 1;
+    return !filesWritten ? kFileFailed : allFixed ? 0 : 1;
 }

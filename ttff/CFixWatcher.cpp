@@ -52,6 +52,9 @@ bool ToTimeOfDay(const std::string& text, double& out) {
     if (text.size() < 6 || !ToNumber(text, v)) {
         return false;
     }
+    if (!(v >= 0.0 && v < 240000.0)) {
+        return false;  // NaN, negative, or a day of more than 24 hours
+    }
     const int hhmmss = static_cast<int>(v);
     const int h = hhmmss / 10000;
     const int m = hhmmss / 100 % 100;
@@ -63,14 +66,23 @@ bool ToTimeOfDay(const std::string& text, double& out) {
     return true;
 }
 
-// ddmm.mmmm (latitude) or dddmm.mmmm (longitude) with its hemisphere.
-bool ToDegrees(const std::string& value, const std::string& hemisphere, double& out) {
+// ddmm.mmmm (latitude) or dddmm.mmmm (longitude) with its hemisphere; false
+// for a value out of range (more than `maxDegrees`, minutes of 60 or more).
+bool ToDegrees(const std::string& value, const std::string& hemisphere, double maxDegrees,
+               double& out) {
     double v = 0.0;
-    if (!ToNumber(value, v) || hemisphere.size() != 1) {
+    if (!ToNumber(value, v) || hemisphere.size() != 1 || !(v >= 0.0 && v <= maxDegrees * 100.0)) {
         return false;
     }
     const double whole = static_cast<int>(v / 100.0);
-    out = whole + (v - whole * 100.0) / 60.0;
+    const double minutes = v - whole * 100.0;
+    if (minutes >= 60.0) {
+        return false;
+    }
+    out = whole + minutes / 60.0;
+    if (out > maxDegrees) {
+        return false;
+    }
     if (hemisphere == "S" || hemisphere == "W") {
         out = -out;
     }
@@ -189,7 +201,11 @@ CFixWatcher::Line CFixWatcher::Read(std::u16string_view text) {
         RmcInfo rmc;
         ParseRmc(std::u16string(text), rmc, nullptr);
         out.hasTime = f.size() > 1 && ToTimeOfDay(f[1], out.utcSeconds);
-        if (rmc.status == 'A' && rmc.latitude != 0.0 && rmc.longitude != 0.0) {
+        // A position out of range (latitude 100.67, 1e130) is no fix.
+        const bool inRange = std::isfinite(rmc.latitude) && std::isfinite(rmc.longitude) &&
+                             std::fabs(rmc.latitude) <= 90.0 &&
+                             std::fabs(rmc.longitude) <= 180.0;
+        if (rmc.status == 'A' && rmc.latitude != 0.0 && rmc.longitude != 0.0 && inRange) {
             out.fix = true;
             out.latitude = rmc.latitudeHemisphere == 'S' ? -rmc.latitude : rmc.latitude;
             out.longitude = rmc.longitudeHemisphere == 'W' ? -rmc.longitude : rmc.longitude;
@@ -204,8 +220,8 @@ CFixWatcher::Line CFixWatcher::Read(std::u16string_view text) {
             m_hdop = hdop;
         }
         const int quality = ToCount(f[6]);
-        if (quality >= 1 && ToDegrees(f[2], f[3], out.latitude) &&
-            ToDegrees(f[4], f[5], out.longitude)) {
+        if (quality >= 1 && ToDegrees(f[2], f[3], 90.0, out.latitude) &&
+            ToDegrees(f[4], f[5], 180.0, out.longitude)) {
             out.fix = true;
         } else {
             out.noFix = true;

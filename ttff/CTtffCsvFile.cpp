@@ -122,6 +122,8 @@ bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
     }
     m_fd = fd;
     m_path = path;
+    m_size = 0;
+    m_error.clear();
     std::string header = Header();
     if (m_bReferenceColumns) {
         header.insert(header.size() - 1, ",reference,reference_ttff_s,ttff_difference_s");
@@ -130,6 +132,7 @@ bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    m_size = header.size();
     return true;
 }
 
@@ -139,13 +142,27 @@ bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run) {
 
 bool CTtffCsvFile::Append(const std::string& port, const TtffRun& run,
                           const TtffPairedRun& pair) {
+    if (m_fd < 0 || !m_error.empty()) {
+        return false;
+    }
     std::string line = Line(port, run);
     if (m_bReferenceColumns) {
         line.insert(line.size() - 1, "," + Quoted(pair.reference) + "," +
                                          Number(pair.referenceSeconds, 3) + "," +
                                          Number(pair.difference, 3));
     }
-    return m_fd >= 0 && WriteAll(line);
+    if (!WriteAll(line)) {
+        // The first failed write (a full disk, a file-size limit) ends the
+        // file: what of the line went out is taken off again, so the file
+        // keeps whole rows, and no later row is written after the cut one.
+        m_error = m_path + ": " + std::strerror(errno);
+        if (ftruncate(m_fd, static_cast<off_t>(m_size)) != 0) {
+            m_error += " (and the cut row stays: " + std::string(std::strerror(errno)) + ")";
+        }
+        return false;
+    }
+    m_size += line.size();
+    return true;
 }
 
 bool CTtffCsvFile::WriteAll(const std::string& text) {
@@ -157,6 +174,9 @@ bool CTtffCsvFile::WriteAll(const std::string& text) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = ENOSPC;
+            }
             return false;
         }
         done += static_cast<std::size_t>(n);

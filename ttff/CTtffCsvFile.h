@@ -37,11 +37,16 @@ public:
     // reference_ttff_s, ttff_difference_s).
     void SetReferenceColumns(bool on) { m_bReferenceColumns = on; }
 
-    // Writes the run's line; false when the write failed.
+    // Writes the run's line; false when the write failed. The first failed
+    // write ends the file: the part of the row that went out is removed, the
+    // file keeps the whole rows before it, and every later Append is false
+    // and writes nothing.
     bool Append(const std::string& port, const TtffRun& run);
     // With its partner in the reference's campaign, when the file has those
     // columns (empty values for the reference's own runs).
     bool Append(const std::string& port, const TtffRun& run, const TtffPairedRun& pair);
+    // Since a failed write: "PATH: reason"; empty while every write held.
+    const std::string& WriteError() const { return m_error; }
     void Close();
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -60,4 +65,6 @@ private:
     int m_fd = -1;
     bool m_bReferenceColumns = false;
     std::string m_path;
+    std::size_t m_size = 0;  // of the whole rows written
+    std::string m_error;
 };

@@ -1,11 +1,13 @@
 #include "ttff/TtffJson.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "json/JsonText.h"
@@ -112,11 +114,24 @@ std::string TtffJsonDocument(const std::vector<TtffCampaignRecord>& campaigns) {
 }
 
 bool WriteNewFile(const std::string& path, const std::string& text, std::string& error) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (access(path.c_str(), F_OK) == 0) {
+        error = path + ": " + std::strerror(EEXIST);
+        return false;
+    }
+    // Written whole to a temporary file beside it and then given its name: a
+    // failed write (a full disk) leaves no file at all, never a cut one.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
+    auto fail = [&](int saved) {
+        close(fd);
+        unlink(temporary.c_str());
+        error = path + ": " + std::strerror(saved);
+        return false;
+    };
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = write(fd, text.data() + done, text.size() - done);
@@ -124,14 +139,33 @@ bool WriteNewFile(const std::string& path, const std::string& text, std::string&
             continue;
         }
         if (n <= 0) {
-            error = path + ": " + std::strerror(errno);
-            close(fd);
-            return false;
+            return fail(n == 0 ? ENOSPC : errno);
         }
         done += static_cast<std::size_t>(n);
     }
+    if (fchmod(fd, 0644) != 0 || fsync(fd) != 0) {
+        return fail(errno);
+    }
     if (close(fd) != 0) {
-        error = path + ": " + std::strerror(errno);
+        const int saved = errno;
+        unlink(temporary.c_str());
+        error = path + ": " + std::strerror(saved);
+        return false;
+    }
+    // The name is taken only when nothing has it: an existing file is never
+    // replaced.
+    int named = renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+    if (named != 0 && errno == EINVAL) {
+        // A file system without that kind of rename: a new link does the same.
+        named = link(temporary.c_str(), path.c_str());
+        if (named == 0) {
+            unlink(temporary.c_str());
+        }
+    }
+    if (named != 0) {
+        const int saved = errno;
+        unlink(temporary.c_str());
+        error = path + ": " + std::strerror(saved);
         return false;
     }
     return true;

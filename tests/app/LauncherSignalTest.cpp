@@ -3,11 +3,20 @@
 // ends with the program.
 
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <cstring>
 #include <string>
 
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +116,140 @@ INSTANTIATE_TEST_SUITE_P(Signals, LauncherSignalTest,
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Waits up to `ms` for the child to end; its wait status, or -1.
+int WaitChild(pid_t pid, int ms) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        usleep(10000);
+    }
+    return -1;
+}
+
+// A crash or an abort cannot end the program as the close box does, but the
+// port still gets its settings back; SIGXFSZ (a file-size limit) is ignored,
+// so that a write over the limit fails and is reported, and the program goes
+// on until it is ended.
+TEST(LauncherFatalSignal, ACrashRestoresThePortAndSigxfszIsIgnored) {
+    for (const int signal : {SIGSEGV, SIGABRT, SIGXFSZ}) {
+        SCOPED_TRACE(strsignal(signal));
+        PtyPair pty;
+        const termios known = KnownSettings(pty.Slave());
+        ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &known), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
+
+        const std::string port = "COM1=" + pty.SlavePath();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // No core file (writing one makes a crash slow); the sanitizers
+            // leave the signals alone.
+            const rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("ASAN_OPTIONS", "handle_segv=0:handle_abort=0", 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            execl(QUENVAR_BINARY, QUENVAR_BINARY, "--port", port.c_str(), "--test-until-fix",
+                  "120", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const bool opened = WaitUntil(
+            [&] {
+                termios now{};
+                return tcgetattr(pty.Slave(), &now) == 0 && cfgetospeed(&now) == B9600;
+            },
+            20000);
+        if (!opened) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the port was not opened";
+        }
+        ASSERT_EQ(kill(pid, signal), 0);
+        int status = -1;
+        if (signal == SIGXFSZ) {
+            status = WaitChild(pid, 500);
+            EXPECT_EQ(status, -1) << "SIGXFSZ ended the program";
+            if (status == -1) {
+                kill(pid, SIGTERM);
+            }
+        }
+        if (status == -1) {
+            status = WaitChild(pid, 10000);
+        }
+        if (status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            FAIL() << "the program did not end";
+        }
+        if (signal == SIGXFSZ) {
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        }
+        termios after{};
+        ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
+        ExpectSameSettings(after, before);
+    }
+}
+
+// A settings file that is a FIFO (which would hang the program in open())
+// or is over 1 MB is not read: one line says so, and the program runs as
+// without settings.
+TEST(LauncherSettingsFile, AFifoOrAHugeSettingsFileIsIgnoredWithOneLine) {
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "2 MB");
+        char folder[] = "/tmp/quenvar-i23-settings-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string dir = std::string(folder) + "/quenvar";
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+        const std::string ini = dir + "/quenvar.ini";
+        if (fifo) {
+            ASSERT_EQ(mkfifo(ini.c_str(), 0644), 0);
+        } else {
+            FILE* f = std::fopen(ini.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            const std::string line = "[receivers]\n" + std::string(2 * 1024 * 1024, 'x') + "\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fclose(f);
+        }
+        PtyPair pty;
+        const std::string port = "COM1=" + pty.SlavePath();
+        const std::string err = std::string(folder) + "/err";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            setenv("XDG_CONFIG_HOME", folder, 1);
+            const int out = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, STDERR_FILENO);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            execl(QUENVAR_BINARY, QUENVAR_BINARY, "--port", port.c_str(), "--test-until-fix", "2",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        const int status = WaitChild(pid, 20000);
+        if (status == -1) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        EXPECT_TRUE(status != -1 && WIFEXITED(status)) << "the program hung at start-up";
+        std::ifstream in(err);
+        const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string line = "quenvar: settings file " + ini +
+                                 (fifo ? " is not a regular file" : " is larger than 1 MB") +
+                                 "; it is ignored\n";
+        EXPECT_NE(said.find(line), std::string::npos) << said;
+        EXPECT_EQ(said.find(line), said.rfind(line)) << "said more than once: " << said;
+        std::filesystem::remove_all(folder);
+    }
+}
 
 #ifdef QUENVAR_SIM_BINARY
 

@@ -160,6 +160,10 @@ TEST_F(MonitorDlgCompareTest, AReceiverThreeDbWeakerReadsThreeDbBelowTheReferenc
         t->selectRow(2);
         Pump(3000);
         dlg->grab().save(QString::fromUtf8(dir) + "/compare-800x480.png");
+        dlg->resize(480, 272);
+        WaitUntil([&] { return dlg->size() == QSize(480, 272); });
+        Pump(1500);
+        dlg->grab().save(QString::fromUtf8(dir) + "/compare-480x272.png");
     }
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }

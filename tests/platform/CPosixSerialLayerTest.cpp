@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,10 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "platform/CPortState.h"
 #include "platform/CPortTable.h"
+#include "platform/CTtyRescue.h"
 #include "platform/PtyPair.h"
 
 namespace {
@@ -339,6 +342,70 @@ TEST_F(PosixLayer, AnExclusiveFlagLeftByAnEndedProgramIsClearedAndThePortOpens) 
     EXPECT_EQ(state.GetKind(), CPortState::Kind::InUse);
     ASSERT_EQ(state.Holders().size(), 1u) << state.Text();
     EXPECT_EQ(state.Holders()[0].pid, holder.pid);
+}
+
+// A program that dies of a signal it can catch (a crash, an abort) while it
+// holds a port gives the tty its settings back and takes its exclusive flag
+// off on the way out.
+TEST_F(PosixLayer, ACrashGivesTheTtyItsSettingsBackAndTakesTheFlagOff) {
+    const termios before = pty.SlaveTermios();
+    for (const int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            CTtyRescue::Install();
+            ISerialLayer::PortHandle port = layer.Open(u"COM5:");
+            SerialSettings settings;
+            if (port == nullptr || !layer.GetSettings(port, settings)) {
+                _exit(3);
+            }
+            settings.BaudRate = 115200;
+            settings.fOutX = settings.fInX = true;
+            if (!layer.SetSettings(port, settings)) {
+                _exit(4);
+            }
+            raise(signal);
+            _exit(5);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        // Dead of the signal (or, in a sanitizer build, reported by it).
+        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) < 3))
+            << status;
+        EXPECT_TRUE(SameTermios(pty.SlaveTermios(), before));
+        int exclusive = -1;
+        ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0);
+        ioctl(pty.Slave(), TIOCNXCL);
+        ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &before), 0);
+    }
+}
+
+// A port path that leads to a regular file (a link such as /dev/rfcomm7 to a
+// file) or a FIFO is not a serial device, and is never opened to find that out.
+TEST_F(PosixLayer, OnlyCharacterDevicesAreOpened) {
+    char folder[] = "/tmp/quenvar-i23-probe-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/file";
+    const std::string link = std::string(folder) + "/rfcomm7";
+    const std::string fifo = std::string(folder) + "/fifo";
+    close(open(file.c_str(), O_WRONLY | O_CREAT, 0644));
+    ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, folder, IN_OPEN), 0);
+    for (const std::string& path : {link, fifo}) {
+        EXPECT_EQ(CPosixSerialLayer::Examine(path).GetKind(), CPortState::Kind::NotSerial) << path;
+    }
+    char events[4096];
+    EXPECT_LT(read(watch, events, sizeof events), 0) << "a path was opened";
+    close(watch);
+    unlink(link.c_str());
+    unlink(file.c_str());
+    unlink(fifo.c_str());
+    rmdir(folder);
 }
 
 // A close that fails leaves the port held and usable, so that the caller can

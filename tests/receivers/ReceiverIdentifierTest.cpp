@@ -106,6 +106,14 @@ TEST(ReceiverIdentifier, UbxFramesAmongTextAndClear) {
                                                         "MOD=NEO-M8N"}));
     EXPECT_NE(id.Generation(), start);
 
+    // Line feeds, control characters and bytes above ASCII in what the
+    // receiver says of itself are shown as \xNN.
+    CReceiverIdentifier hostile;
+    const auto odd = MonVer("ROM\nCORE\x1b[31m\xe9", "0008", {});
+    hostile.OnBytes(std::span(odd.data(), odd.size()));
+    EXPECT_EQ(hostile.Versions(),
+              (std::vector<std::string>{"Software: ROM\\x0ACORE\\x1B[31m\\xE9", "Hardware: 0008"}));
+
     const unsigned before = id.Generation();
     id.Clear();
     EXPECT_FALSE(id.Detected());

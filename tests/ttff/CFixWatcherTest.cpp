@@ -74,6 +74,41 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"RMC without a time has none",
                  Nmea("GPRMC,,V,,,,,,,,,,N"), true, true, false, true, -1}));
 
+// Values out of their range, however large, are no fix and no time (and are
+// never cast to an integer that cannot hold them).
+INSTANTIATE_TEST_SUITE_P(
+    OutOfRange, FixWatcherLineTest,
+    testing::Values(
+        LineCase{"RMC latitude 99.5 degrees",
+                 Nmea("GPRMC,120005.000,A,9930.0000,N,01131.0020,E,0.10,54.70,010624,,,A"), true,
+                 true, false, true, k120005},
+        LineCase{"RMC longitude 181.5 degrees",
+                 Nmea("GPRMC,120005.000,A,4807.0380,N,18130.0000,E,0.10,54.70,010624,,,A"),
+                 true, true, false, true, k120005},
+        LineCase{"RMC latitude minutes of 1e999",
+                 Nmea("GPRMC,120005.000,A,481e999,N,01131.0020,E,0.10,54.70,010624,,,A"), true,
+                 true, false, true, k120005},
+        LineCase{"GGA latitude 1e130",
+                 Nmea("GPGGA,120005.000,1e130,N,01131.0020,E,1,07,1.3,545.4,M,47.6,M,,0000"),
+                 true, false, false, true, k120005},
+        LineCase{"GGA longitude 1000.67 degrees",
+                 Nmea("GPGGA,120005.000,4807.0380,N,100040.2000,E,1,07,1.3,545.4,M,47.6,M,,0000"),
+                 true, false, false, true, k120005},
+        LineCase{"GGA minutes 75",
+                 Nmea("GPGGA,120005.000,4875.0000,N,01131.0020,E,1,07,1.3,545.4,M,47.6,M,,0000"),
+                 true, false, false, true, k120005},
+        LineCase{"GGA latitude negative",
+                 Nmea("GPGGA,120005.000,-4807.0380,N,01131.0020,E,1,07,1.3,545.4,M,47.6,M,,0000"),
+                 true, false, false, true, k120005},
+        LineCase{"a time of 1e130", Nmea("GPZDA,1e130000,01,06,2024,00,00"), true, false, false,
+                 false, -1},
+        LineCase{"a time of 1e999", Nmea("GPZDA,1e999000,01,06,2024,00,00"), true, false, false,
+                 false, -1},
+        LineCase{"a negative time", Nmea("GPZDA,-120005,01,06,2024,00,00"), true, false, false,
+                 false, -1},
+        LineCase{"a time of 24 hours", Nmea("GPZDA,240000.000,01,06,2024,00,00"), true, false,
+                 false, false, -1}));
+
 TEST(FixWatcherTest, PositionIsSignedByHemisphere) {
     CFixWatcher watcher;
     const auto rmc = watcher.Read(Nmea("GPRMC,120005.000,A,3723.2475,S,12158.3416,W,0.13,309.62,120598,,"));

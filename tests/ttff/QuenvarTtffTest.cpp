@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <thread>
 
@@ -232,6 +233,91 @@ TEST_F(QuenvarTtffTest, AReceiverHoldingXoffAtHighSpeedNeitherHangsTheResetNorSi
     EXPECT_FALSE(CsvRows(csv).empty()) << ReadFile(tool.outputPath);
 }
 
+// SIGHUP (the terminal closed) and SIGTERM end the tool as SIGINT does: the
+// open run recorded as stopped, the JSON written.
+TEST_F(QuenvarTtffTest, SighupAndSigtermEndTheCampaignAsSigintDoes) {
+    const std::string port = StartSim("gps-hup", {"--mask", "90"});
+    for (const int signal : {SIGHUP, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal));
+        const std::string csv = folder + "/hup" + std::to_string(signal) + ".csv";
+        const std::string json = folder + "/hup" + std::to_string(signal) + ".json";
+        const Background tool =
+            Spawn(Ttff({"--port", port, "--receiver", "sirf", "--reset", "cold", "--runs", "5",
+                        "--timeout", "300", "--csv", csv, "--json", json}),
+                  folder + "/tool" + std::to_string(signal) + ".out", Env());
+        ASSERT_TRUE(WaitUntil([&] { return ReadFile(tool.outputPath).find("writing") != std::string::npos; }));
+        kill(tool.pid, signal);
+        EXPECT_EQ(WaitExit(tool.pid, 30.0), 1);
+        const auto rows = CsvRows(csv);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0][13], "stopped by a signal");
+        EXPECT_NE(ReadFile(json).find("\"end\":\"stopped by a signal after 1 of 5 runs\""),
+                  std::string::npos)
+            << ReadFile(json);
+        // Unknown satellite counts read "-", never -1.
+        const std::string out = ReadFile(tool.outputPath);
+        EXPECT_NE(out.find(" -/- "), std::string::npos) << out;
+        EXPECT_EQ(out.find("-1/-1"), std::string::npos) << out;
+    }
+}
+
+// Standard output closed early (`quenvar-ttff ... | head -1`): the progress
+// output ends, the campaign goes on to its end and writes its files.
+TEST_F(QuenvarTtffTest, AClosedStandardOutputEndsTheProgressOutputNotTheCampaign) {
+    const std::string port = StartSim("gps-pipe", {"--mask", "90"});
+    const std::string csv = folder + "/pipe.csv";
+    const std::string json = folder + "/pipe.json";
+    const std::string command = std::string(QUENVAR_TTFF_PROGRAM) + " --port " + port +
+                                " --receiver sirf --reset cold --runs 3 --timeout 0.2 --pause 0"
+                                " --csv " + csv + " --json " + json;
+    const Background tool =
+        Spawn({"/bin/bash", "-c", command + " | head -1; exit ${PIPESTATUS[0]}"},
+              folder + "/head.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 60.0), 1);  // three timeouts
+    EXPECT_EQ(ReadFile(folder + "/head.out"), port + " SiRF (chosen), 9600 baud\n");
+    EXPECT_EQ(CsvRows(csv).size(), 3u);
+    EXPECT_NE(ReadFile(json).find("\"timeouts\":3"), std::string::npos) << ReadFile(json);
+}
+
+// A file-size limit (as a full disk): the write fails with EFBIG instead of
+// SIGXFSZ killing the tool; the CSV keeps whole rows only and nothing after
+// the failed write, the campaign goes on, no cut JSON is left, and the exit
+// status says a result file failed.
+TEST_F(QuenvarTtffTest, AFileSizeLimitStopsTheCsvAtAWholeRowAndTheStatusSaysSo) {
+    const std::string port = StartSim("gps-full", {"--mask", "90"});
+    const std::string csv = folder + "/full.csv";
+    const std::string json = folder + "/full.json";
+    const std::string command = "prlimit --fsize=1500 -- " + std::string(QUENVAR_TTFF_PROGRAM) +
+                                " --port " + port +
+                                " --receiver sirf --reset cold --runs 12 --timeout 0.2 --pause 0"
+                                " --csv " + csv + " --json " + json;
+    const Background tool =
+        Spawn({"/bin/bash", "-c", command + " 2>&1 | cat; exit ${PIPESTATUS[0]}"},
+              folder + "/full.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 60.0), 3) << ReadFile(tool.outputPath);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find("quenvar-ttff: " + csv + ": File too large; no more runs are written to it"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("12 runs, 0 fixed, 12 timeouts"), std::string::npos) << out;
+    EXPECT_NE(out.find("quenvar-ttff: " + json + ": File too large"), std::string::npos) << out;
+
+    const std::string text = ReadFile(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "a row was cut";
+    const auto rows = CsvRows(csv);
+    EXPECT_GE(rows.size(), 1u);
+    EXPECT_LT(rows.size(), 12u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].size(), kCsvColumns) << "row " << i;
+        EXPECT_EQ(rows[i][1], std::to_string(i + 1));
+    }
+    EXPECT_FALSE(FileExists(json));
+    int status = 0;
+    const std::string left = RunCommand("ls " + folder + " | grep -c 'full.json'", &status);
+    EXPECT_EQ(left, "0\n") << "a temporary file was left";
+}
+
 // Each family's simulated receiver, found out by the tool or named to it:
 // the family's own cold reset is sent, so every run fixes in the cold range.
 struct FamilyCase {
@@ -373,6 +459,14 @@ INSTANTIATE_TEST_SUITE_P(
                               {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--baud", "fast"}},
                     UsageCase{"negative timeout",
                               {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--timeout", "-1"}},
+                    UsageCase{"runs in hexadecimal",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "0x10"}},
+                    UsageCase{"runs with an exponent",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1e2"}},
+                    UsageCase{"timeout over a day",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--timeout", "86401"}},
+                    UsageCase{"an empty CSV name",
+                              {"--port", "/dev/null", "--reset", "cold", "--runs", "1", "--csv", ""}},
                     UsageCase{"option without a value", {"--port"}},
                     UsageCase{"the same port twice",
                               {"--port", "/dev/null", "--port", "/dev/null", "--reset", "cold", "--runs", "1"}}));

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -187,6 +190,39 @@ TEST(TtffJsonTest, OverflowedValuesAndLatin1BytesStayStrictJson) {
     EXPECT_EQ(fields[10], "");  // hdop
     EXPECT_EQ(fields[11], "");  // latitude
     EXPECT_EQ(std::strtod(fields[12].c_str(), nullptr), 1e130);
+}
+
+// A write that fails half-way (a full disk, here a file-size limit) ends the
+// file at the last whole row: the cut part is taken off, and when room comes
+// back later no row lands on it.
+TEST(TtffCsvFileTest, TheFirstFailedWriteEndsTheFileAtAWholeRow) {
+    const std::string path = MakeTempFolder("csv-full") + "/full.csv";
+    CTtffCsvFile csv;
+    std::string error;
+    ASSERT_TRUE(csv.Create(path, error)) << error;
+    const std::vector<TtffRun> runs = SampleRuns();
+    const std::string first = CTtffCsvFile::Line("/dev/ttyUSB0", runs[0]);
+    const std::size_t whole = std::string(CTtffCsvFile::Header()).size() + first.size();
+
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = whole + first.size() / 2;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool firstWritten = csv.Append("/dev/ttyUSB0", runs[0]);
+    const bool cutWritten = csv.Append("/dev/ttyUSB0", runs[1]);
+    setrlimit(RLIMIT_FSIZE, &saved);  // room again
+    const bool laterWritten = csv.Append("/dev/ttyUSB0", runs[2]);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_TRUE(firstWritten);
+    EXPECT_FALSE(cutWritten);
+    EXPECT_FALSE(laterWritten);
+    EXPECT_EQ(csv.WriteError(), path + ": File too large");
+    EXPECT_EQ(ReadFile(path), CTtffCsvFile::Header() + first);
 }
 
 }  // namespace
