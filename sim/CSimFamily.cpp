@@ -1,5 +1,6 @@
 #include "sim/CSimFamily.h"
 
+#include "receivers/CUbloxOutput.h"
 #include "receivers/UbxFrame.h"
 #include "sim/CCommandParser.h"
 #include "sim/NmeaText.h"
@@ -25,8 +26,90 @@ void Text(std::vector<std::uint8_t>& payload, std::size_t size, const std::strin
 
 }  // namespace
 
-CSimFamily::CSimFamily(std::optional<ReceiverFamily> family, int baud)
-    : m_family(family), m_nBaud(baud) {}
+CSimFamily::CSimFamily(std::optional<ReceiverFamily> family, int baud, int ubloxGeneration)
+    : m_family(family), m_nBaud(baud), m_nGeneration(ubloxGeneration) {
+    SetOutput(true, false);
+}
+
+void CSimFamily::SetOutput(bool nmea, bool ubx) {
+    m_rates.clear();
+    for (const CUbloxOutput::Message& m : CUbloxOutput::Messages()) {
+        m_rates.push_back((m.nmea ? nmea : ubx) ? 1 : 0);
+    }
+}
+
+bool CSimFamily::Sends(std::string_view line) const {
+    if (m_family != ReceiverFamily::Ublox) {
+        return true;
+    }
+    const auto& messages = CUbloxOutput::Messages();
+    const bool frame = line.size() >= 4 && static_cast<std::uint8_t>(line[0]) == kUbxSync1 &&
+                       static_cast<std::uint8_t>(line[1]) == kUbxSync2;
+    bool anySentence = false;
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const CUbloxOutput::Message& m = messages[i];
+        if (frame) {
+            if (!m.nmea && static_cast<std::uint8_t>(line[2]) == m.messageClass &&
+                static_cast<std::uint8_t>(line[3]) == m.id) {
+                return m_rates[i] != 0;
+            }
+        } else if (m.nmea) {
+            anySentence = anySentence || m_rates[i] != 0;
+            if (line.size() >= 6 && line[0] == '$' && line.substr(3, 3) == m.name) {
+                return m_rates[i] != 0;
+            }
+        }
+    }
+    return frame || anySentence;  // frames not set here (MON-VER, ACK) always go
+}
+
+bool CSimFamily::OnCfgMsg(const std::vector<std::uint8_t>& p) {
+    // class, id and the rate on this port; or class, id and six ports' rates
+    // (the second is UART1, the one simulated).
+    if (p.size() != 3 && p.size() != 8) {
+        return false;
+    }
+    const auto& messages = CUbloxOutput::Messages();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (messages[i].messageClass == p[0] && messages[i].id == p[1]) {
+            m_rates[i] = p.size() == 3 ? p[2] : p[3];
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSimFamily::OnCfgValset(const std::vector<std::uint8_t>& p) {
+    // version 0, layers (RAM wanted), two reserved bytes, then keys with
+    // one-byte values; a key not known refuses the whole command.
+    if (m_nGeneration < 9 || p.size() < 4 || p[0] != 0 || (p[1] & 0x01) == 0) {
+        return false;
+    }
+    const auto& messages = CUbloxOutput::Messages();
+    std::vector<std::uint8_t> rates = m_rates;
+    std::size_t at = 4;
+    while (at < p.size()) {
+        if (p.size() - at < 5) {
+            return false;
+        }
+        const std::uint32_t key = U32(p, at);
+        bool known = false;
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (key == messages[i].keyUart1) {
+                rates[i] = p[at + 4];
+                known = true;
+            } else if (key == messages[i].keyUsb) {
+                known = true;  // another port's rate: accepted, not this port's
+            }
+        }
+        if (!known) {
+            return false;
+        }
+        at += 5;
+    }
+    m_rates = rates;
+    return true;
+}
 
 std::string CSimFamily::SpeedText() const {
     return m_nBaud > 0 ? std::to_string(m_nBaud) + " baud" : "any speed";
@@ -115,6 +198,10 @@ void CSimFamily::OnFrame(const CUbxScanner::Frame& frame, Outcome& out) {
         const std::uint8_t acked[] = {frame.messageClass, frame.id};
         out.replies.push_back(Bytes(UbxFrame(0x05, 0x01, acked)));
     };
+    auto nak = [&] {
+        const std::uint8_t refused[] = {frame.messageClass, frame.id};
+        out.replies.push_back(Bytes(UbxFrame(0x05, 0x00, refused)));
+    };
     if (frame.messageClass == 0x06 && frame.id == 0x04 && p.size() == 4) {
         // CFG-RST: what navBbrMask clears decides; it is not acknowledged.
         const unsigned mask = p[0] | (p[1] << 8);
@@ -134,10 +221,17 @@ void CSimFamily::OnFrame(const CUbxScanner::Frame& frame, Outcome& out) {
         ack();
     } else if (frame.messageClass == 0x0A && frame.id == 0x04 && p.empty()) {
         std::vector<std::uint8_t> version;
-        Text(version, 30, "ROM CORE 1.00 (59842)");
-        Text(version, 10, "00070000");
-        Text(version, 30, "PROTVER 14.00");
+        const bool nine = m_nGeneration >= 9;
+        Text(version, 30, nine ? "EXT CORE 1.00 (quenvar-sim)" : "ROM CORE 1.00 (59842)");
+        Text(version, 10, nine ? "00190000" : "00070000");
+        Text(version, 30, nine ? "PROTVER=27.11" : "PROTVER 14.00");
         Text(version, 30, "MOD=quenvar-sim " + SpeedText());
         out.replies.push_back(Bytes(UbxFrame(0x0A, 0x04, version)));
+    } else if (frame.messageClass == 0x06 && frame.id == CUbloxOutput::kIdCfgMsg) {
+        OnCfgMsg(p) ? ack() : nak();
+    } else if (frame.messageClass == 0x06 && frame.id == CUbloxOutput::kIdCfgValset) {
+        OnCfgValset(p) ? ack() : nak();
+    } else if (frame.messageClass == 0x06) {
+        nak();  // a configuration this receiver does not know
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,17 @@
 class CSimFamily {
 public:
     // baud: the speed shown in the version texts; 0 for none given.
-    CSimFamily(std::optional<ReceiverFamily> family, int baud);
+    // A u-blox receiver of generation 9 (or later) takes CFG-VALSET as well
+    // as CFG-MSG and says protocol version 27.11; an older one, 14.00.
+    CSimFamily(std::optional<ReceiverFamily> family, int baud, int ubloxGeneration = 7);
+
+    // What a u-blox receiver sends at first: NMEA, UBX or both.
+    void SetOutput(bool nmea, bool ubx);
+    // Whether a line (a sentence, or a UBX frame's bytes) goes out: the
+    // configuration messages turn each NMEA sentence and navigation message
+    // on or off. Texts ($GxTXT) go out while any sentence does. Every line
+    // goes out for a receiver of another family.
+    bool Sends(std::string_view line) const;
 
     // What one batch of received bytes asks for: a reset to obey, and the
     // answers to write at once.
@@ -36,6 +47,9 @@ private:
     void OnLine(const std::string& line, Outcome& out);
     void OnFrame(const CUbxScanner::Frame& frame, Outcome& out);
     std::string SpeedText() const;
+    // CFG-MSG and CFG-VALSET: true when obeyed.
+    bool OnCfgMsg(const std::vector<std::uint8_t>& payload);
+    bool OnCfgValset(const std::vector<std::uint8_t>& payload);
 
     std::optional<ReceiverFamily> m_family;
     int m_nBaud;
@@ -43,4 +57,7 @@ private:
     bool m_bInLine = false;
     CUbxScanner m_ubx;
     bool m_bDefaultsLoaded = false;  // u-blox: CFG-CFG restored the defaults
+    int m_nGeneration = 7;
+    // u-blox: the rate of each message of CUbloxOutput::Messages(), by index.
+    std::vector<std::uint8_t> m_rates;
 };

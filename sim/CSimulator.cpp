@@ -40,7 +40,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 
 CSimulator::CSimulator(const SimOptions& options)
     : m_options(options),
-      m_family(options.family, options.baud),
+      m_family(options.family, options.baud, options.ubloxGeneration),
       m_faults(options.faults, options.seed, HasSignalIds(options.nmea) ? 21 : 20) {
     if (!m_options.replayPath.empty()) {
         m_replay.emplace();
@@ -73,8 +73,12 @@ CSimulator::CSimulator(const SimOptions& options)
     format.dualBand = options.dualBand;
     format.gst = options.gst;
     m_formatter.emplace(format);
-    if (options.protocol != SimOptions::Protocol::Nmea) {
+    if (options.family == ReceiverFamily::Ublox) {
+        // Its messages are made whatever it sends at first: a configuration
+        // command may turn any of them on.
         m_ubxFormatter.emplace(options.dualBand);
+        m_family.SetOutput(options.protocol != SimOptions::Protocol::Ubx,
+                           options.protocol != SimOptions::Protocol::Nmea);
     }
 }
 
@@ -170,12 +174,7 @@ int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask)
         }
         if (m_model) {
             const SimEpoch epoch = m_model->Step();
-            if (m_options.protocol != SimOptions::Protocol::Ubx) {
-                lines = m_formatter->Format(epoch);
-            } else {
-                lines.clear();
-                m_bStartTexts = false;  // no NMEA at all
-            }
+            lines = m_formatter->Format(epoch);
             if (m_ubxFormatter) {
                 const std::vector<std::string> frames = m_ubxFormatter->Format(epoch);
                 lines.insert(lines.end(), frames.begin(), frames.end());
@@ -185,6 +184,7 @@ int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask)
                 std::vector<std::string> texts = m_family.StartupTexts();
                 lines.insert(lines.begin(), texts.begin(), texts.end());
             }
+            std::erase_if(lines, [this](const std::string& line) { return !m_family.Sends(line); });
         }
         ++m_nSteps;
 

@@ -346,6 +346,16 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
                     ok = false;
                 }
             }
+        } else if (name == "--ublox-generation") {
+            ok = take();
+            if (ok) {
+                if (value == "7" || value == "9") {
+                    o.ubloxGeneration = value == "9" ? 9 : 7;
+                } else {
+                    error = "--ublox-generation needs 7 or 9, not \"" + value + "\"";
+                    ok = false;
+                }
+            }
         } else if (name == "--baud") {
             unsigned long long v = 0;
             ok = take() && ToUnsigned(value, 4000000ull, v) && CSimPort::SpeedOf(static_cast<int>(v)) != B0;
@@ -375,6 +385,10 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
     }
     if (!o.replayPath.empty() && !CReplaySource::IsPlayable(o.replayPath, error)) {
         error = "--replay " + error;
+        return false;
+    }
+    if (o.ubloxGeneration != 7 && o.family != ReceiverFamily::Ublox) {
+        error = "--ublox-generation needs --family ublox";
         return false;
     }
     if (o.protocol != SimOptions::Protocol::Nmea && o.family != ReceiverFamily::Ublox) {
@@ -459,7 +473,11 @@ Receiver:
   --protocol P       with --family ublox: send nmea (the default), ubx (UBX
                      frames alone: NAV-STATUS with the receiver's own TTFF after
                      each reset, NAV-DOP, NAV-PVT, NAV-SAT, and NAV-SIG with
-                     --bands L1,L5, each second) or both
+                     --bands L1,L5, each second) or both; CFG-MSG (and
+                     CFG-VALSET on generation 9) turn each sentence and message
+                     on or off, answered by ACK-ACK, or ACK-NAK if not known
+  --ublox-generation G  with --family ublox: 7 (the default; MON-VER says
+                     protocol version 14.00) or 9 (27.11, takes CFG-VALSET)
   --ignore-resets    obey no reset command: keep the fix whatever is sent (a
                      receiver whose family the monitor got wrong)
   --baud N           on a pseudo-terminal: send nothing valid (line noise) and

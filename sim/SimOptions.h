@@ -52,6 +52,9 @@ struct SimOptions {
     // What a u-blox receiver sends: NMEA sentences, UBX frames, or both.
     enum class Protocol { Nmea, Ubx, Both };
     Protocol protocol = Protocol::Nmea;
+    // A u-blox receiver's generation: 7 (CFG-MSG, protocol version 14.00)
+    // or 9 (CFG-VALSET as well, protocol version 27.11).
+    int ubloxGeneration = 7;
     bool ignoreResets = false;  // answer queries but obey no reset
     int baud = 0;  // 0: any speed; else valid output only while the terminal is at it
     bool verbose = false;
