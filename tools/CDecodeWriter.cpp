@@ -467,6 +467,14 @@ void CDecodeWriter::ShowMessage(const std::u16string& text) {
     }
 }
 
+void CDecodeWriter::CopyStream(std::FILE* from, std::FILE* to) {
+    char block[1 << 16];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, from)) > 0) {
+        std::fwrite(block, 1, n, to);
+    }
+}
+
 void CDecodeWriter::Finish(std::uint64_t bytes) {
     Flush();
     if (!m_options.summary) {
@@ -492,7 +500,13 @@ void CDecodeWriter::Finish(std::uint64_t bytes) {
     } else {
         out += "null";
     }
-    out += ",\"resets\":" + m_resetsJson;
+    out += ",\"resets\":[";
+    if (m_pResetsSpool) {
+        std::fwrite(out.data(), 1, out.size(), m_out);
+        out.clear();
+        CopyStream(m_pResetsSpool, m_out);
+    }
+    out += "]";
     out += ",\"ttffCount\":";
     AppendJsonNumber(out, m_nTtffCount);
     out += ",\"ttff\":";

@@ -52,7 +52,11 @@ public:
     void SetFixStream(CFixStream* pStream) { m_pFixStream = pStream; }
 
     // The resets found in the input, a JSON array, for the summary.
-    void SetResetsJson(std::string json) { m_resetsJson = std::move(json); }
+    // The resets' JSON objects, apart by commas, waiting in `spool` (read
+    // from its start): Finish copies them into the summary's list.
+    void SetResetsSpool(std::FILE* spool) { m_pResetsSpool = spool; }
+    // Copies what is left of `from` to `to`.
+    static void CopyStream(std::FILE* from, std::FILE* to);
     // The log's first line (its text after "# "), for the summary.
     void SetLogHeader(std::string text) { m_logHeader = std::move(text); m_bHasLogHeader = true; }
 
@@ -131,7 +135,7 @@ private:
     RecordBody<GsvInfo> m_gsvBody;
     std::vector<SkyEntry> m_skyEntries;
     std::vector<SkyEntry> m_nextSkyEntries;
-    std::string m_resetsJson = "[]";
+    std::FILE* m_pResetsSpool = nullptr;
     std::string m_logHeader;
     bool m_bHasLogHeader = false;
 };

@@ -1,10 +1,12 @@
 #include "tools/CResetLogScanner.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "json/JsonText.h"
+#include "nmea/CSentencePipeline.h"
 
 namespace {
 
@@ -13,13 +15,22 @@ constexpr double kNoTimeout = 1e300;  // a log is measured to its end
 
 }  // namespace
 
-CResetLogScanner::CResetLogScanner()
-    : m_meter([] { return 0.0; }, [] { return std::int64_t{0}; }) {
+CResetLogScanner::CResetLogScanner(Ended ended)
+    : m_ended(std::move(ended)), m_meter([] { return 0.0; }, [] { return std::int64_t{0}; }) {
     m_meter.SetFinished([this](const TtffRun& run) {
-        if (!m_resets.empty()) {
-            m_resets.back().run = run;
+        if (m_current) {
+            m_current->run = run;
+            EndCurrent();
         }
     });
+}
+
+void CResetLogScanner::EndCurrent() {
+    if (m_current) {
+        const Reset reset = std::move(*m_current);
+        m_current.reset();
+        m_ended(reset);
+    }
 }
 
 bool CResetLogScanner::ParseMarker(const std::string& line, std::string& time, ResetKind& kind,
@@ -43,6 +54,9 @@ bool CResetLogScanner::ParseMarker(const std::string& line, std::string& time, R
 void CResetLogScanner::Feed(const std::uint8_t* data, std::size_t n) {
     const char* p = reinterpret_cast<const char*>(data);
     const char* const end = p + n;
+    // A line ends at its line feed or, as the framing cuts it, at its
+    // longest; what follows starts the next line.
+    constexpr std::size_t kMax = CSentencePipeline::kMaxLineLength;
     if (!m_meter.Running()) {
         // Between runs no line counts: only the line under way is kept, for a
         // run that a marker starts before that line ends.
@@ -51,14 +65,20 @@ void CResetLogScanner::Feed(const std::uint8_t* data, std::size_t n) {
         } else {
             m_line.append(p, end);
         }
+        if (m_line.size() >= kMax) {
+            m_line.erase(0, m_line.size() - m_line.size() % kMax);
+        }
         return;
     }
     while (p < end) {
-        const char* const lineFeed = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        const char* const stop = lineFeed ? lineFeed + 1 : end;
+        const std::size_t room = kMax - m_line.size();
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        const char* const lineFeed =
+            static_cast<const char*>(std::memchr(p, '\n', std::min(left, room)));
+        const char* const stop = lineFeed ? lineFeed + 1 : p + std::min(left, room);
         m_line.append(p, stop);
         p = stop;
-        if (lineFeed) {
+        if (lineFeed || m_line.size() >= kMax) {
             OnLine(m_line);
             m_line.clear();
         }
@@ -71,6 +91,7 @@ void CResetLogScanner::Finish() {
         m_line.clear();
     }
     m_meter.End(RunResult::Stopped, "the log ends before a fix");
+    EndCurrent();
 }
 
 void CResetLogScanner::OnMarker(const std::string& line) {
@@ -80,9 +101,10 @@ void CResetLogScanner::OnMarker(const std::string& line) {
         return;
     }
     m_meter.End(RunResult::Stopped, "the next reset came before a fix");
-    m_resets.push_back(reset);
-    m_meter.Begin(kind, static_cast<int>(m_resets.size()), kNoTimeout);
-    m_resets.back().run = m_meter.Run();
+    EndCurrent();
+    m_current = std::move(reset);
+    m_meter.Begin(kind, ++m_nResets, kNoTimeout);
+    m_current->run = m_meter.Run();
 }
 
 void CResetLogScanner::OnLine(const std::string& line) {

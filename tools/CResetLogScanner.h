@@ -2,8 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "ttff/CTtffMeter.h"
 
@@ -23,7 +24,11 @@ public:
         TtffRun run;
     };
 
-    CResetLogScanner();
+    // Each reset is handed to `ended` once its measurement ends (a fix, the
+    // next reset or the end of the log), in the log's order; none is kept, so
+    // a log of any length costs the same memory.
+    using Ended = std::function<void(const Reset&)>;
+    explicit CResetLogScanner(Ended ended);
 
     // The receiver's bytes of the log, in pieces of any size.
     void Feed(const std::uint8_t* data, std::size_t n);
@@ -32,8 +37,6 @@ public:
     void OnMarker(const std::string& line);
     // The input has ended: a reset still waiting ends without a fix.
     void Finish();
-
-    const std::vector<Reset>& Resets() const { return m_resets; }
 
     // Reads a marker line; false for any other line.
     static bool ParseMarker(const std::string& line, std::string& time, ResetKind& kind,
@@ -45,8 +48,11 @@ public:
 
 private:
     void OnLine(const std::string& line);
+    void EndCurrent();
 
-    std::string m_line;
+    Ended m_ended;
+    std::string m_line;  // the line under way, at most as long as the framing's
     CTtffMeter m_meter;
-    std::vector<Reset> m_resets;
+    std::optional<Reset> m_current;
+    int m_nResets = 0;
 };

@@ -170,7 +170,25 @@ int main(int argc, char** argv) {
     CReceiverClock clock(pipeline);
     pipeline.SetSkyClock([&clock] { return clock.Now(); });
     CByteRing ring;
-    CResetLogScanner resets;
+    // The resets' records wait in a temporary file, not in memory, for the
+    // end of the input.
+    std::FILE* const resetSpool = std::tmpfile();
+    if (!resetSpool) {
+        std::fprintf(stderr, "quenvar-decode: temporary file: %s\n", std::strerror(errno));
+        return 1;
+    }
+    bool firstReset = true;
+    CResetLogScanner resets([&](const CResetLogScanner::Reset& reset) {
+        const std::string json = CResetLogScanner::Json(reset);
+        if (!ttffOnly && !firstReset) {
+            std::fputc(',', resetSpool);
+        }
+        std::fwrite(json.data(), 1, json.size(), resetSpool);
+        if (ttffOnly) {
+            std::fputc('\n', resetSpool);
+        }
+        firstReset = false;
+    });
     std::optional<std::string> logHeader;
     // The receiver bytes of each block read go into the ring a chunk at a
     // time, each chunk handed on at once; the ring is drained after every
@@ -242,18 +260,16 @@ int main(int argc, char** argv) {
     handOn();
     fixStream.Flush();
     resets.Finish();
+    if (std::fflush(resetSpool) != 0 || std::ferror(resetSpool) ||
+        std::fseek(resetSpool, 0, SEEK_SET) != 0) {
+        std::fprintf(stderr, "quenvar-decode: temporary file: %s\n", std::strerror(errno));
+        return 1;
+    }
     if (ttffOnly) {
         writer.Flush();
-        for (const CResetLogScanner::Reset& reset : resets.Resets()) {
-            const std::string line = CResetLogScanner::Json(reset) + "\n";
-            std::fwrite(line.data(), 1, line.size(), stdout);
-        }
+        CDecodeWriter::CopyStream(resetSpool, stdout);
     } else {
-        std::string list;
-        for (const CResetLogScanner::Reset& reset : resets.Resets()) {
-            list += (list.empty() ? "" : ",") + CResetLogScanner::Json(reset);
-        }
-        writer.SetResetsJson("[" + list + "]");
+        writer.SetResetsSpool(resetSpool);
         if (logHeader) {
             writer.SetLogHeader(*logHeader);
         }

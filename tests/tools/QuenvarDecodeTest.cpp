@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 
 #include <cstdio>
 #include <filesystem>
@@ -271,3 +275,73 @@ TEST(QuenvarDecodeTest, FixGivesOneLinePerUbxNavigationEpoch) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs a shell command; its peak resident memory and that of every process
+// it waited for (the largest of them), in KB, and its exit status.
+struct Peak {
+    long kb = -1;
+    int status = -1;
+};
+Peak RunMeasured(const std::string& command) {
+    Peak peak;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+        peak.kb = usage.ru_maxrss;
+        peak.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return peak;
+}
+
+}  // namespace
+
+// Memory stays bounded whatever the input: a stream without line feeds, one
+// endless marker line, or a log of nothing but resets costs no more than a
+// short log. The input comes through a pipe, so it is never a file to map.
+TEST(QuenvarDecodeTest, MemoryStaysBoundedWhateverTheInput) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own memory hides the program's";
+#endif
+    const std::string kReset =
+        "'# 12:00:00.500 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A'";
+    const std::string xs = "head -c 200000000 /dev/zero | tr '\\000' x";
+    struct Case {
+        const char* legend;
+        std::string input;  // a shell pipeline writing the input
+        std::string options;
+        std::string tail;  // how the output ends
+    };
+    const Case cases[] = {
+        {"200 MB of zeros", "head -c 200000000 /dev/zero", "--summary",
+         "\"bytes\":200000000,"},
+        // Cut as the framing cuts a line: every 4096 bytes.
+        {"200 MB without a line feed", xs, "--summary", "\"lines\":48828,"},
+        {"a marker line of 200 MB", "{ printf '# 12:00:00.500 sent Command: '; " + xs + "; }",
+         "--summary", "\"lines\":0,"},
+        {"20 MB of reset markers", "yes " + kReset + " | head -c 20000000", "--summary",
+         "\"reason\":\"the log ends before a fix\"}],"},
+        {"20 MB of reset markers", "yes " + kReset + " | head -c 20000000", "--ttff",
+         "\"reason\":\"the log ends before a fix\"}"},
+    };
+    const std::string out = testing::TempDir() + "/quenvar-decode-memory.out";
+    for (const Case& c : cases) {
+        const Peak peak =
+            RunMeasured(c.input + " | " + kDecode + " " + c.options + " > '" + out + "'");
+        EXPECT_EQ(peak.status, 0) << c.legend;
+        EXPECT_GT(peak.kb, 0) << c.legend;
+        EXPECT_LT(peak.kb, 64 * 1024) << c.legend << " " << c.options;
+        std::ifstream file(out);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.tail), std::string::npos)
+            << c.legend << " " << c.options << ": " << text.substr(0, 300);
+    }
+    std::remove(out.c_str());
+}
