@@ -951,6 +951,12 @@ void CMonitorDlg::OnTypedCommand(const QString& text) {
         AfxMessageBox(QStringLiteral("Error : type NMEA text starting with $ or hex bytes!!"));
         return;
     }
+    if (!CReceiverCommands::FitsMarkerLine(*command)) {
+        m_receiverPage.CommandRefused(
+            QStringLiteral("longer than one log line holds (%1 characters with its time)")
+                .arg(CReceiverCommands::kMaxMarkerLine));
+        return;
+    }
     if (!WriteCommand(*command)) {
         m_receiverPage.CommandRefused(QStringLiteral("the receiver did not take it in time"));
         return;

@@ -28,27 +28,34 @@
 #include "pages/ReportPictures.h"
 #include "report/HtmlReport.h"
 #include "report/TtffCsvReader.h"
+#include "report/TtffJsonReader.h"
 #include "tools/CLogMarkerFilter.h"
 
 namespace {
 
 const char* const kUsage =
-    "Usage: quenvar-report --ttff FILE.csv --log FILE -o REPORT.html\n"
+    "Usage: quenvar-report --ttff FILE.csv|FILE.json --log FILE -o REPORT.html\n"
     "                      [--reference-position LAT,LON[,ALT]]\n"
     "Makes the report that the window's \"Report...\" writes from the files the\n"
-    "program writes: the runs of a TTFF CSV file, and the fixes and the sky at the\n"
-    "end of a receiver log (the RawData page's GPSLogFile_HHMMSS.txt, or any raw\n"
-    "receiver bytes). One HTML file with its charts inside; an existing file is\n"
-    "never replaced. Needs no display.\n"
+    "program writes: the runs of a TTFF CSV file or its JSON export, and the fixes\n"
+    "and the sky at the end of a receiver log (the RawData page's\n"
+    "GPSLogFile_HHMMSS.txt, or any raw receiver bytes). One HTML file with its\n"
+    "charts inside; an existing file is never replaced. Needs no display.\n"
     "\n"
-    "  --ttff FILE     the TTFF CSV file (TTFF_YYYYMMDD_HHMMSS_RESET.csv)\n"
+    "  --ttff FILE     the TTFF CSV file (TTFF_YYYYMMDD_HHMMSS_RESET.csv), or the\n"
+    "                  JSON export of one campaign (a .json name, or text that\n"
+    "                  begins with '{'); both give the same report\n"
     "  --log FILE      the receiver log\n"
     "  -o FILE         the report to write\n"
     "  --reference-position LAT,LON[,ALT]\n"
     "                  measure the fixes against this point (degrees, negative\n"
     "                  south and west; metres above sea level), not their mean\n"
     "  --help          show this text\n"
-    "  --version       show the version\n";
+    "  --version       show the version\n"
+    "\n"
+    "Exit status: 0 written; 1 a file cannot be read or written, or a CSV file is\n"
+    "malformed; 2 a wrong command line, or a JSON file that is damaged, not the\n"
+    "TTFF export, or holds several campaigns.\n";
 
 bool ReadAll(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -139,11 +146,16 @@ int main(int argc, char** argv) {
         return Fail(error, 1);
     }
     ReportData data;
-    if (csvPath.size() > 5 && csvPath.compare(csvPath.size() - 5, 5, ".json") == 0) {
-        return Fail(csvPath + ": give the TTFF CSV file beside it (the JSON export holds the "
-                              "same runs)", 2);
-    }
-    if (!ReadTtffCsv(csv, data.runs, data.port, error)) {
+    // The JSON export by its name or by its first character (a CSV begins
+    // with its header), the CSV otherwise.
+    const bool json = (csvPath.size() > 5 &&
+                       csvPath.compare(csvPath.size() - 5, 5, ".json") == 0) ||
+                      LooksLikeJson(csv);
+    if (json) {
+        if (!ReadTtffJson(csv, data.runs, data.port, error)) {
+            return Fail(csvPath + ": " + error, 2);
+        }
+    } else if (!ReadTtffCsv(csv, data.runs, data.port, error)) {
         return Fail(csvPath + ": " + error, 1);
     }
 

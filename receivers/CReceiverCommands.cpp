@@ -164,6 +164,10 @@ std::string CReceiverCommands::MarkerLine(int hour, int minute, int second, int 
     return "# " + std::string(time) + " sent " + command.what + ": " + command.text + "\r\n";
 }
 
+bool CReceiverCommands::FitsMarkerLine(const SentCommand& command) {
+    return MarkerLine(0, 0, 0, 0, command).size() <= kMaxMarkerLine;
+}
+
 std::optional<CReceiverCommands::Marker> CReceiverCommands::ParseMarkerLine(std::string_view line) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);

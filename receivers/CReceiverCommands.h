@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,6 +41,12 @@ public:
     // "# HH:MM:SS.mmm sent <what>: <text>\r\n" at the given local time.
     static std::string MarkerLine(int hour, int minute, int second, int millisecond,
                                   const SentCommand& command);
+
+    // The longest marker line, its line ending included; a command whose
+    // marker line would be longer is refused, so that a log always reads
+    // back every command it sent as a marker.
+    static constexpr std::size_t kMaxMarkerLine = 4096;
+    static bool FitsMarkerLine(const SentCommand& command);
 
     // A marker line read back (as MarkerLine writes it, line ending
     // optional): the time of day in milliseconds, and the command's what and

@@ -52,8 +52,9 @@ int Count(const std::string& text) {
     return v;
 }
 
-// 2024-06-01T12:00:00.250Z as milliseconds since 1970.
-std::int64_t UnixMs(const std::string& text) {
+}  // namespace
+
+std::int64_t TtffUtcMs(const std::string& text) {
     std::tm t{};
     int ms = 0;
     if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d.%dZ", &t.tm_year, &t.tm_mon, &t.tm_mday,
@@ -64,6 +65,8 @@ std::int64_t UnixMs(const std::string& text) {
     t.tm_mon -= 1;
     return static_cast<std::int64_t>(timegm(&t)) * 1000 + ms;
 }
+
+namespace {
 
 RunResult Result(const std::string& text) {
     for (const RunResult r : {RunResult::Fixed, RunResult::Timeout, RunResult::Failed, RunResult::Stopped}) {
@@ -110,7 +113,7 @@ bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::strin
         };
         TtffRun run;
         run.number = Count(get("run"));
-        run.startUnixMs = UnixMs(get("start"));
+        run.startUnixMs = TtffUtcMs(get("start"));
         ParseResetKind(get("reset"), run.reset);
         run.result = Result(get("result"));
         run.ttffSeconds = Number(get("ttff_s"));

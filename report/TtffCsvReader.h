@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,3 +12,7 @@
 // text has no header with "run" and "result" or a line is malformed.
 bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
                  std::string& error);
+
+// A run's start as the files write it (2024-06-01T12:00:00.250Z) in
+// milliseconds since 1970; 0 when it is not that form.
+std::int64_t TtffUtcMs(const std::string& text);

@@ -49,14 +49,33 @@ CLogMarkerFilter::CLogMarkerFilter(Bytes bytes, Marker marker)
 void CLogMarkerFilter::Feed(const std::uint8_t* data, std::size_t n) {
     std::size_t i = 0;
     while (i < n) {
+        if (m_bCut) {
+            const void* lf = std::memchr(data + i, '\n', n - i);
+            if (!lf) {
+                return;
+            }
+            i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - data) + 1;
+            m_bCut = false;
+            m_candidate += '\n';
+            EndCandidate();
+            continue;
+        }
         if (m_bCandidate) {
             const char c = static_cast<char>(data[i++]);
             m_candidate += c;
             if (c == '\n') {
                 EndCandidate();
-            } else if (!CouldBeMarker(m_candidate) ||
-                       (m_candidate.size() > kMaxMarkerLine && !CouldBeUbxMarker(m_candidate))) {
+            } else if (!CouldBeMarker(m_candidate)) {
                 PassCandidate();
+            } else if (m_candidate.size() >= kMaxMarkerLine && !CouldBeUbxMarker(m_candidate)) {
+                // Its start says whether it is a marker; a marker's rest is dropped.
+                if (CReceiverCommands::ParseMarkerLine(m_candidate) ||
+                    ParseLogHeaderLine(m_candidate)) {
+                    m_candidate.pop_back();  // room for the line feed
+                    m_bCut = true;
+                } else {
+                    PassCandidate();
+                }
             }
             continue;
         }
@@ -87,6 +106,7 @@ void CLogMarkerFilter::Feed(const std::uint8_t* data, std::size_t n) {
 }
 
 void CLogMarkerFilter::Finish() {
+    m_bCut = false;
     if (m_bCandidate) {
         EndCandidate();
     }

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "receivers/CReceiverCommands.h"
+
 // Separates, in a recorded log, the marker lines the program writes for the
 // commands it sent,
 //   # 12:00:01.234 sent Command: $GPRMC,...
@@ -19,8 +21,10 @@
 // on unchanged and in order.
 class CLogMarkerFilter {
 public:
-    // A line starting with "#" longer than this is no marker.
-    static constexpr std::size_t kMaxMarkerLine = 4096;
+    // A marker line is known by its start: one longer than this is cut to
+    // it, the rest of the line dropped, and still handed on as a marker
+    // (never as receiver bytes), so a line never costs more memory than this.
+    static constexpr std::size_t kMaxMarkerLine = CReceiverCommands::kMaxMarkerLine;
 
     using Bytes = std::function<void(const std::uint8_t* data, std::size_t n)>;
     using Marker = std::function<void(const std::string& line)>;
@@ -40,5 +44,6 @@ private:
     Marker m_marker;
     bool m_bLineStart = true;
     bool m_bCandidate = false;  // collecting a line that may be a marker
+    bool m_bCut = false;        // a marker cut to its limit: dropping up to its line feed
     std::string m_candidate;
 };

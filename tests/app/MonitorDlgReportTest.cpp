@@ -3,6 +3,8 @@
 // runs' figures those of the TTFF CSV the campaign wrote.
 
 #include <cmath>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include <QDoubleSpinBox>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -22,6 +25,8 @@
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/DocumentsFolder.h"
+#include "ttff/CTtffCsvFile.h"
+#include "ttff/TtffJson.h"
 
 #ifdef QUENVAR_SIM_BINARY
 
@@ -225,6 +230,207 @@ TEST(QuenvarReport, AReportFromTheFilesParsesItsPicturesDecodeItsFiguresAreTheCs
                            "' -o '" + folder + "/b.html' 2>/dev/null")
                               .c_str()),
               0);
+}
+
+// Three runs of one campaign as the program writes them: a fix, a timeout
+// with a reason that has quotes, markup and a Latin-1 byte, and a fix with a
+// second version text.
+std::vector<TtffRun> CampaignRuns() {
+    std::vector<TtffRun> runs(3);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        TtffRun& r = runs[i];
+        r.number = static_cast<int>(i) + 1;
+        r.startUnixMs = 1717243200250 + static_cast<std::int64_t>(i) * 60000;
+        r.reset = ResetKind::Cold;
+        r.receiver.program = "Quenvar 0.1.0";
+        r.receiver.host = "lab";
+        r.receiver.comName = "COM3";
+        r.receiver.devicePath = "/dev/ttyUSB0";
+        r.receiver.byId = "usb-Prolific";
+        r.receiver.family = ReceiverFamily::MediaTek;
+        r.receiver.source = FamilySource::Detected;
+        r.receiver.versions = {"AXN_2.10", "<b>MT3339</b>"};
+        r.receiver.baud = 9600;
+        r.command = "$PMTK103*30";
+        r.timeoutSeconds = 300;
+        r.pauseSeconds = 10;
+    }
+    runs[0].result = RunResult::Fixed;
+    runs[0].ttffSeconds = 38.214;
+    runs[0].receiverSeconds = 39.0;
+    runs[0].rmcCount = 40;
+    runs[0].used = 8;
+    runs[0].inView = 10;
+    runs[0].hdop = 1.1;
+    runs[0].latitude = 48.1172983;
+    runs[0].longitude = 11.5167;
+    runs[1].result = RunResult::Timeout;
+    runs[1].rmcCount = 300;
+    runs[1].reason = "no fix, \"<b>caf\xe9</b>\"";
+    runs[2].result = RunResult::Fixed;
+    runs[2].ttffSeconds = 31.5;
+    runs[2].receiverSeconds = 32.25;
+    runs[2].rmcCount = 33;
+    runs[2].used = 7;
+    runs[2].inView = 11;
+    runs[2].hdop = 0.95;
+    runs[2].latitude = -33.8567844;
+    runs[2].longitude = -151.2152967;
+    return runs;
+}
+
+// The rows of a report without the two that name when and from what it was
+// made, which differ between two reports of the same campaign.
+std::vector<QStringList> Figures(const ParsedReport& report) {
+    std::vector<QStringList> rows;
+    const QRegularExpression written(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
+    for (const QStringList& r : report.rows) {
+        if (r.size() == 1 && (written.match(r[0]).hasMatch() || r[0].contains(QStringLiteral(" and /")))) {
+            continue;
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string error;
+};
+
+Outcome RunReport(const std::string& ttff, const std::string& log, const std::string& html,
+                  const std::string& errors) {
+    const std::string command = std::string(QUENVAR_REPORT_BINARY) + " --ttff '" + ttff +
+                                "' --log '" + log + "' -o '" + html + "' 2>'" + errors + "'";
+    const int raw = std::system(command.c_str());
+    Outcome out;
+    out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    out.error = ReadFile(errors);
+    return out;
+}
+
+// The same campaign written by the program as CSV and as JSON gives the same
+// report: every run's row, the statistics, the receiver and the position
+// figures.
+TEST(QuenvarReport, TheJsonExportGivesTheReportOfTheCsvOfTheSameCampaign) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string log = folder + "/GPSLogFile_120000.txt";
+    ASSERT_EQ(std::system((std::string(QUENVAR_SIM_BINARY) +
+                           " --output - --speed 0 --count 60 --seed 5 --position-noise 2 > '" + log + "'")
+                              .c_str()),
+              0);
+    const std::vector<TtffRun> runs = CampaignRuns();
+    std::string csv = CTtffCsvFile::Header();
+    for (const TtffRun& run : runs) {
+        csv += CTtffCsvFile::Line("COM3", run);
+    }
+    TtffCampaignRecord record;
+    record.port = "COM3";
+    record.settings.reset = ResetKind::Cold;
+    record.settings.runs = 3;
+    record.runs = runs;
+    record.endMessage = "Test finished";
+    std::ofstream(folder + "/TTFF.csv", std::ios::binary) << csv;
+    std::ofstream(folder + "/TTFF.json", std::ios::binary) << TtffJsonDocument({record});
+    // The JSON by its text alone, under a name that says nothing.
+    std::ofstream(folder + "/TTFF.export", std::ios::binary) << TtffJsonDocument({record});
+
+    ASSERT_EQ(RunReport(folder + "/TTFF.csv", log, folder + "/csv.html", folder + "/e").status, 0);
+    const ParsedReport fromCsv = Parse(ReadFile(folder + "/csv.html"));
+    ASSERT_TRUE(fromCsv.error.isEmpty()) << fromCsv.error.toStdString();
+    const std::vector<QStringList> expected = Figures(fromCsv);
+    const QStringList firstRun = {"1", "2024-06-01T12:00:00.250Z", "Cold", "fixed", "38.214",
+                                  "39.000", "40", "8", "10", "1.10", "48.1172983", "11.5167000", ""};
+    ASSERT_NE(std::find(expected.begin(), expected.end(), firstRun), expected.end());
+
+    for (const char* name : {"TTFF.json", "TTFF.export"}) {
+        SCOPED_TRACE(name);
+        const std::string html = folder + "/" + name + ".html";
+        const Outcome outcome = RunReport(folder + "/" + name, log, html, folder + "/e");
+        ASSERT_EQ(outcome.status, 0) << outcome.error;
+        const ParsedReport fromJson = Parse(ReadFile(html));
+        ASSERT_TRUE(fromJson.error.isEmpty()) << fromJson.error.toStdString();
+        EXPECT_EQ(fromJson.images.size(), fromCsv.images.size());
+        for (const QImage& image : fromJson.images) {
+            EXPECT_FALSE(image.isNull());
+        }
+        const std::vector<QStringList> figures = Figures(fromJson);
+        ASSERT_EQ(figures.size(), expected.size());
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            EXPECT_EQ(figures[i], expected[i]) << "row " << i << ": " << figures[i].join('|').toStdString()
+                                               << " against " << expected[i].join('|').toStdString();
+        }
+    }
+}
+
+// A damaged or foreign JSON file is refused with one line that names it, and
+// exit status 2; no report is written.
+TEST(QuenvarReport, ADamagedOrForeignJsonFileIsRefusedOnOneLine) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string log = folder + "/GPSLogFile_120000.txt";
+    std::ofstream(log) << "$GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    TtffCampaignRecord record;
+    record.port = "COM3";
+    record.runs = CampaignRuns();
+    const std::string good = TtffJsonDocument({record});
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? std::string() : text.replace(at, from.size(), to);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"cut inside a string", good.substr(0, good.find("Quenvar 0.1.0") + 4)},
+        {"not an object", "[1,2,3]"},
+        {"a bare string", "\"campaigns\""},
+        {"foreign JSON", "{\"class\":\"TPV\",\"mode\":3}"},
+        {"runs not a list", "{\"campaigns\":[{\"port\":\"COM3\",\"runs\":{}}]}"},
+        {"no campaign", "{\"campaigns\":[]}"},
+        {"two campaigns", "{\"campaigns\":[{\"runs\":[]},{\"runs\":[]}]}"},
+        {"run number a string", with("{\"run\":1,", "{\"run\":\"1\",")},
+        {"run number a fraction", with("{\"run\":1,", "{\"run\":1.5,")},
+        {"ttff a string", with("\"ttff_s\":38.214", "\"ttff_s\":\"38.214\"")},
+        {"result unknown", with("\"result\":\"fixed\"", "\"result\":\"won\"")},
+        {"result missing", with("\"result\":\"fixed\",", "")},
+        {"versions of numbers", with("\"versions\":[\"AXN_2.10\"", "\"versions\":[7")},
+        {"a run not an object", with("{\"run\":1,", "[1,")},
+        {"a huge ttff", with("\"ttff_s\":38.214", "\"ttff_s\":1e999")},
+        {"a huge run number", with("{\"run\":1,", "{\"run\":1e300,")},
+        {"used beyond an int", with("\"used\":8", "\"used\":99999999999")},
+        {"a negative count", with("\"used\":8", "\"used\":-1")},
+        {"invalid UTF-8", with("\"host\":\"lab\"", "\"host\":\"l\xff" "b\"")},
+        {"overlong UTF-8", with("\"host\":\"lab\"", "\"host\":\"\xc0\xaf\"")},
+        {"a lone surrogate", with("\"host\":\"lab\"", "\"host\":\"\\ud800\"")},
+        {"a bad escape", with("\"host\":\"lab\"", "\"host\":\"\\x41\"")},
+        {"a control character", with("\"host\":\"lab\"", "\"host\":\"l\tb\"")},
+        {"text after it", good + "{}"},
+        {"nested far too deep", std::string(100000, '[')},
+        {"NaN", with("\"ttff_s\":38.214", "\"ttff_s\":NaN")},
+        {"leading zeros", with("\"used\":8", "\"used\":08")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/bad.json";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        const std::string html = folder + "/bad.html";
+        const Outcome outcome = RunReport(path, log, html, folder + "/e");
+        EXPECT_EQ(outcome.status, 2) << outcome.error;
+        EXPECT_EQ(outcome.error.rfind("quenvar-report: " + path + ": ", 0), 0u) << outcome.error;
+        EXPECT_EQ(std::count(outcome.error.begin(), outcome.error.end(), '\n'), 1) << outcome.error;
+        EXPECT_FALSE(std::ifstream(html).good());
+    }
+    // The good document itself is read, so the table's refusals are its faults'.
+    const std::string path = folder + "/good.json";
+    std::ofstream(path, std::ios::binary) << good;
+    const Outcome outcome = RunReport(path, log, folder + "/good.html", folder + "/e");
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
 }
 
 }  // namespace

@@ -311,6 +311,38 @@ TEST_F(ReceiverTabTest, TypedCommandsAndTheirHistory) {
         EXPECT_EQ(pty.Receive(1, 50), "");
     }
     EXPECT_EQ(page->History().size(), 3) << page->History().join('|').toStdString();
+    // A command must fit one marker line of the log, "# HH:MM:SS.mmm sent
+    // Command: " and its text and CR LF, at most 4096 characters; hex bytes
+    // are shown three characters a byte, so 1355 fit and 1356 do not.
+    const auto hex = [](int n) { return QString("FF").repeated(n); };
+    struct LengthCase {
+        QString typed;
+        bool sent;
+    };
+    const LengthCase lengths[] = {
+        {hex(1355), true},
+        {hex(1356), false},
+        {"$PX" + QString(4200, 'x'), false},
+        {"$PX" + QString(4036, 'x') + ",$GPRMC,120001.000,A,4807.0380,N,01131.0020,E", false},
+    };
+    for (const LengthCase& k : lengths) {
+        messages.Clear();
+        command->setEditText(k.typed);
+        button->click();
+        EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+        if (k.sent) {
+            EXPECT_EQ(pty.Receive(1355), std::string(1355, '\xFF'));
+            EXPECT_FALSE(page->IsCommandMarked());
+            EXPECT_EQ(page->History().front(), k.typed);
+        } else {
+            EXPECT_TRUE(page->IsCommandMarked()) << k.typed.size();
+            EXPECT_EQ(page->CommandText(), k.typed);
+            EXPECT_EQ(command->lineEdit()->toolTip(),
+                      "Not sent: longer than one log line holds (4096 characters with its time)");
+            EXPECT_EQ(pty.Receive(1, 50), "") << k.typed.size();
+        }
+    }
+    EXPECT_EQ(page->History().size(), 4) << page->History().join('|').toStdString();
     // Mended, it goes, and the mark with it.
     QTest::keyClick(command->lineEdit(), Qt::Key_Backspace);
     EXPECT_FALSE(page->IsCommandMarked());

@@ -115,6 +115,31 @@ TEST(DecodeTypedCommandTest, ASentenceTypedAsACommandIsNotDecoded) {
     }
 }
 
+// A marker line is known by its start, whatever its length: a fixed RMC at
+// the end of a typed text longer than a marker line holds is not received.
+TEST(DecodeTypedCommandTest, ALongTypedCommandIsStillNoReceivedSentence) {
+    std::string log;
+    log += "# 12:00:00.500 sent Cold reset (SiRF): $PSRF104,0,0,0,96000,0,0,12,4*1A\r\n";
+    for (const auto& line : NoFixSecond(1)) {
+        log += Narrow(line);
+    }
+    log += "# 12:00:01.700 sent Command: $PX," + std::string(4100, 'x') + "," +
+           Narrow(FixSecond(1).back());
+    for (const auto& line : NoFixSecond(2)) {
+        log += Narrow(line);
+    }
+    const std::string path = MakeTempFolder("longtyped") + "/typed.log";
+    std::ofstream(path) << log;
+    for (const char* chunk : {"1", "1024"}) {
+        int status = 0;
+        const std::string ttff = RunCommand(
+            std::string(QUENVAR_DECODE_PROGRAM) + " --chunk " + chunk + " --ttff " + path, &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_NE(ttff.find("\"result\":\"stopped\",\"rmc_count\":2,"), std::string::npos)
+            << ttff;
+    }
+}
+
 // A log as the window starts it: its first line says what it holds. It is
 // no receiver byte (the "$" of a version text in it is framed as nothing),
 // and the summary reports it.

@@ -43,6 +43,7 @@ const std::string kHeader =
     "# 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, MediaTek (detected) "
     "$PMTK705,AXN_2.10*00\r\n";
 const std::string kLong = "# 12:00:02.000 sent Command: " + std::string(5000, 'x') + "\r\n";
+const std::string kLongNoColon = "# 12:00:02.000 sent " + std::string(5000, 'x') + "\r\n";
 
 struct Case {
     const char* legend;
@@ -70,7 +71,10 @@ const Case kCases[] = {
     {"a # inside a line", "$GPTXT,01,01,02,#1*00\r\n" + kGga, "$GPTXT,01,01,02,#1*00\r\n" + kGga,
      {}, {}},
     {"a # after junk on the line", "xx" + kTyped, "xx" + kTyped, {}, {}},
-    {"a line too long for a marker goes on whole", kLong + kGga, kLong + kGga, {}, {}},
+    {"a long marker is known by its start, cut to the limit and taken out", kLong + kGga, kGga,
+     {kLong.substr(0, CLogMarkerFilter::kMaxMarkerLine - 1) + "\n"}, {0}},
+    {"a long line that only starts like a marker goes on whole", kLongNoColon + kGga,
+     kLongNoColon + kGga, {}, {}},
     {"a marker right after a line that is no marker", "# quenvar log\r\n" + kTyped,
      "# quenvar log\r\n", {kTyped}, {15}},
     {"the log's first line, saying what it holds", kHeader + kGga, kGga, {kHeader}, {0}},
