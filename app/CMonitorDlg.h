@@ -30,6 +30,7 @@
 #include "ttff/CTtffCampaign.h"
 #include "ttff/CTtffCsvFile.h"
 #include "receivers/CReceiverIdentifier.h"
+#include "receivers/CUbloxOutput.h"
 #include "receivers/CSpeedSearch.h"
 #include "receivers/SentCommand.h"
 
@@ -117,6 +118,10 @@ public:
     void OnTimer(unsigned nIDEvent);
     void OnIdentify();
     void OnTypedCommand(const QString& text);
+    // The Receiver tab's Output chosen: the u-blox receiver is told to send
+    // NMEA, UBX or both; its answers are awaited for kOutputAnswerMs.
+    void OnOutputChosen();
+    static constexpr int kOutputAnswerMs = 3000;
 
     // The choices given on the command line: they win over the ones
     // remembered for the port. family nullopt: Auto; baud 0: Auto.
@@ -229,6 +234,11 @@ private:
     void OnDestroy();
     void PlacePages(int cx, int cy);
     void SetTtffTitle();
+    void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
+    void OnOutputTimeout();
+    std::optional<double> UbloxProtocolVersion() const;
+    void SendOutputCommands(std::optional<double> protocolVersion);
+    void ShowOutputOutcome(const char* outcome);
     void StartWatching();
     void OnDeviceEvents();
     void FollowDevices(bool probeAlways);
@@ -343,6 +353,12 @@ private:
     unsigned m_nShownGeneration = ~0u;
     CSpeedSearch m_speedSearch;
     QTimer m_speedTimer;  // a speed's time during the search
+    // The Output commands sent and not yet answered, and what was chosen.
+    std::vector<std::vector<std::uint8_t>> m_outputPending;
+    bool m_bOutputRefused = false;
+    bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
+    CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
+    QTimer m_outputTimer;
     int m_nBaud = kDefaultBaud;
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;

@@ -80,21 +80,35 @@ CReceiverPage::CReceiverPage(QWidget* pParent) : QWidget(pParent) {
     grid->addWidget(PlainLabel(QStringLiteral("Command :"), this), 3, 0);
     grid->addWidget(m_commandCombo, 3, 1, 1, 2);
     grid->addWidget(m_commandButton, 3, 3);
+    m_outputTitle = PlainLabel(QStringLiteral("Output :"), this);
+    m_outputCombo = new QComboBox(this);
+    m_outputCombo->setObjectName(QStringLiteral("outputCombo"));
+    for (const char* text : {"NMEA", "UBX", "NMEA and UBX"}) {
+        m_outputCombo->addItem(QString::fromLatin1(text));
+    }
+    m_outputLabel = PlainLabel(QString(), this);
+    m_outputLabel->setObjectName(QStringLiteral("outputLabel"));
+    grid->addWidget(m_outputTitle, 4, 0);
+    grid->addWidget(m_outputCombo, 4, 1);
+    grid->addWidget(m_outputLabel, 4, 2, 1, 2);
     m_rememberedLabel = PlainLabel(QString(), this);
     m_rememberedLabel->setObjectName(QStringLiteral("rememberedLabel"));
-    grid->addWidget(m_rememberedLabel, 4, 1, 1, 3);
+    grid->addWidget(m_rememberedLabel, 5, 1, 1, 3);
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(2, 1);
 
     SetSpeedChoice(kDefaultBaud);
     ShowDetected(std::nullopt, {});
     ShowClosed();
+    ShowOutputChoice(false);
 
     connect(m_familyCombo, &QComboBox::currentIndexChanged, this,
             &CReceiverPage::FamilyChoiceChanged);
     connect(m_speedCombo, &QComboBox::currentIndexChanged, this,
             &CReceiverPage::SpeedChoiceChanged);
     connect(m_identifyButton, &QPushButton::clicked, this, &CReceiverPage::IdentifyClicked);
+    // Chosen by the user only (activated): setting it in code sends nothing.
+    connect(m_outputCombo, &QComboBox::activated, this, &CReceiverPage::OutputChosen);
     connect(m_commandButton, &QPushButton::clicked, this, &CReceiverPage::OnCommandSend);
     connect(m_commandCombo->lineEdit(), &QLineEdit::returnPressed, this,
             &CReceiverPage::OnCommandSend);
@@ -111,6 +125,9 @@ CReceiverPage::CReceiverPage(QWidget* pParent) : QWidget(pParent) {
         "A command to send: NMEA text from $ (the checksum is added) or hex bytes; "
         "Enter sends it, the list keeps those sent"));
     m_commandButton->setToolTip(QStringLiteral("Send the command typed (Enter)"));
+    m_outputCombo->setToolTip(QStringLiteral(
+        "What the u-blox receiver sends on this port: its NMEA sentences, its UBX navigation "
+        "messages or both (CFG-MSG, or CFG-VALSET in RAM from generation 9)"));
 }
 
 void CReceiverPage::Create(QWidget* pParent) {
@@ -217,4 +234,30 @@ void CReceiverPage::UnmarkCommand() {
 
 QString CReceiverPage::CommandText() const {
     return m_commandCombo->currentText();
+}
+
+void CReceiverPage::ShowOutputChoice(bool shown) {
+    if (shown == m_bOutputShown) {
+        return;
+    }
+    m_bOutputShown = shown;
+    m_outputTitle->setVisible(shown);
+    m_outputCombo->setVisible(shown);
+    m_outputLabel->setVisible(shown);
+}
+
+int CReceiverPage::OutputChoice() const {
+    return m_outputCombo->currentIndex();
+}
+
+void CReceiverPage::SetOutputChoice(int index) {
+    m_outputCombo->setCurrentIndex(index);
+}
+
+void CReceiverPage::ShowOutputOutcome(const QString& text) {
+    m_outputLabel->setText(text);
+}
+
+QString CReceiverPage::OutputOutcome() const {
+    return m_outputLabel->text();
 }

@@ -16,8 +16,9 @@ class QPushButton;
 // The "Receiver" page: the receiver family to send commands for (Auto: the
 // detected one), what was detected and the receiver's own version texts, the
 // "Identify" button, the serial speed (Auto: searched at OPEN), and a line for
-// typing any command, with its history. The page only shows and asks: the
-// main dialog sends.
+// typing any command, with its history; for a u-blox receiver, what it is to
+// send ("Output": NMEA, UBX or both) and what became of the last choice. The
+// page only shows and asks: the main dialog sends.
 class CReceiverPage : public QWidget {
     Q_OBJECT
 public:
@@ -43,6 +44,16 @@ public:
     void ShowRemembered(const QString& text);
     QString RememberedText() const;
 
+    // The Output row, shown for a u-blox receiver only.
+    void ShowOutputChoice(bool shown);
+    bool IsOutputChoiceShown() const { return m_bOutputShown; }
+    // 0 NMEA, 1 UBX, 2 both (CUbloxOutput::Output's order).
+    int OutputChoice() const;
+    void SetOutputChoice(int index);
+    // What became of the choice: "Output set: UBX (acknowledged)".
+    void ShowOutputOutcome(const QString& text);
+    QString OutputOutcome() const;
+
     // The typed commands sent, latest first.
     QStringList History() const;
     // What became of the command CommandEntered gave: sent, it goes to the
@@ -59,6 +70,8 @@ signals:
     void FamilyChoiceChanged();
     void SpeedChoiceChanged();
     void IdentifyClicked();
+    // The user chose an Output (also the one already shown).
+    void OutputChosen();
     // The text typed, when the user presses Enter or "Send".
     void CommandEntered(const QString& text);
 
@@ -73,6 +86,10 @@ private:
     QComboBox* m_speedCombo = nullptr;
     QLabel* m_speedLabel = nullptr;
     QLabel* m_rememberedLabel = nullptr;
+    QLabel* m_outputTitle = nullptr;
+    QComboBox* m_outputCombo = nullptr;
+    QLabel* m_outputLabel = nullptr;
+    bool m_bOutputShown = true;
     QComboBox* m_commandCombo = nullptr;
     QPushButton* m_commandButton = nullptr;
     bool m_bCommandMarked = false;
