@@ -157,6 +157,13 @@ void CRawDataPage::EndBatch() {
         return;
     }
     --m_nBatchDepth;
+    if (m_nBatchDepth == 0) {
+        // The log gets each notification's lines as soon as they are framed,
+        // in one write; only the view waits for its refresh, so the file
+        // always holds at least what the view shows, whatever ends the
+        // program.
+        WritePendingLog();
+    }
     const bool due =
         m_nRefreshMs <= 0 || !m_sinceShown.isValid() || m_sinceShown.elapsed() >= m_nRefreshMs;
     if (due) {

@@ -35,12 +35,13 @@ public:
     // The lines appended from BeginBatch to EndBatch reach the view as one
     // insert and one scroll, and the log as one write: the view then shows,
     // and the log holds, what they would after one AppendText each. Batches
-    // may nest. EndBatch shows what is pending at once when the last showing
-    // is a refresh interval ago, else when the interval is over, so that a
-    // fast receiver's many notifications cost a few inserts a second. Text
-    // appended outside a batch first shows what is pending. While the page is
-    // hidden (another tab shown) the text of batches is kept, not laid out,
-    // and shown when the page is; the log is written as when it is shown.
+    // may nest. The log is written when the outermost batch ends. EndBatch
+    // shows what is pending at once when the last showing is a refresh
+    // interval ago, else when the interval is over, so that a fast receiver's
+    // many notifications cost a few inserts a second. Text appended outside a
+    // batch first shows what is pending. While the page is hidden (another
+    // tab shown) the text of batches is kept, not laid out, and shown when
+    // the page is.
     void BeginBatch();
     void EndBatch();
 

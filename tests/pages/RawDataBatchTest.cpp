@@ -244,7 +244,10 @@ TEST_F(RawDataBatchTest, BatchesEndingWithinTheRefreshIntervalAreShownTogetherWh
         p.page.EndBatch();
     }
     EXPECT_TRUE(p.page.HasPending());
-    EXPECT_EQ(ReadFile(p.LogPath()), "$GPGGA,1*00\r\n");
+    // The view waits for its refresh; the log already holds every line
+    // (a program killed now loses none of them).
+    EXPECT_EQ(p.rawEdit->toPlainText(), "$GPGGA,1*00\n");
+    EXPECT_EQ(ReadFile(p.LogPath()), "$GPGGA,1*00\r\n$GPRMC,2*00\r\n$GPGSA,3*00\r\n");
     ASSERT_TRUE(WaitUntil([&] { return !p.page.HasPending(); }));
     EXPECT_EQ(p.rawEdit->toPlainText(), "$GPGGA,1*00\n$GPRMC,2*00\n$GPGSA,3*00\n");
     EXPECT_EQ(ReadFile(p.LogPath()), "$GPGGA,1*00\r\n$GPRMC,2*00\r\n$GPGSA,3*00\r\n");
