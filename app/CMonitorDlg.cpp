@@ -40,7 +40,6 @@
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
 #include "platform/qt/DocumentsFolder.h"
-#include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
 #include "res/DialogTemplate.h"
 #include "res/resource.h"
@@ -110,10 +109,14 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     m_rescanTimer.setSingleShot(true);
     connect(&m_rescanTimer, &QTimer::timeout, this, [this] { FollowDevices(true); });
     connect(&m_devicePollTimer, &QTimer::timeout, this, [this] { FollowDevices(false); });
+    m_session = std::make_unique<CReceiverSession>(*m_pLayer, m_portOwner, CTtffMeter::SteadySeconds,
+                                                   CTtffMeter::SystemMs);
+    m_session->SetEvents(this);
 }
 
 CMonitorDlg::~CMonitorDlg() {
     OnDestroy();
+    m_session->SetEvents(nullptr);
 }
 
 void CMonitorDlg::Create() {
@@ -171,7 +174,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_portCombo->setCurrentIndex(0);
     DescribePorts();
 
-    m_pPort = new CGpsPort(&m_portOwner, CGpsPort::WM_GPS_DATA, m_pLayer);
+    m_pPort = &m_session->Port();
     StartWatching();
 
     {
@@ -254,7 +257,7 @@ bool CMonitorDlg::OnInitDialog() {
     OnPortSelected();
     ShowReceiver();
 
-    m_pipeline.ClearLine();
+    m_session->Pipeline().ClearLine();
     ResetTtff();
 
     for (const char* text : {"Hot", "Warm", "Cold", "Factory"}) {
@@ -645,7 +648,9 @@ void CMonitorDlg::OnDestroy() {
     m_outputPending.clear();
     m_bOutputAwaitsVersion = false;
     // Closes the port if it is open and ends the reader thread.
-    delete m_pPort;
+    if (m_pPort) {
+        m_pPort->Close();
+    }
     m_pPort = nullptr;
     QCoreApplication::removePostedEvents(this, CPortEvent::EventType());
     m_portOwner.NotifyReceived();
@@ -668,21 +673,22 @@ void CMonitorDlg::customEvent(QEvent* event) {
 void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
-        CIdentifyingRing<CByteRing> ring(m_pPort->m_ring, m_identifier);
         // The lines of one notification reach the raw view and the log at once.
         m_rawDataPage.BeginBatch();
-        m_pipeline.OnGpsData(ring);
+        m_session->TakeReceived();
         m_rawDataPage.EndBatch();
         ShowReceiver();
     }
 }
 
-void CMonitorDlg::AppendText(const std::u16string& line) {
-    m_identifier.OnLine(line);
+// Each line the session passes on, the receiver identified from it already;
+// the session counts it after this.
+void CMonitorDlg::OnLineShown(const std::u16string& line) {
+    const CSentencePipeline& pipeline = m_session->Pipeline();
     // The speed search ends at the first sentence whose checksum holds.
     // A good UBX frame tells the speed as well as a sentence does.
-    const bool valid = m_pipeline.LastChecksumOk() && !line.empty() &&
-                       (line[0] == u'$' || m_pipeline.LastWasUbx());
+    const bool valid = pipeline.LastChecksumOk() && !line.empty() &&
+                       (line[0] == u'$' || pipeline.LastWasUbx());
     if (m_speedSearch.Searching() && valid) {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
@@ -690,37 +696,39 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
         ShowReceiver();
     }
     m_rawDataPage.AppendText(line);
-    {
-        std::string bytes(line.size(), '?');
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
-        }
-        m_fixStream.OnLine(bytes);
-    }
     if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
         IdentifyAtOpen();
     }
-    if (m_pipeline.LastWasUbx()) {
-        // A receiver in its binary protocol: DC1 and DC3 are data from now on.
-        if (m_pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
-            m_pPort->SetXonXoff(false);
-        }
-        m_counters.OnFrame(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
-    } else {
-        m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
+    // A receiver in its binary protocol: DC1 and DC3 are data from now on.
+    if (pipeline.LastWasUbx() && pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
+        m_pPort->SetXonXoff(false);
     }
     // The title's count as this line left it, then the line.
-    m_ttffCampaign.OnCount(m_nTtffCount, m_pipeline.IsFixed());
+    m_ttffCampaign.OnCount(m_nTtffCount, pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
 }
 
-void CMonitorDlg::UpdateSky(const GnssSky& sky) {
+void CMonitorDlg::OnSky(const GnssSky& sky) {
     m_signalPage.UpdateSky(sky);
     m_satellitePage.UpdateSky(sky);
     m_tablePage.UpdateSky(sky);
 }
 
-void CMonitorDlg::ShowMessage(const std::u16string& text) {
+void CMonitorDlg::OnGsa(const GsaInfo& gsa) {
+    m_signalPage.UpdateGsa(gsa);
+    m_satellitePage.UpdateGsa(gsa);
+}
+
+void CMonitorDlg::OnGsv(const GsvInfo& gsv) {
+    m_signalPage.UpdateGsv(gsv);
+    m_satellitePage.UpdateGsv(gsv);
+}
+
+void CMonitorDlg::OnRmc(const RmcInfo& rmc) {
+    m_satellitePage.UpdateRmc(rmc);
+}
+
+void CMonitorDlg::OnMessage(const std::u16string& text) {
     AfxMessageBox(text);
 }
 
@@ -747,7 +755,7 @@ void CMonitorDlg::OnOpenClose() {
             m_speedSearch.Start();
             m_speedTimer.start(CSpeedSearch::kTryMs);
         }
-        m_identifier.Clear();
+        m_session->Identifier().Clear();
         // With the family on Auto the receiver is asked what it is at once
         // (its start-up texts may have gone out before OPEN), at the first
         // sentence that shows it is there at this speed.
@@ -764,7 +772,7 @@ void CMonitorDlg::OnOpenClose() {
         m_strOpenPort = port;
         RestartCounters();
         // A new receiver session: its fixes and their figures from now on.
-        m_fixStream.Clear();
+        m_session->ClearFix();
         m_lastFix.reset();
         m_sessionStartMs = CTtffMeter::SystemMs();
         LoadReference(port);
@@ -836,8 +844,8 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
 }
 
 void CMonitorDlg::ResetTtff() {
-    m_pipeline.ClearFixed();
-    m_pipeline.ClearSky();  // the sky of all constellations starts over with the pages
+    m_session->Pipeline().ClearFixed();
+    m_session->Pipeline().ClearSky();  // the sky of all constellations starts over with the pages
     m_nTtffCount = 0;
     SetTtffTitle();
     m_ttffCampaign.RestartCount();  // a run's RMC count is the title's
@@ -873,7 +881,7 @@ ReceiverFamily CMonitorDlg::EffectiveFamily() const {
     if (const auto chosen = m_receiverPage.FamilyChoice()) {
         return *chosen;
     }
-    return m_identifier.Detected().value_or(ReceiverFamily::Sirf);
+    return m_session->Identifier().Detected().value_or(ReceiverFamily::Sirf);
 }
 
 void CMonitorDlg::OnIdentify() {
@@ -910,7 +918,7 @@ void CMonitorDlg::IdentifyAtOpen() {
 }
 
 bool CMonitorDlg::FamilyKnown() const {
-    return m_receiverPage.FamilyChoice() || m_identifier.Detected();
+    return m_receiverPage.FamilyChoice() || m_session->Identifier().Detected();
 }
 
 ReceiverDescription CMonitorDlg::DescribeReceiver() const {
@@ -931,9 +939,9 @@ ReceiverDescription CMonitorDlg::DescribeReceiver() const {
     r.baud = open ? m_nBaud : 0;
     r.family = EffectiveFamily();
     r.source = m_receiverPage.FamilyChoice() ? FamilySource::Chosen
-               : m_identifier.Detected()     ? FamilySource::Detected
+               : m_session->Identifier().Detected()     ? FamilySource::Detected
                                              : FamilySource::Assumed;
-    r.versions = m_identifier.Versions();
+    r.versions = m_session->Identifier().Versions();
     return r;
 }
 
@@ -1108,10 +1116,10 @@ void CMonitorDlg::OnOutputChosen() {
 }
 
 std::optional<double> CMonitorDlg::UbloxProtocolVersion() const {
-    if (const auto& version = m_pipeline.Ubx().Version(); version && version->ProtocolVersion() > 0) {
+    if (const auto& version = m_session->Pipeline().Ubx().Version(); version && version->ProtocolVersion() > 0) {
         return version->ProtocolVersion();
     }
-    return CUbloxOutput::ProtocolVersion(m_identifier.Versions());
+    return CUbloxOutput::ProtocolVersion(m_session->Identifier().Versions());
 }
 
 void CMonitorDlg::SendOutputCommands(std::optional<double> protocolVersion) {
@@ -1134,7 +1142,7 @@ void CMonitorDlg::SendOutputCommands(std::optional<double> protocolVersion) {
     m_outputTimer.start(kOutputAnswerMs);
 }
 
-void CMonitorDlg::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
+void CMonitorDlg::OnUbx(const CUbxDecoder& ubx, unsigned change) {
     if (m_bOutputAwaitsVersion && (change & CUbxDecoder::kVersion) && ubx.Version()) {
         const double version = ubx.Version()->ProtocolVersion();
         SendOutputCommands(version > 0 ? std::optional(version) : std::nullopt);
@@ -1183,9 +1191,9 @@ void CMonitorDlg::ShowOutputOutcome(const char* outcome) {
 
 void CMonitorDlg::ShowReceiver() {
     m_receiverPage.ShowOutputChoice(EffectiveFamily() == ReceiverFamily::Ublox);
-    if (m_identifier.Generation() != m_nShownGeneration) {
-        m_nShownGeneration = m_identifier.Generation();
-        m_receiverPage.ShowDetected(m_identifier.Detected(), m_identifier.Versions());
+    if (m_session->Identifier().Generation() != m_nShownGeneration) {
+        m_nShownGeneration = m_session->Identifier().Generation();
+        m_receiverPage.ShowDetected(m_session->Identifier().Detected(), m_session->Identifier().Versions());
     }
     if (m_pPort && m_pPort->m_bRunning) {
         m_receiverPage.ShowSpeed(m_nBaud, m_speedSearch.Searching());
@@ -1263,7 +1271,7 @@ void CMonitorDlg::OnStatusTimer() {
     }
     const bool open = m_pPort && m_pPort->m_bRunning;
     if (m_compare) {
-        m_compare->SetTopRow(m_strOpenPort, open, m_pipeline.Sky());
+        m_compare->SetTopRow(m_strOpenPort, open, m_session->Pipeline().Sky());
     }
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
@@ -1279,14 +1287,15 @@ void CMonitorDlg::OnStatusTimer() {
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_nBaud);
-    const double last = m_counters.LastSentenceAt();
+    const CReceiveCounters& counters = m_session->ReceiveCounters();
+    const double last = counters.LastSentenceAt();
     m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
-    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0, open ? m_counters.FrameRate(now) : 0.0,
-                         m_counters.Frames() > 0);
-    m_statusLine.SetChecksumFailures(m_counters.ChecksumFailures());
-    m_statusLine.SetSince(m_counters.Sentences(), m_strCountersSince);
+    m_statusLine.SetRate(open ? counters.Rate(now) : 0.0, open ? counters.FrameRate(now) : 0.0,
+                         counters.Frames() > 0);
+    m_statusLine.SetChecksumFailures(counters.ChecksumFailures());
+    m_statusLine.SetSince(counters.Sentences(), m_strCountersSince);
     // Shown once the reader has had to throw bytes away.
-    const std::uint64_t lost = m_pPort ? m_counters.LostBytes(m_pPort->LostBytes()) : 0;
+    const std::uint64_t lost = m_pPort ? counters.LostBytes(m_pPort->LostBytes()) : 0;
     if (lost > 0 || !m_statusLine.FieldText(QStringLiteral("lost")).isEmpty()) {
         m_statusLine.SetField(QStringLiteral("lost"), QStringLiteral("%1 bytes lost").arg(lost),
                               QStringLiteral("%1 lost").arg(lost));
@@ -1342,7 +1351,7 @@ void CMonitorDlg::DescribePorts() {
 }
 
 void CMonitorDlg::RestartCounters() {
-    m_counters.Restart(CTtffMeter::SteadySeconds(), m_pPort ? m_pPort->LostBytes() : 0);
+    m_session->RestartReceiveCounters();
     m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
@@ -1546,7 +1555,7 @@ std::string CMonitorDlg::WriteReport() {
     data.accuracy = m_accuracy.Compute().summary;
     data.lastFix = m_lastFix;
     data.positionCharts = PositionPictures(m_positionPage);
-    data.sky = m_pipeline.Sky();
+    data.sky = m_session->Pipeline().Sky();
     if (CSkyView* sky = m_satellitePage.findChild<CSkyView*>()) {
         data.skyCharts = SkyPictures(*sky);
     }

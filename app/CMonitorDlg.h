@@ -12,11 +12,8 @@
 
 #include "app/CReceiverSettings.h"
 #include "fix/CAccuracyStatistics.h"
-#include "fix/CFixStream.h"
-#include "fix/IFixSink.h"
 #include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
-#include "nmea/ISentenceSink.h"
 #include "pages/CComparePage.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CPositionPage.h"
@@ -27,6 +24,8 @@
 #include "pages/CStatusLine.h"
 #include "pages/CTtffPage.h"
 #include "platform/qt/CPortEventPoster.h"
+#include "session/CReceiverSession.h"
+#include "session/IReceiverSessionEvents.h"
 #include "ttff/CTtffCampaign.h"
 #include "ttff/CTtffCsvFile.h"
 #include "receivers/CReceiverIdentifier.h"
@@ -46,9 +45,11 @@ class QTabBar;
 
 // The main dialog (template 102): the port list with "OPEN"/"CLOSE", the reset
 // list with "SEND", and the tab control over the "RawData", "Signal" and
-// "Satellite" pages, and after them the "Receiver" page. It owns the port, receives the reader's notifications,
-// runs the received bytes through the sentence pipeline (whose consumers are
-// its pages and its TTFF count) and shows the TTFF in its title.
+// "Satellite" pages, and after them the "Receiver" page. Its receiver is a
+// receiver session (the port, its reader, the sentence pipeline, the
+// identification and the receive counters): the window receives the reader's
+// notifications, has the session take the bytes, turns the session's events
+// into its pages' updates and shows the TTFF in its title.
 //
 // With a device watcher the port list follows the devices plugged in and out
 // (the port open is never probed), and when the open port's device goes away
@@ -58,9 +59,8 @@ class QTabBar;
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
 class CMonitorDlg : public QDialog,
-                    public ISentenceSink,
                     public ITtffResetSender,
-                    public IFixSink {
+                    private IReceiverSessionEvents {
     Q_OBJECT
 public:
     // The window-positioning flags of the pages (m_pageShowFlags).
@@ -134,22 +134,23 @@ public:
     // The family whose commands are sent: the chosen one, or with "Auto"
     // the detected one, SiRF until one is detected.
     ReceiverFamily EffectiveFamily() const;
-    std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
+    std::optional<ReceiverFamily> DetectedFamily() const { return m_session->Identifier().Detected(); }
     // The speed the open port runs at; whether it is still searched.
     int BaudInUse() const { return m_nBaud; }
     bool IsSearchingSpeed() const { return m_speedSearch.Searching(); }
 
     void ResetTtff();
-    void AdvanceTtff() override;
+    // One more RMC towards the first fix: the title's count.
+    void AdvanceTtff();
 
-    void HandleSentence(const std::u16string& line) { m_pipeline.HandleSentence(line); }
+    void HandleSentence(const std::u16string& line) { m_session->Pipeline().HandleSentence(line); }
     static bool VerifyChecksum(const std::u16string& line) {
         return CSentencePipeline::VerifyChecksum(line);
     }
 
     int TtffCount() const { return m_nTtffCount; }
-    bool IsFixed() const { return m_pipeline.IsFixed(); }
-    const RmcInfo& LastRmc() const { return m_pipeline.Rmc(); }
+    bool IsFixed() const { return m_session->Pipeline().IsFixed(); }
+    const RmcInfo& LastRmc() const { return m_session->Pipeline().Rmc(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
     CGpsPort* Port() const { return m_pPort; }
     bool IsTtffTimerActive() const { return m_ttffTimer.isActive(); }
@@ -172,20 +173,7 @@ public:
     // (/dev/ttyUSB1)".
     const QString& PortDeviceText() const { return m_strPortDevice; }
     // What the receive counters say since OPEN or the speed search settled.
-    const CReceiveCounters& Counters() const { return m_counters; }
-
-    // ISentenceSink: the pipeline's consumers are the pages.
-    void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
-    void SignalUpdateGsv(const GsvInfo& gsv) override { m_signalPage.UpdateGsv(gsv); }
-    void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
-    void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
-    void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
-    void UpdateSky(const GnssSky& sky) override;
-    void AppendText(const std::u16string& line) override;
-    void ShowMessage(const std::u16string& text) override;
-
-    // IFixSink: the fix of each epoch, from the fix stream.
-    void OnFix(const FixRecord& fix) override;
+    const CReceiveCounters& Counters() const { return m_session->ReceiveCounters(); }
 
     // ITtffResetSender: writes the reset of that kind, as SEND does, and
     // restarts the title's count and empties the pages 500 ms later.
@@ -234,7 +222,16 @@ private:
     void OnDestroy();
     void PlacePages(int cx, int cy);
     void SetTtffTitle();
-    void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
+    // IReceiverSessionEvents: the session's records reach the pages.
+    void OnGsa(const GsaInfo& gsa) override;
+    void OnGsv(const GsvInfo& gsv) override;
+    void OnRmc(const RmcInfo& rmc) override;
+    void OnCountAdvanced() override { AdvanceTtff(); }
+    void OnSky(const GnssSky& sky) override;
+    void OnLineShown(const std::u16string& line) override;
+    void OnMessage(const std::u16string& text) override;
+    void OnFix(const FixRecord& fix) override;
+    void OnUbx(const CUbxDecoder& ubx, unsigned change) override;
     void OnOutputTimeout();
     std::optional<double> UbloxProtocolVersion() const;
     void SendOutputCommands(std::optional<double> protocolVersion);
@@ -298,13 +295,15 @@ private:
     QComboBox* m_portCombo = nullptr;
     QTabBar* m_pageTab = nullptr;
     QIcon m_hIcon;
-    CGpsPort* m_pPort = nullptr;
+    // The window's receiver; it outlives the port's use (closed at the end,
+    // its pipeline's state still there to be looked at).
+    std::unique_ptr<CReceiverSession> m_session;
+    CGpsPort* m_pPort = nullptr;  // the session's, from Create to the end
     CRawDataPage m_rawDataPage;
     CSignalPage m_signalPage;
     CSatellitePage m_satellitePage;
     CSatelliteTablePage m_tablePage;
     CReceiverPage m_receiverPage;
-    CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
     std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
                                                  SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
                                                  SWP_HIDEWINDOW, SWP_HIDEWINDOW};
@@ -334,7 +333,6 @@ private:
     CTtffCampaign m_ttffCampaign;
     CTtffCsvFile m_ttffCsv;
     CPositionPage m_positionPage;
-    CFixStream m_fixStream{*this};
     CAccuracyStatistics m_accuracy;
     std::optional<double> m_lastFixAt;  // monotonic seconds
     double m_accuracyShownAt = -1e9;
@@ -346,10 +344,8 @@ private:
     std::string m_lastReportPath;
     QString m_strOpenPort;         // the port opened last
     QTimer m_statusTimer;
-    CReceiveCounters m_counters;   // since OPEN or the speed settled
     QString m_strCountersSince;    // local time of that, HH:MM:SS
     QString m_strSelectedDescription;  // the selected port's, while closed
-    CReceiverIdentifier m_identifier;
     unsigned m_nShownGeneration = ~0u;
     CSpeedSearch m_speedSearch;
     QTimer m_speedTimer;  // a speed's time during the search

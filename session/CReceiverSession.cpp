@@ -24,13 +24,23 @@ CReceiverSession::TimeOfDay CReceiverSession::LocalNow() {
 CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
                                    ISerialLayer& layer, CTtffMeter::Clock clock,
                                    CTtffMeter::WallClock wall)
+    : CReceiverSession(std::move(path), std::move(comName), receiver, layer, nullptr,
+                       std::move(clock), std::move(wall)) {}
+
+CReceiverSession::CReceiverSession(ISerialLayer& layer, IPortOwner& notify,
+                                   CTtffMeter::Clock clock, CTtffMeter::WallClock wall)
+    : CReceiverSession({}, {}, Receiver{}, layer, &notify, std::move(clock), std::move(wall)) {}
+
+CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
+                                   ISerialLayer& layer, IPortOwner* notify,
+                                   CTtffMeter::Clock clock, CTtffMeter::WallClock wall)
     : m_path(std::move(path)),
       m_comName(std::move(comName)),
       m_receiver(receiver),
       m_nBaud(receiver.baud == 0 ? CSpeedSearch::kOrder[0] : receiver.baud),
-      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_wakeFd(notify ? -1 : eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_clock(clock),
-      m_port(this, CGpsPort::WM_GPS_DATA, &layer),
+      m_port(notify ? notify : this, CGpsPort::WM_GPS_DATA, &layer),
       m_campaign(*this, std::move(clock), std::move(wall)),
       m_host(HostName()),
       m_byId(m_path.empty() ? std::string() : CPortTable::ByIdName(m_path)) {
@@ -234,11 +244,45 @@ bool CReceiverSession::DeviceThere() const {
 
 void CReceiverSession::Drain() {
     std::uint64_t count = 0;
-    while (read(m_wakeFd, &count, sizeof count) > 0) {
+    while (m_wakeFd >= 0 && read(m_wakeFd, &count, sizeof count) > 0) {
     }
     if (m_bOpen) {
-        CIdentifyingRing<CByteRing> ring(m_port.m_ring, m_identifier);
-        m_pipeline.OnGpsData(ring);
+        TakeReceived();
+    }
+}
+
+void CReceiverSession::TakeReceived() {
+    CIdentifyingRing<CByteRing> ring(m_port.m_ring, m_identifier);
+    m_pipeline.OnGpsData(ring);
+}
+
+void CReceiverSession::ClearFix() {
+    m_fixStream.Clear();
+    m_fix = {};
+}
+
+void CReceiverSession::SignalUpdateGsa(const GsaInfo& gsa) {
+    if (m_events) {
+        m_events->OnGsa(gsa);
+    }
+}
+
+void CReceiverSession::SignalUpdateGsv(const GsvInfo& gsv) {
+    if (m_events) {
+        m_events->OnGsv(gsv);
+    }
+}
+
+void CReceiverSession::SatelliteUpdateRmc(const RmcInfo& rmc) {
+    if (m_events) {
+        m_events->OnRmc(rmc);
+    }
+}
+
+void CReceiverSession::AdvanceTtff() {
+    ++m_nCount;
+    if (m_events) {
+        m_events->OnCountAdvanced();
     }
 }
 
@@ -248,14 +292,38 @@ void CReceiverSession::UpdateSky(const GnssSky& sky) {
     }
 }
 
+void CReceiverSession::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
+    if (m_events) {
+        m_events->OnUbx(ubx, change);
+    }
+}
+
+void CReceiverSession::ShowMessage(const std::u16string& text) {
+    if (m_events) {
+        m_events->OnMessage(text);
+    }
+}
+
 void CReceiverSession::AppendLine(std::string_view line) {
     if (m_pipeline.LastChecksumOk()) {
         m_fixStream.OnLine(line);
     }
-    AppendText(WidenBytes(line));
+    LineShown(WidenBytes(line));
 }
 
+// A line given as text (HandleSentence) rather than framed from bytes.
 void CReceiverSession::AppendText(const std::u16string& line) {
+    if (m_pipeline.LastChecksumOk()) {
+        std::string bytes(line.size(), '?');
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
+        }
+        m_fixStream.OnLine(bytes);
+    }
+    LineShown(line);
+}
+
+void CReceiverSession::LineShown(const std::u16string& line) {
     m_identifier.OnLine(line);
     const bool ok = m_pipeline.LastChecksumOk();
     // The speed search ends at the first sentence whose checksum holds.
@@ -270,6 +338,14 @@ void CReceiverSession::AppendText(const std::u16string& line) {
     m_campaign.OnLine(line);
     if (m_events) {
         m_events->OnLineShown(line);
+    }
+    // Counted once the owner has seen the line: a speed settled by it
+    // restarts the counters before it, and it is the first they count.
+    const double now = m_clock();
+    if (m_pipeline.LastWasUbx()) {
+        m_receive.OnFrame(ok, now);
+    } else {
+        m_receive.OnLine(ok, now);
     }
 }
 

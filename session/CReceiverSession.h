@@ -7,6 +7,7 @@
 
 #include "fix/CFixStream.h"
 #include "fix/IFixSink.h"
+#include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "receivers/CReceiverIdentifier.h"
@@ -39,6 +40,11 @@
 // A run's RMC count follows the window title's rule: counted by the sentence
 // pipeline from kCountRestartSeconds after the reset (the window's 500 ms)
 // up to and including the first RMC that reports a fix.
+//
+// An owner that opens the port it picks itself (the window: a port chosen in
+// its list at each OPEN) makes the session with its own IPortOwner, which the
+// reader thread tells of bytes received; it then takes them with
+// TakeReceived. The session's records, lines and counts reach it as events.
 //
 // With a device path, Poll looks whether it is there: the device going away
 // fails the campaign's open run, and when the path is there again the port is
@@ -77,6 +83,10 @@ public:
     // comName: the name the serial layer knows the device by ("COM1").
     CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
                      ISerialLayer& layer, CTtffMeter::Clock clock, CTtffMeter::WallClock wall);
+    // For an owner told of received bytes through `notify` (from the reader
+    // thread), which opens and closes the port through Port().
+    CReceiverSession(ISerialLayer& layer, IPortOwner& notify, CTtffMeter::Clock clock,
+                     CTtffMeter::WallClock wall);
     ~CReceiverSession() override;
     CReceiverSession(const CReceiverSession&) = delete;
     CReceiverSession& operator=(const CReceiverSession&) = delete;
@@ -117,6 +127,7 @@ public:
     ReceiverFamily FamilyInEffect() const;
     std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
     const CReceiverIdentifier& Identifier() const { return m_identifier; }
+    CReceiverIdentifier& Identifier() { return m_identifier; }
     int Baud() const { return m_nBaud; }
     bool IsOpen() const { return m_bOpen; }
 
@@ -126,6 +137,21 @@ public:
     // The latest navigation epoch's fix (an empty record before the first).
     const FixRecord& Fix() const { return m_fix; }
     const Counters& GetCounters() const { return m_counters; }
+    // The status line's counters: good sentences and frames, their rates,
+    // the failures and the bytes lost since RestartReceiveCounters.
+    const CReceiveCounters& ReceiveCounters() const { return m_receive; }
+    void RestartReceiveCounters() { m_receive.Restart(m_clock(), m_port.LostBytes()); }
+    // The port and the pipeline over its bytes, for an owner that opens the
+    // port itself.
+    CGpsPort& Port() { return m_port; }
+    const CGpsPort& Port() const { return m_port; }
+    CSentencePipeline& Pipeline() { return m_pipeline; }
+    const CSentencePipeline& Pipeline() const { return m_pipeline; }
+    // Runs what the port has received through the pipeline, the family
+    // identified from the bytes as they pass.
+    void TakeReceived();
+    // Forgets the fixes so far: the next epoch starts anew.
+    void ClearFix();
     std::uint64_t LostBytes() const { return m_port.LostBytes(); }
     const CTtffCampaign& Campaign() const { return m_campaign; }
     CTtffCampaign& Campaign() { return m_campaign; }
@@ -141,17 +167,24 @@ public:
 private:
     enum class Phase { Closed, Speed, Identifying, Ready, GaveUp };
 
-    // ISentenceSink: the lines, the sky; the GPS records are for pages.
-    void SignalUpdateGsa(const GsaInfo&) override {}
-    void SignalUpdateGsv(const GsvInfo&) override {}
+    CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
+                     ISerialLayer& layer, IPortOwner* notify, CTtffMeter::Clock clock,
+                     CTtffMeter::WallClock wall);
+
+    // ISentenceSink: the lines, the sky; the GPS records go on for pages
+    // (the Signal page's and the Satellite page's calls come in pairs).
+    void SignalUpdateGsa(const GsaInfo& gsa) override;
+    void SignalUpdateGsv(const GsvInfo& gsv) override;
     void SatelliteUpdateGsa(const GsaInfo&) override {}
     void SatelliteUpdateGsv(const GsvInfo&) override {}
-    void SatelliteUpdateRmc(const RmcInfo&) override {}
-    void AdvanceTtff() override { ++m_nCount; }
+    void SatelliteUpdateRmc(const RmcInfo& rmc) override;
+    void AdvanceTtff() override;
     void UpdateSky(const GnssSky& sky) override;
+    void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
     void AppendLine(std::string_view line) override;
     void AppendText(const std::u16string& line) override;
-    void ShowMessage(const std::u16string&) override {}
+    void ShowMessage(const std::u16string& text) override;
+    void LineShown(const std::u16string& line);
     // IPortOwner, from the reader thread.
     void PostNotify(unsigned nMsg) override;
     void PostReaderError(const std::u16string& text) override;
@@ -183,6 +216,7 @@ private:
     CFixStream m_fixStream{*this};
     FixRecord m_fix;
     Counters m_counters;
+    CReceiveCounters m_receive;
     Phase m_phase = Phase::Closed;
     SessionState m_shownState = SessionState::Closed;
     double m_phaseSince = 0.0;

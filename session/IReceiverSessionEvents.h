@@ -4,11 +4,16 @@
 
 #include "fix/FixRecord.h"
 #include "nmea/GnssSky.h"
+#include "nmea/GsaInfo.h"
+#include "nmea/GsvInfo.h"
+#include "nmea/RmcInfo.h"
 #include "session/SessionState.h"
 #include "ttff/TtffRun.h"
 
 // What a receiver session tells its owner, on the thread that polls it. Each
 // call has an empty default: an owner takes what it shows.
+class CUbxDecoder;
+
 class IReceiverSessionEvents {
 public:
     virtual ~IReceiverSessionEvents() = default;
@@ -23,4 +28,19 @@ public:
     virtual void OnState(SessionState /*state*/) {}
     // A TTFF run ended (fixed, timed out, failed or stopped).
     virtual void OnRunEnded(const TtffRun& /*run*/) {}
+
+    // For pages that show the GPS records: each decoded sentence's record,
+    // before the sky and the line it came from.
+    virtual void OnGsa(const GsaInfo& /*gsa*/) {}
+    virtual void OnGsv(const GsvInfo& /*gsv*/) {}
+    virtual void OnRmc(const RmcInfo& /*rmc*/) {}
+    // An RMC (or a UBX epoch) counted towards the first fix since the count
+    // last restarted; before the line it came from.
+    virtual void OnCountAdvanced() {}
+    // A UBX frame with a good checksum was decoded; change holds the
+    // CUbxDecoder::Change bits it set.
+    virtual void OnUbx(const CUbxDecoder& /*ubx*/, unsigned /*change*/) {}
+    // A decoder's complaint about a line ("[Error] : ..."): never more than
+    // one at a time is on its way.
+    virtual void OnMessage(const std::u16string& /*text*/) {}
 };
