@@ -681,24 +681,11 @@ void CMonitorDlg::OnGpsData() {
     }
 }
 
-// Each line the session passes on, the receiver identified from it already;
-// the session counts it after this.
+// Each line the session passes on: the receiver identified from it and the
+// speed search settled by it already; the session counts it after this.
 void CMonitorDlg::OnLineShown(const std::u16string& line) {
     const CSentencePipeline& pipeline = m_session->Pipeline();
-    // The speed search ends at the first sentence whose checksum holds.
-    // A good UBX frame tells the speed as well as a sentence does.
-    const bool valid = pipeline.LastChecksumOk() && !line.empty() &&
-                       (line[0] == u'$' || pipeline.LastWasUbx());
-    if (m_speedSearch.Searching() && valid) {
-        m_speedSearch.OnValidSentence();
-        m_speedTimer.stop();
-        RestartCounters();  // what came at the wrong speeds is not this receiver's
-        ShowReceiver();
-    }
     m_rawDataPage.AppendText(line);
-    if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
-        IdentifyAtOpen();
-    }
     // A receiver in its binary protocol: DC1 and DC3 are data from now on.
     if (pipeline.LastWasUbx() && pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
         m_pPort->SetXonXoff(false);
@@ -706,6 +693,22 @@ void CMonitorDlg::OnLineShown(const std::u16string& line) {
     // The title's count as this line left it, then the line.
     m_ttffCampaign.OnCount(m_nTtffCount, pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
+}
+
+void CMonitorDlg::OnMarkerShown(const std::u16string& line) {
+    // Straight to the raw view: the line is no sentence of the receiver's.
+    m_rawDataPage.AppendText(line);
+}
+
+void CMonitorDlg::OnState(SessionState state) {
+    if (state != SessionState::Speed) {
+        m_speedTimer.stop();
+    }
+    ShowReceiver();
+}
+
+void CMonitorDlg::OnCountersRestarted() {
+    m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
 void CMonitorDlg::OnSky(const GnssSky& sky) {
@@ -740,8 +743,11 @@ void CMonitorDlg::OnOpenClose() {
             return;
         }
         const int baud = m_receiverPage.SpeedChoice();
-        const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
-        if (!m_pPort->Open(port.toStdU16String(), first)) {
+        // With the family on Auto the receiver is asked what it is at once
+        // (its start-up texts may have gone out before OPEN), at the first
+        // sentence that shows it is there at this speed.
+        m_session->SetFamilyChoice(m_receiverPage.FamilyChoice());
+        if (!m_session->OpenPort(port.toStdU16String(), baud)) {
             // The reason, where the box has no room for it.
             m_strOpenFailure.clear();
             ReportOpenFailure(OpenFailureText(port));
@@ -750,16 +756,9 @@ void CMonitorDlg::OnOpenClose() {
         }
         m_strOpenFailure.clear();
         ShowPortDevice(QString());
-        m_nBaud = first;
         if (baud == 0) {
-            m_speedSearch.Start();
             m_speedTimer.start(CSpeedSearch::kTryMs);
         }
-        m_session->Identifier().Clear();
-        // With the family on Auto the receiver is asked what it is at once
-        // (its start-up texts may have gone out before OPEN), at the first
-        // sentence that shows it is there at this speed.
-        m_bIdentifyAtOpen = !m_receiverPage.FamilyChoice();
         ShowReceiver();
         m_openButton->setText(QStringLiteral("CLOSE"));
         m_sendButton->setEnabled(true);
@@ -770,9 +769,8 @@ void CMonitorDlg::OnOpenClose() {
         m_satellitePage.Clear();
         m_tablePage.Clear();
         m_strOpenPort = port;
-        RestartCounters();
-        // A new receiver session: its fixes and their figures from now on.
-        m_session->ClearFix();
+        // A new receiver session: its counters, fixes and their figures from
+        // now on (the session started its own).
         m_lastFix.reset();
         m_sessionStartMs = CTtffMeter::SystemMs();
         LoadReference(port);
@@ -787,9 +785,7 @@ void CMonitorDlg::OnOpenClose() {
     const bool nothingHeld = m_bDeviceGone && !m_pPort->IsHeld();
     if (nothingHeld || (m_pPort->m_bRunning && m_pPort->Close())) {
         m_pPort->m_ring.Reset();
-        m_speedTimer.stop();
-        m_speedSearch.OnValidSentence();  // nothing more to search
-        m_bIdentifyAtOpen = false;
+        m_session->PortClosed();  // nothing more to search or ask
         ShowReceiver();
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
@@ -861,27 +857,11 @@ void CMonitorDlg::SetTtffTitle() {
 }
 
 bool CMonitorDlg::WriteCommand(const SentCommand& command) {
-    const int size = static_cast<int>(command.bytes.size());
-    const bool all = m_pPort->Write(command.bytes.data(), size) == size;
-    if (all) {
-        AppendMarker(command);
-    }
-    return all;
-}
-
-void CMonitorDlg::AppendMarker(const SentCommand& command) {
-    const QTime now = QTime::currentTime();
-    const std::string line =
-        CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(), now.msec(), command);
-    // Straight to the raw view: the line is no sentence of the receiver's.
-    m_rawDataPage.AppendText(std::u16string(line.begin(), line.end()));
+    return m_session->SendCommand(command);
 }
 
 ReceiverFamily CMonitorDlg::EffectiveFamily() const {
-    if (const auto chosen = m_receiverPage.FamilyChoice()) {
-        return *chosen;
-    }
-    return m_session->Identifier().Detected().value_or(ReceiverFamily::Sirf);
+    return m_session->FamilyInEffect();
 }
 
 void CMonitorDlg::OnIdentify() {
@@ -902,23 +882,11 @@ void CMonitorDlg::SendIdentify() {
     if (!m_pPort || !m_pPort->m_bRunning) {
         return;
     }
-    m_bIdentifyAtOpen = false;  // asked: once is enough
-    for (ReceiverFamily family : kAllFamilies) {
-        if (const auto query = CReceiverCommands::Identify(family)) {
-            WriteCommand(*query);
-        }
-    }
-}
-
-void CMonitorDlg::IdentifyAtOpen() {
-    m_bIdentifyAtOpen = false;
-    if (!FamilyKnown()) {
-        SendIdentify();
-    }
+    m_session->SendIdentifyQueries();
 }
 
 bool CMonitorDlg::FamilyKnown() const {
-    return m_receiverPage.FamilyChoice() || m_session->Identifier().Detected();
+    return m_session->FamilyChosenOrDetected();
 }
 
 ReceiverDescription CMonitorDlg::DescribeReceiver() const {
@@ -936,7 +904,7 @@ ReceiverDescription CMonitorDlg::DescribeReceiver() const {
         const CPortTable::Entry* entry = posix->Table().Find(CPortTable::ParsePortName(name));
         r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
     }
-    r.baud = open ? m_nBaud : 0;
+    r.baud = open ? m_session->Baud() : 0;
     r.family = EffectiveFamily();
     r.source = m_receiverPage.FamilyChoice() ? FamilySource::Chosen
                : m_session->Identifier().Detected()     ? FamilySource::Detected
@@ -1033,6 +1001,8 @@ void CMonitorDlg::ShowRemembered(const std::optional<CReceiverSettings::Choice>&
 }
 
 void CMonitorDlg::OnFamilyChoiceChanged() {
+    // The session's family in effect is the one chosen, whoever chose it.
+    m_session->SetFamilyChoice(m_receiverPage.FamilyChoice());
     if (m_bLoadingChoice) {
         return;
     }
@@ -1068,25 +1038,19 @@ void CMonitorDlg::OnSpeedChoiceChanged() {
     }
     // The open port follows the choice at once.
     const int baud = m_receiverPage.SpeedChoice();
+    m_session->ChooseSpeed(baud);
     if (baud == 0) {
-        m_nBaud = m_speedSearch.Start();
         m_speedTimer.start(CSpeedSearch::kTryMs);
     } else {
-        m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
-        m_nBaud = baud;
-        RestartCounters();
     }
-    m_pPort->SetBaudRate(m_nBaud);
     ShowReceiver();
 }
 
 void CMonitorDlg::OnSpeedTimer() {
-    if (!m_speedSearch.Searching() || !m_pPort || !m_pPort->m_bRunning) {
+    if (!m_pPort || !m_session->SpeedTimeUp()) {
         return;
     }
-    m_nBaud = m_speedSearch.Next();
-    m_pPort->SetBaudRate(m_nBaud);
     m_speedTimer.start(CSpeedSearch::kTryMs);
     ShowReceiver();
 }
@@ -1196,7 +1160,7 @@ void CMonitorDlg::ShowReceiver() {
         m_receiverPage.ShowDetected(m_session->Identifier().Detected(), m_session->Identifier().Versions());
     }
     if (m_pPort && m_pPort->m_bRunning) {
-        m_receiverPage.ShowSpeed(m_nBaud, m_speedSearch.Searching());
+        m_receiverPage.ShowSpeed(m_session->Baud(), m_session->SearchingSpeed());
     } else {
         m_receiverPage.ShowClosed();
     }
@@ -1286,7 +1250,7 @@ void CMonitorDlg::OnStatusTimer() {
     m_ttffCampaign.Tick();
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
-                         m_nBaud);
+                         m_session->Baud());
     const CReceiveCounters& counters = m_session->ReceiveCounters();
     const double last = counters.LastSentenceAt();
     m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
@@ -1345,14 +1309,13 @@ void CMonitorDlg::DescribePorts() {
     }
     m_strSelectedDescription = PortDescription(m_portCombo->currentText());
     if (!IsPortOpenInWindow()) {
-        m_statusLine.SetPort(m_portCombo->currentText(), false, m_nBaud);
+        m_statusLine.SetPort(m_portCombo->currentText(), false, m_session->Baud());
         m_statusLine.SetPortDescription(m_strSelectedDescription);
     }
 }
 
 void CMonitorDlg::RestartCounters() {
-    m_session->RestartReceiveCounters();
-    m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    m_session->RestartReceiveCounters();  // and the time they start from, by its event
 }
 
 void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {

@@ -136,8 +136,8 @@ public:
     ReceiverFamily EffectiveFamily() const;
     std::optional<ReceiverFamily> DetectedFamily() const { return m_session->Identifier().Detected(); }
     // The speed the open port runs at; whether it is still searched.
-    int BaudInUse() const { return m_nBaud; }
-    bool IsSearchingSpeed() const { return m_speedSearch.Searching(); }
+    int BaudInUse() const { return m_session->Baud(); }
+    bool IsSearchingSpeed() const { return m_session->SearchingSpeed(); }
 
     void ResetTtff();
     // One more RMC towards the first fix: the title's count.
@@ -229,6 +229,9 @@ private:
     void OnCountAdvanced() override { AdvanceTtff(); }
     void OnSky(const GnssSky& sky) override;
     void OnLineShown(const std::u16string& line) override;
+    void OnMarkerShown(const std::u16string& line) override;
+    void OnState(SessionState state) override;
+    void OnCountersRestarted() override;
     void OnMessage(const std::u16string& text) override;
     void OnFix(const FixRecord& fix) override;
     void OnUbx(const CUbxDecoder& ubx, unsigned change) override;
@@ -277,8 +280,6 @@ private:
     void ShowFamilyNote();
     // The families' identify queries at OPEN with the family on Auto, once
     // the speed is known.
-    void IdentifyAtOpen();
-    void AppendMarker(const SentCommand& command);
     void ShowReceiver();
     void OnSpeedTimer();
     void OnSpeedChoiceChanged();
@@ -347,7 +348,6 @@ private:
     QString m_strCountersSince;    // local time of that, HH:MM:SS
     QString m_strSelectedDescription;  // the selected port's, while closed
     unsigned m_nShownGeneration = ~0u;
-    CSpeedSearch m_speedSearch;
     QTimer m_speedTimer;  // a speed's time during the search
     // The Output commands sent and not yet answered, and what was chosen.
     std::vector<std::vector<std::uint8_t>> m_outputPending;
@@ -355,14 +355,12 @@ private:
     bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
     CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
     QTimer m_outputTimer;
-    int m_nBaud = kDefaultBaud;
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;
     // The choice shown came from the command line (not stored).
     bool m_bFamilyFromCommandLine = false;
     bool m_bBaudFromCommandLine = false;
-    bool m_bIdentifyAtOpen = false;  // the queries wait for the speed search
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
     bool m_bDestroyed = false;

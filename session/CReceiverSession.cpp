@@ -44,6 +44,7 @@ CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Rec
       m_campaign(*this, std::move(clock), std::move(wall)),
       m_host(HostName()),
       m_byId(m_path.empty() ? std::string() : CPortTable::ByIdName(m_path)) {
+    m_bOwnerOpens = notify != nullptr;
     m_campaign.UseOwnerCount();
     m_campaign.SetRunFinished([this](const TtffRun& run) {
         if (m_events) {
@@ -172,9 +173,70 @@ bool CReceiverSession::SendCommand(const SentCommand& command) {
         const TimeOfDay t = m_localClock();
         const std::string line =
             CReceiverCommands::MarkerLine(t.hour, t.minute, t.second, t.millisecond, command);
-        m_events->OnLineShown(std::u16string(line.begin(), line.end()));
+        m_events->OnMarkerShown(std::u16string(line.begin(), line.end()));
     }
     return true;
+}
+
+bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
+    const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
+    if (!m_port.Open(comName, first)) {
+        return false;
+    }
+    m_comName = comName;
+    m_bOpen = true;
+    m_nBaud = first;
+    if (baud == 0) {
+        m_speedSearch.Start();
+    }
+    m_identifier.Clear();
+    // Its start-up texts may have gone out before the port was opened.
+    m_bIdentifyAtOpen = !m_receiver.family;
+    RestartReceiveCounters();
+    ClearFix();
+    m_phase = baud == 0 ? Phase::Speed : Phase::Ready;
+    Changed();
+    return true;
+}
+
+void CReceiverSession::PortClosed() {
+    m_bOpen = false;
+    m_speedSearch.OnValidSentence();  // nothing more to search
+    m_bIdentifyAtOpen = false;
+    m_phase = Phase::Closed;
+    Changed();
+}
+
+bool CReceiverSession::SpeedTimeUp() {
+    if (!m_speedSearch.Searching() || !m_port.m_bRunning) {
+        return false;
+    }
+    m_nBaud = m_speedSearch.Next();
+    m_port.SetBaudRate(m_nBaud);
+    return true;
+}
+
+void CReceiverSession::ChooseSpeed(int baud) {
+    if (baud == 0) {
+        m_nBaud = m_speedSearch.Start();
+        m_phase = Phase::Speed;
+    } else {
+        m_speedSearch.OnValidSentence();
+        m_nBaud = baud;
+        RestartReceiveCounters();
+        m_phase = Phase::Ready;
+    }
+    m_port.SetBaudRate(m_nBaud);
+    Changed();
+}
+
+void CReceiverSession::SendIdentifyQueries() {
+    m_bIdentifyAtOpen = false;  // asked: once is enough
+    for (ReceiverFamily family : kAllFamilies) {
+        if (const auto query = CReceiverCommands::Identify(family)) {
+            SendCommand(*query);
+        }
+    }
 }
 
 std::optional<SentCommand> CReceiverSession::SendReset(ResetKind kind) {
@@ -256,6 +318,13 @@ void CReceiverSession::TakeReceived() {
     m_pipeline.OnGpsData(ring);
 }
 
+void CReceiverSession::RestartReceiveCounters() {
+    m_receive.Restart(m_clock(), m_port.LostBytes());
+    if (m_events) {
+        m_events->OnCountersRestarted();
+    }
+}
+
 void CReceiverSession::ClearFix() {
     m_fixStream.Clear();
     m_fix = {};
@@ -326,6 +395,10 @@ void CReceiverSession::AppendText(const std::u16string& line) {
 void CReceiverSession::LineShown(const std::u16string& line) {
     m_identifier.OnLine(line);
     const bool ok = m_pipeline.LastChecksumOk();
+    if (m_bOwnerOpens) {
+        OwnersLineShown(line, ok);
+        return;
+    }
     // The speed search ends at the first sentence whose checksum holds.
     if (m_phase == Phase::Speed && ok && !line.empty() && line[0] == u'$') {
         m_bValidSentence = true;
@@ -342,6 +415,37 @@ void CReceiverSession::LineShown(const std::u16string& line) {
     // Counted once the owner has seen the line: a speed settled by it
     // restarts the counters before it, and it is the first they count.
     const double now = m_clock();
+    if (m_pipeline.LastWasUbx()) {
+        m_receive.OnFrame(ok, now);
+    } else {
+        m_receive.OnLine(ok, now);
+    }
+}
+
+void CReceiverSession::OwnersLineShown(const std::u16string& line, bool ok) {
+    // The speed search ends at the first sentence whose checksum holds; a
+    // good UBX frame tells the speed as well as a sentence does.
+    const bool valid = ok && !line.empty() && (line[0] == u'$' || m_pipeline.LastWasUbx());
+    if (m_speedSearch.Searching() && valid) {
+        m_speedSearch.OnValidSentence();
+        // What came at the wrong speeds is not this receiver's.
+        RestartReceiveCounters();
+        m_phase = Phase::Ready;
+        Changed();
+    }
+    if (m_events) {
+        m_events->OnLineShown(line);
+    }
+    if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
+        m_bIdentifyAtOpen = false;
+        if (!FamilyChosenOrDetected()) {
+            SendIdentifyQueries();
+        }
+    }
+    ++m_counters.lines;
+    m_counters.checksumFailures += ok ? 0 : 1;
+    const double now = m_clock();
+    m_counters.lastLineAt = now;
     if (m_pipeline.LastWasUbx()) {
         m_receive.OnFrame(ok, now);
     } else {

@@ -140,7 +140,7 @@ public:
     // The status line's counters: good sentences and frames, their rates,
     // the failures and the bytes lost since RestartReceiveCounters.
     const CReceiveCounters& ReceiveCounters() const { return m_receive; }
-    void RestartReceiveCounters() { m_receive.Restart(m_clock(), m_port.LostBytes()); }
+    void RestartReceiveCounters();
     // The port and the pipeline over its bytes, for an owner that opens the
     // port itself.
     CGpsPort& Port() { return m_port; }
@@ -152,6 +152,29 @@ public:
     void TakeReceived();
     // Forgets the fixes so far: the next epoch starts anew.
     void ClearFix();
+
+    // For an owner that opens the port itself. Opens `comName` at `baud`, or
+    // with baud 0 at the first speed of the search, which the owner times:
+    // SpeedTimeUp each CSpeedSearch::kTryMs, round after round, until a
+    // sentence or UBX frame with a good checksum comes (the state goes from
+    // Speed to Ready, the receive counters start again). The counters, the
+    // fix and the identification start anew. With the family not chosen, the
+    // receiver is asked in every family's way at the first such sentence at
+    // a known speed, unless it has told its family by then.
+    bool OpenPort(const std::u16string& comName, int baud);
+    // The owner closed the port: nothing more to search or ask.
+    void PortClosed();
+    // The speed's time is up: the next speed, true while still searching.
+    bool SpeedTimeUp();
+    // The open port follows the speed chosen at once; 0 searches anew.
+    void ChooseSpeed(int baud);
+    bool SearchingSpeed() const { return m_speedSearch.Searching(); }
+    // The family chosen by the owner; none: detect it.
+    void SetFamilyChoice(std::optional<ReceiverFamily> family) { m_receiver.family = family; }
+    std::optional<ReceiverFamily> FamilyChoice() const { return m_receiver.family; }
+    bool FamilyChosenOrDetected() const { return m_receiver.family || m_identifier.Detected(); }
+    // Asks the receiver in every family's way.
+    void SendIdentifyQueries();
     std::uint64_t LostBytes() const { return m_port.LostBytes(); }
     const CTtffCampaign& Campaign() const { return m_campaign; }
     CTtffCampaign& Campaign() { return m_campaign; }
@@ -185,6 +208,7 @@ private:
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
     void LineShown(const std::u16string& line);
+    void OwnersLineShown(const std::u16string& line, bool ok);
     // IPortOwner, from the reader thread.
     void PostNotify(unsigned nMsg) override;
     void PostReaderError(const std::u16string& text) override;
@@ -224,6 +248,8 @@ private:
     bool m_bValidSentence = false;  // a sentence with a good checksum since the last speed change
     std::string m_giveUpReason;
     bool m_bOpen = false;
+    bool m_bOwnerOpens = false;     // the second constructor's owner
+    bool m_bIdentifyAtOpen = false;  // its queries wait for a sentence at a known speed
     std::string m_program;
     std::string m_shownComName;
     std::string m_host;

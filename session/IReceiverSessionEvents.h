@@ -21,6 +21,8 @@ public:
     // framing ended it) or a marker line of the session's own (a command
     // sent, the device reopened), with its line ending.
     virtual void OnLineShown(const std::u16string& /*line*/) {}
+    // A marker line of the session's own; by default shown as the lines are.
+    virtual void OnMarkerShown(const std::u16string& line) { OnLineShown(line); }
     // The sky of all constellations changed.
     virtual void OnSky(const GnssSky& /*sky*/) {}
     // The fix of a navigation epoch, as soon as the epoch is complete.
@@ -43,4 +45,6 @@ public:
     // A decoder's complaint about a line ("[Error] : ..."): never more than
     // one at a time is on its way.
     virtual void OnMessage(const std::u16string& /*text*/) {}
+    // The receive counters started again (the port opened, the speed found).
+    virtual void OnCountersRestarted() {}
 };
