@@ -40,6 +40,12 @@ public:
         return *this;
     }
     // A one-character field: its character as a string, empty when 0.
+    template <class T, std::size_t N>
+    CJson& Number(const char (&key)[N], T value, CJsonOut::RealCache& cache) {
+        Key(key);
+        m_out.Number(value, cache);
+        return *this;
+    }
     template <std::size_t N>
     CJson& Char(const char (&key)[N], char c) {
         Key(key);
@@ -240,17 +246,18 @@ void CDecodeWriter::SatelliteUpdateRmc(const RmcInfo& rmc) {
     if (!Writes()) {
         return;
     }
+    // The reals of a receiver that stands still repeat: each keeps its text.
     CJson json(m_json, "SatelliteUpdateRmc");
     json.Number("hour", static_cast<unsigned>(rmc.hour))
         .Number("minute", static_cast<unsigned>(rmc.minute))
-        .Number("second", rmc.second)
+        .Number("second", rmc.second, m_rmcReals[0])
         .Char("status", rmc.status)
-        .Number("latitude", rmc.latitude)
+        .Number("latitude", rmc.latitude, m_rmcReals[1])
         .Char("latitudeHemisphere", rmc.latitudeHemisphere)
-        .Number("longitude", rmc.longitude)
+        .Number("longitude", rmc.longitude, m_rmcReals[2])
         .Char("longitudeHemisphere", rmc.longitudeHemisphere)
-        .Number("speed", rmc.speed)
-        .Number("course", rmc.course)
+        .Number("speed", rmc.speed, m_rmcReals[3])
+        .Number("course", rmc.course, m_rmcReals[4])
         .Number("year", static_cast<unsigned>(rmc.year))
         .Number("month", static_cast<unsigned>(rmc.month))
         .Number("day", static_cast<unsigned>(rmc.day))
