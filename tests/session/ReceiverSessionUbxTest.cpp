@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ struct UbxCase {
     CReceiverSession::Receiver receiver;
     int baud;  // the speed the session runs at once ready
 };
+
+void PrintTo(const UbxCase& c, std::ostream* os) {
+    *os << c.legend;
+}
 
 class ReceiverSessionUbxTest : public testing::TestWithParam<UbxCase> {
 protected:
