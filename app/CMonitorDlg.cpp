@@ -682,14 +682,11 @@ void CMonitorDlg::OnGpsData() {
 }
 
 // Each line the session passes on: the receiver identified from it and the
-// speed search settled by it already; the session counts it after this.
+// speed search settled by it already; the session counts it after this (and
+// at a good UBX frame turns XON/XOFF off).
 void CMonitorDlg::OnLineShown(const std::u16string& line) {
     const CSentencePipeline& pipeline = m_session->Pipeline();
     m_rawDataPage.AppendText(line);
-    // A receiver in its binary protocol: DC1 and DC3 are data from now on.
-    if (pipeline.LastWasUbx() && pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
-        m_pPort->SetXonXoff(false);
-    }
     // The title's count as this line left it, then the line.
     m_ttffCampaign.OnCount(m_nTtffCount, pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
@@ -1251,7 +1248,7 @@ void CMonitorDlg::OnStatusTimer() {
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_session->Baud());
-    const CReceiveCounters& counters = m_session->ReceiveCounters();
+    const CReceiveCounters& counters = m_session->Received();
     const double last = counters.LastSentenceAt();
     m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
     m_statusLine.SetRate(open ? counters.Rate(now) : 0.0, open ? counters.FrameRate(now) : 0.0,

@@ -173,7 +173,7 @@ public:
     // (/dev/ttyUSB1)".
     const QString& PortDeviceText() const { return m_strPortDevice; }
     // What the receive counters say since OPEN or the speed search settled.
-    const CReceiveCounters& Counters() const { return m_session->ReceiveCounters(); }
+    const CReceiveCounters& Counters() const { return m_session->Received(); }
 
     // ITtffResetSender: writes the reset of that kind, as SEND does, and
     // restarts the title's count and empties the pages 500 ms later.

@@ -72,6 +72,7 @@ bool CReceiverSession::Open(std::string& error) {
     }
     m_bOpen = true;
     m_counters = {};
+    m_link.Restart(m_clock(), m_port.LostBytes());
     m_identifier.Clear();
     m_fixStream.Clear();
     m_fix = {};
@@ -319,7 +320,7 @@ void CReceiverSession::TakeReceived() {
 }
 
 void CReceiverSession::RestartReceiveCounters() {
-    m_receive.Restart(m_clock(), m_port.LostBytes());
+    m_link.Restart(m_clock(), m_port.LostBytes());
     if (m_events) {
         m_events->OnCountersRestarted();
     }
@@ -399,33 +400,30 @@ void CReceiverSession::LineShown(const std::u16string& line) {
         OwnersLineShown(line, ok);
         return;
     }
-    // The speed search ends at the first sentence whose checksum holds.
-    if (m_phase == Phase::Speed && ok && !line.empty() && line[0] == u'$') {
+    const double now = m_clock();
+    // The speed search ends at the first sentence or frame whose checksum
+    // holds; what came at the wrong speeds is not this receiver's.
+    if (m_phase == Phase::Speed && !m_bValidSentence && CReceiveLink::TellsSpeed(m_pipeline, line)) {
         m_bValidSentence = true;
+        m_link.Restart(now, m_port.LostBytes());
     }
+    m_link.OnReceived(m_pipeline, m_bOpen ? &m_port : nullptr, now);
     ++m_counters.lines;
     m_counters.checksumFailures += ok ? 0 : 1;
-    m_counters.lastLineAt = m_clock();
+    m_counters.frames += ok && m_pipeline.LastWasUbx() ? 1 : 0;
+    m_counters.lastLineAt = now;
     // The count as this line left it, then the line.
     m_campaign.OnCount(m_nCount, m_pipeline.IsFixed());
     m_campaign.OnLine(line);
     if (m_events) {
         m_events->OnLineShown(line);
     }
-    // Counted once the owner has seen the line: a speed settled by it
-    // restarts the counters before it, and it is the first they count.
-    const double now = m_clock();
-    if (m_pipeline.LastWasUbx()) {
-        m_receive.OnFrame(ok, now);
-    } else {
-        m_receive.OnLine(ok, now);
-    }
 }
 
 void CReceiverSession::OwnersLineShown(const std::u16string& line, bool ok) {
-    // The speed search ends at the first sentence whose checksum holds; a
-    // good UBX frame tells the speed as well as a sentence does.
-    const bool valid = ok && !line.empty() && (line[0] == u'$' || m_pipeline.LastWasUbx());
+    // The speed search ends at the first sentence or frame whose checksum
+    // holds.
+    const bool valid = CReceiveLink::TellsSpeed(m_pipeline, line);
     if (m_speedSearch.Searching() && valid) {
         m_speedSearch.OnValidSentence();
         // What came at the wrong speeds is not this receiver's.
@@ -442,15 +440,14 @@ void CReceiverSession::OwnersLineShown(const std::u16string& line, bool ok) {
             SendIdentifyQueries();
         }
     }
+    // Counted once the owner has seen the line (a search it settled
+    // restarted the counts before it).
+    const double now = m_clock();
+    m_link.OnReceived(m_pipeline, &m_port, now);
     ++m_counters.lines;
     m_counters.checksumFailures += ok ? 0 : 1;
-    const double now = m_clock();
+    m_counters.frames += ok && m_pipeline.LastWasUbx() ? 1 : 0;
     m_counters.lastLineAt = now;
-    if (m_pipeline.LastWasUbx()) {
-        m_receive.OnFrame(ok, now);
-    } else {
-        m_receive.OnLine(ok, now);
-    }
 }
 
 void CReceiverSession::OnFix(const FixRecord& fix) {
