@@ -86,18 +86,13 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     : QDialog(pParent),
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
       m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
-      m_pWatcher(pWatcher),
-      m_ttffCampaign(*this, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs) {
+      m_pWatcher(pWatcher) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
     connect(&m_statusTimer, &QTimer::timeout, this, [this] {
         CheckPortDevice();
         OnStatusTimer();
     });
-    m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
-    m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
-    // The runs' RMC counts are the title's.
-    m_ttffCampaign.UseOwnerCount();
     m_speedTimer.setSingleShot(true);
     connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
     m_outputTimer.setSingleShot(true);
@@ -112,6 +107,8 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     m_session = std::make_unique<CReceiverSession>(*m_pLayer, m_portOwner, CTtffMeter::SteadySeconds,
                                                    CTtffMeter::SystemMs);
     m_session->SetEvents(this);
+    // The runs' records tell the receiver as the window knows its port.
+    m_session->SetDescriber([this] { return DescribeReceiver(); });
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -211,7 +208,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_comparePage.setParent(this);
     m_comparePage.hide();
     m_compare = std::make_unique<CCompareReceivers>(*m_pLayer, m_comparePage);
-    m_compare->SetTopCampaign(&m_ttffCampaign);
+    m_compare->SetTopCampaign(&m_session->Campaign());
     connect(&m_comparePage, &CComparePage::AddRequested, this, &CMonitorDlg::OnCompareAdd);
     connect(&m_comparePage, &CComparePage::ReferenceChosen, m_compare.get(),
             &CCompareReceivers::SetReference);
@@ -221,7 +218,7 @@ bool CMonitorDlg::OnInitDialog() {
             &CCompareReceivers::Refresh);
     connect(m_compare.get(), &CCompareReceivers::RunEnded, this, &CMonitorDlg::OnCompareRun);
     connect(m_compare.get(), &CCompareReceivers::CampaignsEnded, this, [this] {
-        if (!m_ttffCampaign.Active()) {
+        if (!m_session->Campaign().Active()) {
             OnTtffEnded();
         }
     });
@@ -497,7 +494,7 @@ void CMonitorDlg::TryReopen() {
     }
     m_bDeviceGone = false;
     m_strOpenFailure.clear();
-    m_ttffCampaign.PortBack();  // a campaign that found the port gone goes on
+    m_session->Campaign().PortBack();  // a campaign that found the port gone goes on
     const QString where = QString::fromStdString(*path);
     const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
@@ -639,7 +636,7 @@ void CMonitorDlg::OnDestroy() {
     m_pSimulatorNotifier = nullptr;
     m_pSimulator = nullptr;
     m_statusTimer.stop();
-    m_ttffCampaign.Stop("the window was closed");
+    m_session->Campaign().Stop("the window was closed");
     if (m_compare) {
         m_compare->CloseAll();
     }
@@ -682,14 +679,10 @@ void CMonitorDlg::OnGpsData() {
 }
 
 // Each line the session passes on: the receiver identified from it and the
-// speed search settled by it already; the session counts it after this (and
-// at a good UBX frame turns XON/XOFF off).
+// speed search settled by it already; after this the session counts it (at
+// a good UBX frame turning XON/XOFF off) and hands it to the TTFF campaign.
 void CMonitorDlg::OnLineShown(const std::u16string& line) {
-    const CSentencePipeline& pipeline = m_session->Pipeline();
     m_rawDataPage.AppendText(line);
-    // The title's count as this line left it, then the line.
-    m_ttffCampaign.OnCount(m_nTtffCount, pipeline.IsFixed());
-    m_ttffCampaign.OnLine(line);
 }
 
 void CMonitorDlg::OnMarkerShown(const std::u16string& line) {
@@ -772,7 +765,7 @@ void CMonitorDlg::OnOpenClose() {
         m_sessionStartMs = CTtffMeter::SystemMs();
         LoadReference(port);
         OnPositionReset();
-        m_ttffCampaign.PortBack();
+        m_session->Campaign().PortBack();
         OnStatusTimer();
         return;
     }
@@ -787,7 +780,7 @@ void CMonitorDlg::OnOpenClose() {
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
-        m_ttffCampaign.PortGone("the port was closed");
+        m_session->Campaign().PortGone("the port was closed");
         if (m_bDeviceGone) {
             m_bDeviceGone = false;
             ShowPortDevice(QString());
@@ -819,7 +812,7 @@ void CMonitorDlg::OnSendReset() {
             return;
         }
         // Measured in seconds as well, from the command's last byte written.
-        m_ttffCampaign.ResetSent(kind, m_ttffPage.Timeout(), command);
+        m_session->Campaign().ResetSent(kind, m_ttffPage.Timeout(), command);
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.
@@ -837,20 +830,18 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
 }
 
 void CMonitorDlg::ResetTtff() {
-    m_session->Pipeline().ClearFixed();
     m_session->Pipeline().ClearSky();  // the sky of all constellations starts over with the pages
-    m_nTtffCount = 0;
+    // The fixed flag, the title's count and with it a run's RMC count.
+    m_session->RestartCount();
     SetTtffTitle();
-    m_ttffCampaign.RestartCount();  // a run's RMC count is the title's
 }
 
 void CMonitorDlg::AdvanceTtff() {
-    m_nTtffCount = m_nTtffCount + 1;
-    SetTtffTitle();
+    m_session->AdvanceCount();  // the title follows its event
 }
 
 void CMonitorDlg::SetTtffTitle() {
-    setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_nTtffCount));
+    setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_session->Count()));
 }
 
 bool CMonitorDlg::WriteCommand(const SentCommand& command) {
@@ -880,10 +871,6 @@ void CMonitorDlg::SendIdentify() {
         return;
     }
     m_session->SendIdentifyQueries();
-}
-
-bool CMonitorDlg::FamilyKnown() const {
-    return m_session->FamilyChosenOrDetected();
 }
 
 ReceiverDescription CMonitorDlg::DescribeReceiver() const {
@@ -1163,26 +1150,19 @@ void CMonitorDlg::ShowReceiver() {
     }
 }
 
-std::optional<SentCommand> CMonitorDlg::SendReset(ResetKind kind) {
-    if (!m_pPort || !m_pPort->m_bRunning) {
-        return std::nullopt;
-    }
-    SentCommand command = CReceiverCommands::Reset(EffectiveFamily(), kind);
-    if (!WriteCommand(command)) {
-        return std::nullopt;
-    }
-    // As SEND: the title's count and the pages start again 500 ms on.
+void CMonitorDlg::OnResetSent() {
+    // A campaign's reset, as SEND: the title's count and the pages start
+    // again 500 ms on.
     m_ttffTimer.start(kTtffTimerPeriodMs);
-    return command;
 }
 
 void CMonitorDlg::ShowFamilyNote() {
-    const CTtffMeter& meter = m_ttffCampaign.Meter();
+    const CTtffMeter& meter = m_session->Campaign().Meter();
     const bool assumed = meter.Running() && meter.Run().receiver.source == FamilySource::Assumed;
     const QString note =
         assumed ? QString::fromStdString(meter.Run().receiver.FamilyText()) : QString();
     m_statusLine.SetField(QStringLiteral("family"), note);
-    QString progress = QString::fromStdString(m_ttffCampaign.ProgressText());
+    QString progress = QString::fromStdString(m_session->Campaign().ProgressText());
     if (!note.isEmpty()) {
         progress += (progress.isEmpty() ? QString() : QStringLiteral("; ")) + note;
     }
@@ -1238,13 +1218,13 @@ void CMonitorDlg::OnStatusTimer() {
     // A device followed by the watcher is opened again when it comes back:
     // the run goes on and counts the time it was away. One still away when
     // the run's time is up failed for that, not for want of a fix.
-    const CTtffMeter& meter = m_ttffCampaign.Meter();
+    const CTtffMeter& meter = m_session->Campaign().Meter();
     if (gone && meter.Running() &&
         (!m_pWatcher || (meter.WaitingForFix() && meter.Elapsed() >= meter.Timeout()))) {
-        m_ttffCampaign.PortGone(m_pWatcher ? "device gone and not back within the timeout"
+        m_session->Campaign().PortGone(m_pWatcher ? "device gone and not back within the timeout"
                                            : "device gone");
     }
-    m_ttffCampaign.Tick();
+    m_session->Campaign().Tick();
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_session->Baud());
@@ -1264,8 +1244,8 @@ void CMonitorDlg::OnStatusTimer() {
     if (!open) {
         m_statusLine.SetPortDescription(m_strSelectedDescription);
     }
-    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
-    if (m_ttffCampaign.Active() || m_ttffCampaign.Meter().Running()) {
+    m_statusLine.SetTtff(QString::fromStdString(m_session->Campaign().Meter().StatusText()));
+    if (m_session->Campaign().Active() || m_session->Campaign().Meter().Running()) {
         ShowFamilyNote();
     }
 }
@@ -1336,15 +1316,15 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
         return;
     }
     m_ttffPage.SetRunning(true);
-    m_ttffCampaign.Start(settings);
+    m_session->Campaign().Start(settings);
     // The receivers of the Compare tab run theirs beside it, reset together.
     m_compare->StartCampaigns(settings);
-    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_ttffPage.SetRuns(m_session->Campaign().Runs());
     OnStatusTimer();
 }
 
 void CMonitorDlg::OnTtffStop() {
-    m_ttffCampaign.Stop();
+    m_session->Campaign().Stop();
     m_compare->StopCampaigns("stopped");
 }
 
@@ -1380,9 +1360,9 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
         m_ttffPage.SetProgress(
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
-    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_ttffPage.SetRuns(m_session->Campaign().Runs());
     m_ttffPage.SetOthers(m_compare ? m_compare->CampaignText() : QString());
-    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
+    m_statusLine.SetTtff(QString::fromStdString(m_session->Campaign().Meter().StatusText()));
 }
 
 void CMonitorDlg::OnTtffEnded() {
@@ -1406,11 +1386,11 @@ void CMonitorDlg::OnTtffExport() {
     }
     std::string path = csv.empty() ? folder.toStdString() + "/" +
                                          CTtffCsvFile::FileName(CTtffMeter::SystemMs() / 1000,
-                                                                m_ttffCampaign.Settings().reset)
+                                                                m_session->Campaign().Settings().reset)
                                    : csv;
     path = path.substr(0, path.size() - 4);
-    TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
-                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage(), {}, {}};
+    TtffCampaignRecord record{m_strOpenPort.toStdString(), m_session->Campaign().Settings(),
+                              m_session->Campaign().Runs(), m_session->Campaign().EndMessage(), {}, {}};
     const std::string text = TtffJsonDocument({record});
     std::string error;
     for (int n = 1; n < 1000; ++n) {
@@ -1510,7 +1490,7 @@ std::string CMonitorDlg::WriteReport() {
                            .toStdString();
         data.durationSeconds = static_cast<double>(CTtffMeter::SystemMs() - m_sessionStartMs) / 1000.0;
     }
-    data.runs = m_ttffCampaign.Runs();
+    data.runs = m_session->Campaign().Runs();
     data.ttffCharts = TtffPictures(data.runs);
     data.accuracy = m_accuracy.Compute().summary;
     data.lastFix = m_lastFix;

@@ -58,9 +58,7 @@ class QTabBar;
 //
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
-class CMonitorDlg : public QDialog,
-                    public ITtffResetSender,
-                    private IReceiverSessionEvents {
+class CMonitorDlg : public QDialog, private IReceiverSessionEvents {
     Q_OBJECT
 public:
     // The window-positioning flags of the pages (m_pageShowFlags).
@@ -148,7 +146,7 @@ public:
         return CSentencePipeline::VerifyChecksum(line);
     }
 
-    int TtffCount() const { return m_nTtffCount; }
+    int TtffCount() const { return m_session->Count(); }
     bool IsFixed() const { return m_session->Pipeline().IsFixed(); }
     const RmcInfo& LastRmc() const { return m_session->Pipeline().Rmc(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
@@ -175,14 +173,13 @@ public:
     // What the receive counters say since OPEN or the speed search settled.
     const CReceiveCounters& Counters() const { return m_session->Received(); }
 
-    // ITtffResetSender: writes the reset of that kind, as SEND does, and
-    // restarts the title's count and empties the pages 500 ms later.
-    std::optional<SentCommand> SendReset(ResetKind kind) override;
-    ReceiverDescription DescribeReceiver() const override;
-    bool FamilyKnown() const override;
+    // The receiver as the window knows it now: the program, the port and
+    // its device, the speed while open, the family in effect; for the log's
+    // header, the runs' records and the report.
+    ReceiverDescription DescribeReceiver() const;
     // Asks the receiver in every family's way (Identify while nothing is
     // detected).
-    void SendIdentify() override;
+    void SendIdentify();
 
     CStatusLine& StatusLine() { return m_statusLine; }
     CTtffPage& TtffPage() { return m_ttffPage; }
@@ -197,7 +194,7 @@ public:
     const std::string& LastReportPath() const { return m_lastReportPath; }
     CComparePage& ComparePage() { return m_comparePage; }
     CCompareReceivers& CompareReceivers() { return *m_compare; }
-    const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
+    const CTtffCampaign& TtffCampaign() const { return m_session->Campaign(); }
     const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
     // The status line and the campaign's clock; also run by a timer.
     void OnStatusTimer();
@@ -226,7 +223,10 @@ private:
     void OnGsa(const GsaInfo& gsa) override;
     void OnGsv(const GsvInfo& gsv) override;
     void OnRmc(const RmcInfo& rmc) override;
-    void OnCountAdvanced() override { AdvanceTtff(); }
+    void OnCountAdvanced() override { SetTtffTitle(); }
+    void OnResetSent() override;
+    void OnRunEnded(const TtffRun& run) override { OnTtffRun(run); }
+    void OnCampaignEnded(const std::string&) override { OnTtffEnded(); }
     void OnSky(const GnssSky& sky) override;
     void OnLineShown(const std::u16string& line) override;
     void OnMarkerShown(const std::u16string& line) override;
@@ -308,7 +308,6 @@ private:
     std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
                                                  SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
                                                  SWP_HIDEWINDOW, SWP_HIDEWINDOW};
-    std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
     std::unique_ptr<CDeviceWatcher> m_ownWatcher;
@@ -331,7 +330,6 @@ private:
     CTtffPage m_ttffPage;
     CComparePage m_comparePage;
     std::unique_ptr<CCompareReceivers> m_compare;
-    CTtffCampaign m_ttffCampaign;
     CTtffCsvFile m_ttffCsv;
     CPositionPage m_positionPage;
     CAccuracyStatistics m_accuracy;

@@ -51,6 +51,11 @@ CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Rec
             m_events->OnRunEnded(run);
         }
     });
+    m_campaign.SetCampaignEnded([this](const std::string& message) {
+        if (m_events) {
+            m_events->OnCampaignEnded(message);
+        }
+    });
 }
 
 CReceiverSession::~CReceiverSession() {
@@ -142,6 +147,9 @@ std::string CReceiverSession::FamilyNote() const {
 }
 
 ReceiverDescription CReceiverSession::DescribeReceiver() const {
+    if (m_describe) {
+        return m_describe();
+    }
     ReceiverDescription r;
     r.program = m_program;
     r.host = m_host;
@@ -241,11 +249,20 @@ void CReceiverSession::SendIdentifyQueries() {
 }
 
 std::optional<SentCommand> CReceiverSession::SendReset(ResetKind kind) {
+    if (m_bOwnerOpens && !m_port.m_bRunning) {
+        return std::nullopt;
+    }
     SentCommand command = CReceiverCommands::Reset(FamilyInEffect(), kind);
     if (!SendCommand(command)) {
         return std::nullopt;
     }
-    m_countRestartAt = m_clock() + kCountRestartSeconds;
+    if (m_bOwnerOpens) {
+        if (m_events) {
+            m_events->OnResetSent();
+        }
+    } else {
+        m_countRestartAt = m_clock() + kCountRestartSeconds;
+    }
     return command;
 }
 
@@ -349,10 +366,26 @@ void CReceiverSession::SatelliteUpdateRmc(const RmcInfo& rmc) {
     }
 }
 
-void CReceiverSession::AdvanceTtff() {
+void CReceiverSession::AdvanceCount() {
     ++m_nCount;
     if (m_events) {
         m_events->OnCountAdvanced();
+    }
+}
+
+void CReceiverSession::RestartCount() {
+    m_pipeline.ClearFixed();
+    m_nCount = 0;
+    m_campaign.RestartCount();
+}
+
+bool CReceiverSession::FamilyKnown() const {
+    return !m_bOwnerOpens || FamilyChosenOrDetected();
+}
+
+void CReceiverSession::SendIdentify() {
+    if (m_bOwnerOpens && m_port.m_bRunning) {
+        SendIdentifyQueries();
     }
 }
 
@@ -440,6 +473,9 @@ void CReceiverSession::OwnersLineShown(const std::u16string& line, bool ok) {
             SendIdentifyQueries();
         }
     }
+    // The count as this line left it, then the line.
+    m_campaign.OnCount(m_nCount, m_pipeline.IsFixed());
+    m_campaign.OnLine(line);
     // Counted once the owner has seen the line (a search it settled
     // restarted the counts before it).
     const double now = m_clock();
@@ -461,9 +497,7 @@ void CReceiverSession::Poll() {
     if (m_countRestartAt >= 0.0 && m_clock() >= m_countRestartAt) {
         // As the window's title 500 ms after a reset.
         m_countRestartAt = -1.0;
-        m_pipeline.ClearFixed();
-        m_nCount = 0;
-        m_campaign.RestartCount();
+        RestartCount();
     }
     Drain();
     if (m_bOpen && !DeviceThere()) {

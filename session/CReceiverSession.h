@@ -187,6 +187,20 @@ public:
     bool FamilyChosenOrDetected() const { return m_receiver.family || m_identifier.Detected(); }
     // Asks the receiver in every family's way.
     void SendIdentifyQueries();
+    // The RMC count towards the first fix since it last restarted: one more,
+    // or none again (the fixed flag cleared, the campaign's run count too).
+    int Count() const { return m_nCount; }
+    void AdvanceCount();
+    void RestartCount();
+    // Who describes the receiver for the runs' records, when the owner knows
+    // more of the port than the session does; empty: the session.
+    void SetDescriber(std::function<ReceiverDescription()> describe) {
+        m_describe = std::move(describe);
+    }
+    // ITtffResetSender: for an owner that opens the port itself, the family
+    // is known when chosen or detected, and a campaign asks for it first.
+    bool FamilyKnown() const override;
+    void SendIdentify() override;
     std::uint64_t LostBytes() const { return m_port.LostBytes(); }
     const CTtffCampaign& Campaign() const { return m_campaign; }
     CTtffCampaign& Campaign() { return m_campaign; }
@@ -213,7 +227,7 @@ private:
     void SatelliteUpdateGsa(const GsaInfo&) override {}
     void SatelliteUpdateGsv(const GsvInfo&) override {}
     void SatelliteUpdateRmc(const RmcInfo& rmc) override;
-    void AdvanceTtff() override;
+    void AdvanceTtff() override { AdvanceCount(); }
     void UpdateSky(const GnssSky& sky) override;
     void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
     void AppendLine(std::string_view line) override;
@@ -262,6 +276,7 @@ private:
     bool m_bOpen = false;
     bool m_bOwnerOpens = false;     // the second constructor's owner
     bool m_bIdentifyAtOpen = false;  // its queries wait for a sentence at a known speed
+    std::function<ReceiverDescription()> m_describe;
     std::string m_program;
     std::string m_shownComName;
     std::string m_host;

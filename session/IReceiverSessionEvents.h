@@ -30,6 +30,8 @@ public:
     virtual void OnState(SessionState /*state*/) {}
     // A TTFF run ended (fixed, timed out, failed or stopped).
     virtual void OnRunEnded(const TtffRun& /*run*/) {}
+    // The campaign ended, with its end message.
+    virtual void OnCampaignEnded(const std::string& /*message*/) {}
 
     // For pages that show the GPS records: each decoded sentence's record,
     // before the sky and the line it came from.
@@ -37,8 +39,12 @@ public:
     virtual void OnGsv(const GsvInfo& /*gsv*/) {}
     virtual void OnRmc(const RmcInfo& /*rmc*/) {}
     // An RMC (or a UBX epoch) counted towards the first fix since the count
-    // last restarted; before the line it came from.
+    // last restarted (the session's Count()); before the line it came from.
     virtual void OnCountAdvanced() {}
+    // For an owner that opens the port itself: a reset was written; the
+    // owner restarts the count (RestartCount) when the receiver has had time
+    // to act on it.
+    virtual void OnResetSent() {}
     // A UBX frame with a good checksum was decoded; change holds the
     // CUbxDecoder::Change bits it set.
     virtual void OnUbx(const CUbxDecoder& /*ubx*/, unsigned /*change*/) {}
