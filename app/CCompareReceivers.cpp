@@ -55,6 +55,24 @@ const char* ModeText(FixRecord::Mode mode) {
     return "no fix yet";
 }
 
+// "Galileo 7 E1" as the legend has room for it: "E7 E1" (the letters of
+// RINEX: G GPS, R GLONASS, E Galileo, C BeiDou, J QZSS, I NavIC, S SBAS).
+QString ShortSatellite(const QString& picked) {
+    static const std::pair<const char*, const char*> kLetters[] = {
+        {"GPS", "G"},  {"GLONASS", "R"}, {"Galileo", "E"}, {"BeiDou", "C"},
+        {"QZSS", "J"}, {"NavIC", "I"},   {"SBAS", "S"}};
+    const QStringList parts = picked.split(QLatin1Char(' '));
+    if (parts.size() != 3) {
+        return picked;
+    }
+    for (const auto& [name, letter] : kLetters) {
+        if (parts[0] == QLatin1String(name)) {
+            return QLatin1String(letter) + parts[1] + QLatin1Char(' ') + parts[2];
+        }
+    }
+    return picked;
+}
+
 }  // namespace
 
 // One receiver added on the tab: its session, woken by its reader.
@@ -483,8 +501,10 @@ void CCompareReceivers::Refresh() {
         latest.push_back(m_comparison->LatestRows(d));
         const Cn0Comparison c = m_comparison->Cn0(d);
         means[static_cast<std::size_t>(devices[k])] = SummariseCn0(latest.back()).mean;
-        QString line = NameOf(devices[k]) + QStringLiteral(" against ") + reference +
-                       QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
+        stats << NameOf(devices[k]) + QStringLiteral(" against ") + reference +
+                     QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
+        // Short lines: the tab is readable on a small screen.
+        QString line = QStringLiteral(" ");
         for (const Cn0SystemStats& s : c.systems) {
             const std::string_view name = GnssSystemName(s.system);
             line += QStringLiteral(" %1 %2 (%3)")
@@ -493,10 +513,10 @@ void CCompareReceivers::Refresh() {
                         .arg(s.stats.count);
         }
         stats << line;
-        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 satellites compared; "
-                                "%4 only by %5, %6 only by %7")
+        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 satellites compared;")
                      .arg(Figure(c.overall.mean, 1, true), Figure(c.overall.median, 1, true))
-                     .arg(c.overall.count)
+                     .arg(c.overall.count);
+        stats << QStringLiteral("  %1 only by %2, %3 only by %4")
                      .arg(c.overall.deviceOnly)
                      .arg(NameOf(devices[k]))
                      .arg(c.overall.referenceOnly)
@@ -543,9 +563,9 @@ void CCompareReceivers::Refresh() {
             }
         }
         for (int j = 0; j < shown; ++j) {
-            keys.push_back({picked[j], Qt::darkGray, CComparePage::PickStyle(j)});
+            keys.push_back({ShortSatellite(picked[j]), Qt::darkGray, CComparePage::PickStyle(j)});
         }
-        keys.push_back({QStringLiteral("mean \u0394"), Qt::darkGray, Qt::DashLine});
+        keys.push_back({QStringLiteral("\u0394"), Qt::darkGray, Qt::DashLine});
     }
     QString title = shown == 0 ? QStringLiteral("Mean \u0394 dB; click satellites in the table")
                                : QStringLiteral("C/N0 dB-Hz, mean \u0394 dB (dashed)");

@@ -90,7 +90,7 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     layout->setSpacing(3);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(4);
+    row->setSpacing(3);
     m_portCombo = new QComboBox(content);
     m_familyCombo = new QComboBox(content);
     m_familyCombo->addItem(QStringLiteral("Auto"));
@@ -107,10 +107,18 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     m_speedCombo->setCurrentIndex(m_speedCombo->findData(9600));
     m_addButton = new QPushButton(QStringLiteral("Add"), content);
     m_referenceCombo = new QComboBox(content);
-    m_referenceCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // "COM12" and its colour whatever the row's room.
+    m_referenceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_referenceCombo->setMinimumContentsLength(5);
+    m_referenceCombo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_restartButton = new QPushButton(QStringLiteral("Restart"), content);
     for (QPushButton* b : {m_addButton, m_restartButton}) {
         b->setAutoDefault(false);
+        // As wide as their words: the row fits a small screen.
+        b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 24);
+    }
+    for (QComboBox* combo : {m_portCombo, m_familyCombo, m_speedCombo}) {
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     }
     m_portCombo->setToolTip(QStringLiteral("The port of the receiver to add"));
     m_familyCombo->setToolTip(QStringLiteral(
@@ -126,7 +134,7 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     row->addWidget(m_familyCombo);
     row->addWidget(m_speedCombo);
     row->addWidget(m_addButton);
-    row->addSpacing(6);
+    row->addSpacing(3);
     row->addWidget(PlainLabel(QStringLiteral("Reference"), content));
     row->addWidget(m_referenceCombo);
     row->addWidget(m_restartButton);
@@ -211,7 +219,6 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     for (QLabel* l : {m_stats, m_fixes}) {
         l->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        l->setWordWrap(true);
         layout->addWidget(l);
     }
     SetChart({}, {}, QString());
