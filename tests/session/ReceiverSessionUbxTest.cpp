@@ -79,7 +79,7 @@ std::uint32_t NavPvtTime(const std::string& frame) {
            static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[9])) << 24;
 }
 
-TEST_P(ReceiverSessionUbxTest, EveryFrameFromTheFirstGoodOneArrivesAndAFrameSettlesTheSpeed) {
+TEST_P(ReceiverSessionUbxTest, FromTheSecondAfterTheFirstGoodFrameEveryFrameArrivesAndAFrameSettlesTheSpeed) {
     const UbxCase& c = GetParam();
     const std::string folder = MakeTempFolder("session-ubx");
     ASSERT_FALSE(folder.empty());
