@@ -680,10 +680,9 @@ void CMonitorDlg::OnGpsData() {
 
 void CMonitorDlg::AppendText(const std::u16string& line) {
     m_identifier.OnLine(line);
-    // The speed search ends at the first sentence whose checksum holds.
-    // A good UBX frame tells the speed as well as a sentence does.
-    const bool valid = m_pipeline.LastChecksumOk() && !line.empty() &&
-                       (line[0] == u'$' || m_pipeline.LastWasUbx());
+    // The speed search ends at the first sentence or UBX frame whose
+    // checksum holds.
+    const bool valid = CReceiveLink::TellsSpeed(m_pipeline, line);
     if (m_speedSearch.Searching() && valid) {
         m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
@@ -701,15 +700,7 @@ void CMonitorDlg::AppendText(const std::u16string& line) {
     if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
         IdentifyAtOpen();
     }
-    if (m_pipeline.LastWasUbx()) {
-        // A receiver in its binary protocol: DC1 and DC3 are data from now on.
-        if (m_pipeline.LastChecksumOk() && m_pPort && m_pPort->XonXoff()) {
-            m_pPort->SetXonXoff(false);
-        }
-        m_counters.OnFrame(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
-    } else {
-        m_counters.OnLine(m_pipeline.LastChecksumOk(), CTtffMeter::SteadySeconds());
-    }
+    m_link.OnReceived(m_pipeline, m_pPort, CTtffMeter::SteadySeconds());
     // The title's count as this line left it, then the line.
     m_ttffCampaign.OnCount(m_nTtffCount, m_pipeline.IsFixed());
     m_ttffCampaign.OnLine(line);
@@ -1280,14 +1271,15 @@ void CMonitorDlg::OnStatusTimer() {
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_nBaud);
-    const double last = m_counters.LastSentenceAt();
+    const CReceiveCounters& counters = m_link.Counters();
+    const double last = counters.LastSentenceAt();
     m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
-    m_statusLine.SetRate(open ? m_counters.Rate(now) : 0.0, open ? m_counters.FrameRate(now) : 0.0,
-                         m_counters.Frames() > 0);
-    m_statusLine.SetChecksumFailures(m_counters.ChecksumFailures());
-    m_statusLine.SetSince(m_counters.Sentences(), m_strCountersSince);
+    m_statusLine.SetRate(open ? counters.Rate(now) : 0.0, open ? counters.FrameRate(now) : 0.0,
+                         counters.Frames() > 0);
+    m_statusLine.SetChecksumFailures(counters.ChecksumFailures());
+    m_statusLine.SetSince(counters.Sentences(), m_strCountersSince);
     // Shown once the reader has had to throw bytes away.
-    const std::uint64_t lost = m_pPort ? m_counters.LostBytes(m_pPort->LostBytes()) : 0;
+    const std::uint64_t lost = m_pPort ? counters.LostBytes(m_pPort->LostBytes()) : 0;
     if (lost > 0 || !m_statusLine.FieldText(QStringLiteral("lost")).isEmpty()) {
         m_statusLine.SetField(QStringLiteral("lost"), QStringLiteral("%1 bytes lost").arg(lost),
                               QStringLiteral("%1 lost").arg(lost));
@@ -1343,7 +1335,7 @@ void CMonitorDlg::DescribePorts() {
 }
 
 void CMonitorDlg::RestartCounters() {
-    m_counters.Restart(CTtffMeter::SteadySeconds(), m_pPort ? m_pPort->LostBytes() : 0);
+    m_link.Restart(CTtffMeter::SteadySeconds(), m_pPort ? m_pPort->LostBytes() : 0);
     m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 

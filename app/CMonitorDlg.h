@@ -15,6 +15,7 @@
 #include "fix/CFixStream.h"
 #include "fix/IFixSink.h"
 #include "nmea/CReceiveCounters.h"
+#include "session/CReceiveLink.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "pages/CComparePage.h"
@@ -172,7 +173,7 @@ public:
     // (/dev/ttyUSB1)".
     const QString& PortDeviceText() const { return m_strPortDevice; }
     // What the receive counters say since OPEN or the speed search settled.
-    const CReceiveCounters& Counters() const { return m_counters; }
+    const CReceiveCounters& Counters() const { return m_link.Counters(); }
 
     // ISentenceSink: the pipeline's consumers are the pages.
     void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
@@ -351,7 +352,7 @@ private:
     std::string m_lastReportPath;
     QString m_strOpenPort;         // the port opened last
     QTimer m_statusTimer;
-    CReceiveCounters m_counters;   // since OPEN or the speed settled
+    CReceiveLink m_link;           // its counts since OPEN or the speed settled
     QString m_strCountersSince;    // local time of that, HH:MM:SS
     QString m_strSelectedDescription;  // the selected port's, while closed
     CReceiverIdentifier m_identifier;

@@ -61,6 +61,7 @@ bool CReceiverSession::Open(std::string& error) {
     }
     m_bOpen = true;
     m_counters = {};
+    m_link.Restart(m_clock(), m_port.LostBytes());
     m_identifier.Clear();
     m_fixStream.Clear();
     m_fix = {};
@@ -258,13 +259,18 @@ void CReceiverSession::AppendLine(std::string_view line) {
 void CReceiverSession::AppendText(const std::u16string& line) {
     m_identifier.OnLine(line);
     const bool ok = m_pipeline.LastChecksumOk();
-    // The speed search ends at the first sentence whose checksum holds.
-    if (m_phase == Phase::Speed && ok && !line.empty() && line[0] == u'$') {
+    const double now = m_clock();
+    // The speed search ends at the first sentence or frame whose checksum
+    // holds; what came at the wrong speeds is not this receiver's.
+    if (m_phase == Phase::Speed && !m_bValidSentence && CReceiveLink::TellsSpeed(m_pipeline, line)) {
         m_bValidSentence = true;
+        m_link.Restart(now, m_port.LostBytes());
     }
+    m_link.OnReceived(m_pipeline, m_bOpen ? &m_port : nullptr, now);
     ++m_counters.lines;
     m_counters.checksumFailures += ok ? 0 : 1;
-    m_counters.lastLineAt = m_clock();
+    m_counters.frames += ok && m_pipeline.LastWasUbx() ? 1 : 0;
+    m_counters.lastLineAt = now;
     // The count as this line left it, then the line.
     m_campaign.OnCount(m_nCount, m_pipeline.IsFixed());
     m_campaign.OnLine(line);

@@ -16,6 +16,7 @@
 #include "serial/CGpsPort.h"
 #include "serial/IPortOwner.h"
 #include "serial/ISerialLayer.h"
+#include "session/CReceiveLink.h"
 #include "session/IReceiverSessionEvents.h"
 #include "session/SessionState.h"
 #include "ttff/CTtffCampaign.h"
@@ -30,11 +31,15 @@
 //
 // After Open the session finds what it needs, as the window does: with the
 // speed left to it, the speed (CSpeedSearch's order, kTryMs each, until a
-// sentence with a good checksum arrives; it gives up after one round); with
+// sentence or UBX frame with a good checksum arrives; it gives up after one
+// round); with
 // the family left to it, the family (asked with every family's identify
 // query and taken from what the receiver sends; SiRF when nothing tells
 // within kIdentifySeconds). It is then Ready. Every reset and query is the
 // family's in effect at that moment: the chosen one, or the latest detected.
+//
+// A receiver in UBX: the first good frame turns the port's XON/XOFF off until
+// it is closed (see CReceiveLink), so DC1 and DC3 inside frames arrive.
 //
 // A run's RMC count follows the window title's rule: counted by the sentence
 // pipeline from kCountRestartSeconds after the reset (the window's 500 ms)
@@ -66,10 +71,13 @@ public:
     using LocalClock = std::function<TimeOfDay()>;
     static TimeOfDay LocalNow();
 
-    // What the receiver has sent since the port was opened.
+    // What the receiver has sent since the port was opened: every line,
+    // UBX frames (as their marker lines) included; those whose checksum
+    // failed, bad frames included; the good frames among the lines.
     struct Counters {
         long lines = 0;
         long checksumFailures = 0;
+        long frames = 0;
         double lastLineAt = -1.0;  // monotonic seconds; -1: none yet
     };
 
@@ -126,6 +134,12 @@ public:
     // The latest navigation epoch's fix (an empty record before the first).
     const FixRecord& Fix() const { return m_fix; }
     const Counters& GetCounters() const { return m_counters; }
+    // What the status line says: good sentences and frames and their rates,
+    // failures, lost bytes, since the port opened or, when the speed was
+    // searched, since the line that found it.
+    const CReceiveCounters& Received() const { return m_link.Counters(); }
+    // Whether the port runs with XON/XOFF (off from the first good frame).
+    bool XonXoff() const { return m_port.XonXoff(); }
     std::uint64_t LostBytes() const { return m_port.LostBytes(); }
     const CTtffCampaign& Campaign() const { return m_campaign; }
     CTtffCampaign& Campaign() { return m_campaign; }
@@ -183,11 +197,12 @@ private:
     CFixStream m_fixStream{*this};
     FixRecord m_fix;
     Counters m_counters;
+    CReceiveLink m_link;
     Phase m_phase = Phase::Closed;
     SessionState m_shownState = SessionState::Closed;
     double m_phaseSince = 0.0;
     std::size_t m_nSpeedsTried = 0;
-    bool m_bValidSentence = false;  // a sentence with a good checksum since the last speed change
+    bool m_bValidSentence = false;  // a good sentence or frame since the last speed change
     std::string m_giveUpReason;
     bool m_bOpen = false;
     std::string m_program;

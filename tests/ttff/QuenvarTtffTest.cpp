@@ -365,7 +365,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "u-blox (detected), 38400 baud"},
         FamilyCase{"MediaTek at 115200, speed given", {"--family", "mtk", "--baud", "115200"},
                    {"--baud", "115200", "--receiver", "mtk"}, "MediaTek (chosen), 115200 baud"},
-        FamilyCase{"SiRF without texts of its own", {}, {}, "SiRF assumed: not identified, 9600 baud"}),
+        FamilyCase{"SiRF without texts of its own", {}, {}, "SiRF assumed: not identified, 9600 baud"},
+        FamilyCase{"u-blox sending UBX alone, speed and family found",
+                   {"--family", "ublox", "--protocol", "ubx", "--baud", "38400"}, {"--baud", "auto"},
+                   "u-blox (detected), 38400 baud"}),
     [](const testing::TestParamInfo<FamilyCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST_F(QuenvarTtffTest, AnotherFamilysResetIsIgnoredAndTheRunTimesOut) {
