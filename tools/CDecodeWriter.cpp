@@ -1,6 +1,7 @@
 #include "tools/CDecodeWriter.h"
 
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -39,6 +40,12 @@ public:
         return *this;
     }
     // A one-character field: its character as a string, empty when 0.
+    template <class T, std::size_t N>
+    CJson& Number(const char (&key)[N], T value, CJsonOut::RealCache& cache) {
+        Key(key);
+        m_out.Number(value, cache);
+        return *this;
+    }
     template <std::size_t N>
     CJson& Char(const char (&key)[N], char c) {
         Key(key);
@@ -239,17 +246,18 @@ void CDecodeWriter::SatelliteUpdateRmc(const RmcInfo& rmc) {
     if (!Writes()) {
         return;
     }
+    // The reals of a receiver that stands still repeat: each keeps its text.
     CJson json(m_json, "SatelliteUpdateRmc");
     json.Number("hour", static_cast<unsigned>(rmc.hour))
         .Number("minute", static_cast<unsigned>(rmc.minute))
-        .Number("second", rmc.second)
+        .Number("second", rmc.second, m_rmcReals[0])
         .Char("status", rmc.status)
-        .Number("latitude", rmc.latitude)
+        .Number("latitude", rmc.latitude, m_rmcReals[1])
         .Char("latitudeHemisphere", rmc.latitudeHemisphere)
-        .Number("longitude", rmc.longitude)
+        .Number("longitude", rmc.longitude, m_rmcReals[2])
         .Char("longitudeHemisphere", rmc.longitudeHemisphere)
-        .Number("speed", rmc.speed)
-        .Number("course", rmc.course)
+        .Number("speed", rmc.speed, m_rmcReals[3])
+        .Number("course", rmc.course, m_rmcReals[4])
         .Number("year", static_cast<unsigned>(rmc.year))
         .Number("month", static_cast<unsigned>(rmc.month))
         .Number("day", static_cast<unsigned>(rmc.day))
@@ -364,7 +372,70 @@ bool CDecodeWriter::SkyKey::operator==(const SkyKey& other) const {
     return true;
 }
 
+namespace {
+
+// Writes at p a number at least 0 of an int, or null for one below (a field
+// left empty); returns where it ends.
+char* NumberOrNull(char* p, int value) {
+    if (value < 0) {
+        std::memcpy(p, "null", 4);
+        return p + 4;
+    }
+    return std::to_chars(p, p + 11, value).ptr;
+}
+
+// Whether the band's name is written as it stands (no character to escape).
+bool PlainName(std::string_view name) {
+    for (const char c : name) {
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void CDecodeWriter::MakeSatelliteJson(std::string& out, const SkySatellite& s) {
+    // Written into a block on the stack when it surely fits (a few bands of
+    // short plain names, as every receiver sends), else piece by piece.
+    constexpr std::size_t kMaxBands = 8;
+    constexpr std::size_t kMaxName = 16;
+    bool small = s.snr.size() <= kMaxBands;
+    for (std::size_t b = 0; small && b < s.snr.size(); ++b) {
+        small = s.snr[b].band.size() <= kMaxName && PlainName(s.snr[b].band);
+    }
+    if (small) {
+        // {"system":"Galileo","prn":65535,"elevation":-2147483648,... with
+        // room for each band's "name":number,
+        char block[128 + kMaxBands * (kMaxName + 16)];
+        char* p = block;
+        auto put = [&p](std::string_view text) {
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        };
+        put("{\"system\":\"");
+        put(GnssSystemName(s.system));
+        put("\",\"prn\":");
+        p = std::to_chars(p, p + 5, static_cast<unsigned>(s.prn)).ptr;
+        put(",\"elevation\":");
+        p = NumberOrNull(p, s.elevation);
+        put(",\"azimuth\":");
+        p = NumberOrNull(p, s.azimuth);
+        put(",\"snr\":{");
+        for (std::size_t b = 0; b < s.snr.size(); ++b) {
+            if (b) {
+                *p++ = ',';
+            }
+            *p++ = '"';
+            put(s.snr[b].band);
+            put("\":");
+            p = NumberOrNull(p, s.snr[b].snr);
+        }
+        put(s.used ? "},\"used\":true}" : "},\"used\":false}");
+        out.assign(block, static_cast<std::size_t>(p - block));
+        return;
+    }
     out.assign("{\"system\":\"");
     out += GnssSystemName(s.system);
     out += "\",\"prn\":";

@@ -102,6 +102,7 @@ private:
     const CSentencePipeline* m_pPipeline = nullptr;
     CFixStream* m_pFixStream = nullptr;
     CJsonOut m_json;  // the lines, on their way to m_out
+    CJsonOut::RealCache m_rmcReals[5];  // second, latitude, longitude, speed, course
     // The satellites of the sky last seen, each with its part of the sky
     // line; and the room for the next sky's.
     // What a satellite's part shows, kept without allocating: a satellite

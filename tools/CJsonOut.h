@@ -50,6 +50,34 @@ public:
         Room(kNumberRoom);
         m_pAt = std::to_chars(m_pAt, m_pAt + kNumberRoom, value).ptr;
     }
+    // A real written in turn at one place of a line that repeats (the
+    // position of a receiver standing still): its text kept for the next.
+    struct RealCache {
+        std::uint64_t bits = 0;
+        bool valid = false;
+        std::uint8_t length = 0;
+        char text[32];  // as long as the longest number
+    };
+    template <class T>
+    void Number(T value, RealCache& cache) {
+        static_assert(std::is_floating_point_v<T> && sizeof(T) <= sizeof cache.bits);
+        static_assert(sizeof cache.text >= kNumberRoom);
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &value, sizeof value);
+        if (!cache.valid || cache.bits != bits) {
+            Room(kNumberRoom);  // written where it starts, never handed on first
+            const char* const begin = m_pAt;
+            Number(value);
+            cache.length = static_cast<std::uint8_t>(m_pAt - begin);
+            std::memcpy(cache.text, begin, cache.length);
+            cache.bits = bits;
+            cache.valid = true;
+            return;
+        }
+        Room(cache.length);
+        std::memcpy(m_pAt, cache.text, cache.length);
+        m_pAt += cache.length;
+    }
     void Bool(bool value) {
         if (value) {
             Literal("true");

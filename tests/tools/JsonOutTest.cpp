@@ -116,4 +116,43 @@ TEST(JsonOut, NumbersAreWrittenAsTheSharedNumberWriterDoesThem) {
     EXPECT_NE(expected.find("null"), std::string::npos);
 }
 
+// A real written through its cache reads as written without: the same value
+// again (its text taken over), another, 0 beside -0 (equal, written apart),
+// values that are not finite, and the buffer handed on between them.
+TEST(JsonOut, ARealWrittenThroughItsCacheReadsAsWrittenWithout) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double doubles[] = {48.1172983, 48.1172983, 0.0, -0.0, -0.0, 0.0, nan, nan, inf,
+                              -inf, 1e300, 1e300, 4.9e-324, 11.5167};
+    const float floats[] = {0.0f, 0.0f, -0.0f, 38.2f, 38.2f, 1.1f, 3.4e38f,
+                            static_cast<float>(nan), 0.0f};
+    Written written;
+    std::string expected;
+    {
+        CJsonOut out(written.File());
+        CJsonOut::RealCache doubleCache;
+        CJsonOut::RealCache floatCache;
+        std::mt19937 random(25);
+        // Enough rounds that the buffer is handed on many times, at every
+        // place of a line.
+        for (int round = 0; round < 20000; ++round) {
+            const double d = doubles[random() % std::size(doubles)];
+            const float f = floats[random() % std::size(floats)];
+            out.Number(d, doubleCache);
+            AppendJsonNumber(expected, d);
+            out.Char(',');
+            expected += ',';
+            out.Number(f, floatCache);
+            AppendJsonNumber(expected, f);
+            const std::string pad(random() % 40, 'x');
+            out.Bytes(pad);
+            expected += pad;
+            out.Literal("\n");
+            expected += '\n';
+            out.LineDone();
+        }
+    }
+    EXPECT_TRUE(written.Text() == expected);
+}
+
 }  // namespace
