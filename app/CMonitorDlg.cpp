@@ -650,6 +650,7 @@ void CMonitorDlg::OnDestroy() {
     m_pPort = nullptr;
     QCoreApplication::removePostedEvents(this, CPortEvent::EventType());
     m_portOwner.NotifyReceived();
+    m_rawDataPage.OnDestroy();  // the log, last: the port's last lines are in it
 }
 
 void CMonitorDlg::customEvent(QEvent* event) {
