@@ -18,6 +18,7 @@
 #include "serial/IPortOwner.h"
 #include "serial/ISerialLayer.h"
 #include "session/CReceiveLink.h"
+#include "session/CReceiverLog.h"
 #include "session/IReceiverSessionEvents.h"
 #include "session/SessionState.h"
 #include "ttff/CTtffCampaign.h"
@@ -51,9 +52,15 @@
 // reader thread tells of bytes received; it then takes them with
 // TakeReceived. The session's records, lines and counts reach it as events.
 //
-// With a device path, Poll looks whether it is there: the device going away
-// fails the campaign's open run, and when the path is there again the port is
-// opened anew at the same speed and the campaign goes on.
+// With a device path, Poll looks whether it is there (and whether the port
+// hung up): the device going away fails the campaign's open run, and when the
+// path is there again the port is opened anew at the same speed, a marker
+// line "# 12:00:05.120 reopened COM3 (/dev/ttyUSB1)" is shown, and the
+// campaign goes on. A locator, when given, says where the device is now (a
+// receiver known by its by-id name may come back under another path).
+//
+// A log, when started, gets every line shown (received or marker) as it is
+// shown: the lines of one poll in one write.
 class CReceiverSession : public ITtffResetSender,
                          private ISentenceSink,
                          private IPortOwner,
@@ -102,6 +109,14 @@ public:
     // Where the events go; nullptr: nowhere. Must outlive the session's use.
     void SetEvents(IReceiverSessionEvents* events) { m_events = events; }
     void SetLocalClock(LocalClock clock) { m_localClock = std::move(clock); }
+    // Where the device is now; empty: not there. Replaces the path given.
+    void SetLocator(std::function<std::string()> locator) { m_locator = std::move(locator); }
+
+    // Starts a log in `folder` (which exists), named after the local clock's
+    // time, its first line the receiver as known now; false with the reason.
+    bool StartLog(const std::string& folder, std::string& error);
+    void StopLog();
+    const CReceiverLog& Log() const { return m_log; }
 
     // Opens the port and starts preparing; false with the reason when the
     // port cannot be opened.
@@ -241,7 +256,12 @@ private:
     // IFixSink.
     void OnFix(const FixRecord& fix) override;
 
+    std::string DevicePath() const;
     bool DeviceThere() const;
+    // A line shown: into the log when one is kept, then to the owner (a
+    // marker line of the session's own as such).
+    void Show(const std::u16string& line, bool marker = false);
+    void WritePendingLog();
     void Drain();
     void Prepare(double now);
     void SpeedFound();
@@ -257,6 +277,10 @@ private:
     int m_wakeFd = -1;
     CTtffMeter::Clock m_clock;
     LocalClock m_localClock = LocalNow;
+    std::function<std::string()> m_locator;
+    CReceiverLog m_log;
+    std::string m_pendingLog;  // the lines of the poll under way
+    bool m_bDraining = false;
     IReceiverSessionEvents* m_events = nullptr;
     CGpsPort m_port;
     CSentencePipeline m_pipeline{*this};

@@ -53,4 +53,6 @@ public:
     virtual void OnMessage(const std::u16string& /*text*/) {}
     // The receive counters started again (the port opened, the speed found).
     virtual void OnCountersRestarted() {}
+    // The log stopped at a write that failed; the file keeps what was written.
+    virtual void OnLogStopped(const std::string& /*path*/, const std::string& /*reason*/) {}
 };
