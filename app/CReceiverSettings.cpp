@@ -2,6 +2,7 @@
 
 #include "app/CSettingsFile.h"
 
+#include <iterator>
 #include <string>
 
 #include <QSettings>
@@ -15,6 +16,9 @@ QString Key(const QString& receiver, const char* name) {
     return QStringLiteral("receivers/%1/%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(receiver)), QLatin1String(name));
 }
+
+// The words an Output is stored by, in CUbloxOutput::Output's order.
+constexpr const char* kOutputWords[] = {"nmea", "ubx", "both"};
 
 QSettings Settings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
@@ -38,6 +42,12 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
     bool ok = false;
     const int n = baud.toInt(&ok);
     choice.baud = baud == QLatin1String("auto") ? 0 : (ok && n > 0 ? n : 9600);
+    const QString output = settings.value(Key(receiver, "output")).toString();
+    for (std::size_t i = 0; i < std::size(kOutputWords); ++i) {
+        if (output == QLatin1String(kOutputWords[i])) {
+            choice.output = static_cast<CUbloxOutput::Output>(i);
+        }
+    }
     choice.date = QDate::fromString(settings.value(Key(receiver, "date")).toString(), Qt::ISODate);
     return choice;
 }
@@ -52,5 +62,11 @@ void CReceiverSettings::Save(const QString& receiver, const Choice& choice) {
                       QString::fromLatin1(word.data(), static_cast<int>(word.size())));
     settings.setValue(Key(receiver, "baud"),
                       choice.baud == 0 ? QStringLiteral("auto") : QString::number(choice.baud));
+    if (choice.output) {
+        settings.setValue(Key(receiver, "output"),
+                          QLatin1String(kOutputWords[static_cast<int>(*choice.output)]));
+    } else {
+        settings.remove(Key(receiver, "output"));
+    }
     settings.setValue(Key(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
 }

@@ -5,9 +5,11 @@
 #include <QDate>
 #include <QString>
 
+#include "receivers/CUbloxOutput.h"
 #include "receivers/ReceiverFamily.h"
 
-// The receiver family and serial speed chosen on the Receiver tab, remembered
+// The receiver family and serial speed chosen on the Receiver tab, and the
+// Output last set on a u-blox receiver there, remembered
 // between runs per receiver (QSettings, organisation and application
 // "quenvar"): a receiver is known by its /dev/serial/by-id name where it has
 // one, by its device path otherwise, so a choice follows the receiver, not
@@ -18,6 +20,7 @@ public:
     struct Choice {
         std::optional<ReceiverFamily> family;  // nullopt: Auto
         int baud = 9600;                       // 0: Auto
+        std::optional<CUbloxOutput::Output> output;  // nullopt: never set
         QDate date;                            // when it was chosen; invalid: unknown
     };
 
