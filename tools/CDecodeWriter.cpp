@@ -290,7 +290,6 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
         const SkySatellite& s = sky.satellites[i];
         SkyEntry& entry = next[i];
-        entry.key.Set(s);
         // Both skies are ordered by constellation and number: the same
         // satellite stands at or after where the previous one was found.
         std::size_t k = j;
@@ -298,14 +297,16 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
                (last[k].key.system != s.system || last[k].key.prn != s.prn)) {
             ++k;
         }
-        if (k < last.size() && entry.key.complete && last[k].key == entry.key) {
+        if (k < last.size() && last[k].key.Shows(s)) {
             // The last sky's part, taken over: the last sky's entries are
             // not read again once taken (see below).
+            entry.key = last[k].key;
             entry.json.swap(last[k].json);
             j = k + 1;
             // Another satellite than before at this place: the line changed.
             changed = changed || k != i;
         } else {
+            entry.key.Set(s);
             MakeSatelliteJson(entry.json, s);
             // Up to here every part stood where it stood: the part here is
             // as it was unless it reads otherwise.
@@ -356,16 +357,16 @@ void CDecodeWriter::SkyKey::Set(const SkySatellite& s) {
     }
 }
 
-bool CDecodeWriter::SkyKey::operator==(const SkyKey& other) const {
-    if (system != other.system || prn != other.prn || elevation != other.elevation ||
-        azimuth != other.azimuth || used != other.used || complete != other.complete ||
-        bands != other.bands) {
+bool CDecodeWriter::SkyKey::Shows(const SkySatellite& s) const {
+    if (!complete || system != s.system || prn != s.prn || elevation != s.elevation ||
+        azimuth != s.azimuth || used != s.used || bands != s.snr.size()) {
         return false;
     }
     for (std::size_t b = 0; b < bands; ++b) {
-        const Band& x = bandList[b];
-        const Band& y = other.bandList[b];
-        if (x.snr != y.snr || x.length != y.length || x.name != y.name) {
+        const Band& band = bandList[b];
+        const BandSnr& snr = s.snr[b];
+        if (band.snr != snr.snr || band.length != snr.band.size() ||
+            std::memcmp(&band.name, snr.band.data(), band.length) != 0) {
             return false;
         }
     }
