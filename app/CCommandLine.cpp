@@ -91,6 +91,8 @@ bool CCommandLine::Parse(int argc, char** argv) {
                 return false;
             }
             m_simOptions.push_back(value);
+        } else if (arg == "--test-log") {
+            m_bTestLog = true;
         } else if (arg == "--simulate") {
             m_bSimulate = true;
         } else if (arg == "--list-ports") {
@@ -115,6 +117,10 @@ bool CCommandLine::Parse(int argc, char** argv) {
     m_rest.push_back(nullptr);
     if (!m_simOptions.empty() && !m_bSimulate) {
         m_strError = "--sim-option needs --simulate";
+        return false;
+    }
+    if (m_bTestLog && m_nTestUntilFixSeconds == 0) {
+        m_strError = "--test-log needs --test-until-fix";
         return false;
     }
     return true;
@@ -168,5 +174,7 @@ std::string CCommandLine::Usage() {
            "                      output and message box texts on standard error, and\n"
            "                      close the window at the first fix (exit status 0),\n"
            "                      after SECONDS without one (1), or at once when the\n"
-           "                      port does not open (2)\n";
+           "                      port does not open (2)\n"
+           "  --test-log          with --test-until-fix: also press Start on the RawData\n"
+           "                      page once the port is open, and print \"log: PATH\"\n";
 }

@@ -37,6 +37,8 @@ public:
     std::optional<AccuracyReference> m_reference;
     // --test-until-fix: seconds to wait for the first fix; 0 when not given.
     int m_nTestUntilFixSeconds = 0;
+    // --test-log: with --test-until-fix, also start the log once the port is open.
+    bool m_bTestLog = false;
 
     // argv[0] and the arguments that are not ours, then a null pointer, as a
     // toolkit's (argc, argv) wants them.

@@ -11,6 +11,11 @@ class CSimulatorProcess;
 // The application: runs the main dialog modally, and the program ends when the
 // dialog closes. One static instance exists (in main.cpp); it keeps no
 // settings and reads none.
+//
+// An exit(3) while the dialog runs (the toolkit ends the program so when its
+// display connection is lost) ends it as the close box does: the port closed
+// with its settings back, the log closed with every line shown, the
+// simulator ended. The exit status stays the one exit was given.
 class CMonitorApp {
 public:
     CMonitorApp() = default;
@@ -21,6 +26,10 @@ public:
     // Runs the main dialog until it closes. Always false: there is no loop of
     // the application's own to enter afterwards.
     bool InitInstance();
+
+    // What the exit hook does: nothing unless a dialog of InitInstance runs
+    // and this is the thread that runs it.
+    static void EndAtExit();
 
     // The command line's receiver choices, handed to the dialog.
     bool m_bReceiverGiven = false;

@@ -208,6 +208,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_comparePage.setParent(this);
     m_comparePage.hide();
     m_compare = std::make_unique<CCompareReceivers>(*m_pLayer, m_comparePage);
+    m_compare->SetRunFile(&m_ttffCsv);
     m_compare->SetTopCampaign(&m_ttffCampaign);
     connect(&m_comparePage, &CComparePage::AddRequested, this, &CMonitorDlg::OnCompareAdd);
     connect(&m_comparePage, &CComparePage::ReferenceChosen, m_compare.get(),
@@ -649,6 +650,7 @@ void CMonitorDlg::OnDestroy() {
     m_pPort = nullptr;
     QCoreApplication::removePostedEvents(this, CPortEvent::EventType());
     m_portOwner.NotifyReceived();
+    m_rawDataPage.OnDestroy();  // the log, last: the port's last lines are in it
 }
 
 void CMonitorDlg::customEvent(QEvent* event) {
@@ -970,14 +972,7 @@ void CMonitorDlg::SetCommandLineBaud(int baud) {
 QString CMonitorDlg::ReceiverKey(const QString& port) const {
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
     const CPortTable* table = posix ? &posix->Table() : m_pWatcher ? &m_pWatcher->Table() : nullptr;
-    if (!table) {
-        return port;
-    }
-    const CPortTable::Entry* entry = table->Find(CPortTable::ParsePortName(port.toStdU16String()));
-    if (!entry) {
-        return QString();
-    }
-    return QString::fromStdString(entry->byId.empty() ? entry->path : entry->byId);
+    return CReceiverSettings::Key(table, port);
 }
 
 void CMonitorDlg::OnPortSelected() {
@@ -1352,6 +1347,8 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
                       QStringLiteral(": ") + reason);
         return;
     }
+    // Beside the Compare tab's receivers each run has its reference's.
+    m_ttffCsv.SetReferenceColumns(m_compare->Simultaneous());
     if (!m_ttffCsv.CreateIn(folder.toStdString(), CTtffMeter::SystemMs() / 1000,
                             settings.reset, error)) {
         AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") +
@@ -1380,7 +1377,7 @@ void CMonitorDlg::OnCompareAdd(const QString& port, std::optional<ReceiverFamily
 }
 
 void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
-    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(port.toStdString(), run)) {
+    if (m_ttffCsv.IsOpen() && !m_compare->WriteRun(port, run)) {
         m_ttffPage.SetProgress(
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
@@ -1393,13 +1390,15 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
         std::string error;
         QString folder;
         QString reason;
+        m_ttffCsv.SetReferenceColumns(false);
         if (MakeTtffFolder(folder, reason) &&
             !m_ttffCsv.CreateIn(folder.toStdString(), CTtffMeter::SystemMs() / 1000, run.reset,
                                 error)) {
             Report(QString::fromStdString(error));
         }
     }
-    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(m_strOpenPort.toStdString(), run)) {
+    if (m_ttffCsv.IsOpen() && !(m_compare ? m_compare->WriteRun(m_strOpenPort, run)
+                                          : m_ttffCsv.Append(m_strOpenPort.toStdString(), run))) {
         m_ttffPage.SetProgress(
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
@@ -1434,22 +1433,14 @@ void CMonitorDlg::OnTtffExport() {
     path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
                               m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage(), {}, {}};
-    const std::string text = TtffJsonDocument({record});
-    std::string error;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string file = path + (n == 1 ? "" : "_" + std::to_string(n)) + ".json";
-        struct stat st {};
-        if (stat(file.c_str(), &st) == 0) {
-            continue;
-        }
-        if (WriteNewFile(file, text, error)) {
-            m_ttffPage.SetProgress(
-                QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
-            return;
-        }
-        break;
+    // Every receiver's campaign, a file each (the Compare tab's beside it).
+    QStringList files;
+    QString error;
+    if (m_compare->Export(path, record, files, error)) {
+        m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(files.join(QStringLiteral(", "))));
+        return;
     }
-    AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + QString::fromStdString(error));
+    AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + error);
 }
 
 void CMonitorDlg::OnFix(const FixRecord& fix) {

@@ -214,6 +214,11 @@ public:
     const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
     // The status line and the campaign's clock; also run by a timer.
     void OnStatusTimer();
+    // What closing the window does, for an end that leaves no window to
+    // close (the display connection lost): the campaign and the Compare
+    // tab's receivers stopped, the port closed with its settings back, the
+    // log closed. Once; closing afterwards does nothing more.
+    void EndWithoutWindow() { OnDestroy(); }
 
 public slots:
     void done(int r) override;

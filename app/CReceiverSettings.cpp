@@ -1,6 +1,7 @@
 #include "app/CReceiverSettings.h"
 
 #include "app/CSettingsFile.h"
+#include "platform/CPortTable.h"
 
 #include <string>
 
@@ -11,7 +12,7 @@ namespace {
 
 // One group per receiver; its name escaped, as a path holds the settings'
 // own group separator.
-QString Key(const QString& receiver, const char* name) {
+QString SettingKey(const QString& receiver, const char* name) {
     return QStringLiteral("receivers/%1/%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(receiver)), QLatin1String(name));
 }
@@ -28,8 +29,8 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
         return std::nullopt;
     }
     const QSettings settings = Settings();
-    const QString family = settings.value(Key(receiver, "receiver")).toString();
-    const QString baud = settings.value(Key(receiver, "baud")).toString();
+    const QString family = settings.value(SettingKey(receiver, "receiver")).toString();
+    const QString baud = settings.value(SettingKey(receiver, "baud")).toString();
     if (family.isEmpty() && baud.isEmpty()) {
         return std::nullopt;
     }
@@ -38,7 +39,8 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
     bool ok = false;
     const int n = baud.toInt(&ok);
     choice.baud = baud == QLatin1String("auto") ? 0 : (ok && n > 0 ? n : 9600);
-    choice.date = QDate::fromString(settings.value(Key(receiver, "date")).toString(), Qt::ISODate);
+    choice.date =
+        QDate::fromString(settings.value(SettingKey(receiver, "date")).toString(), Qt::ISODate);
     return choice;
 }
 
@@ -48,9 +50,20 @@ void CReceiverSettings::Save(const QString& receiver, const Choice& choice) {
     }
     QSettings settings = Settings();
     const std::string_view word = choice.family ? FamilyWord(*choice.family) : "auto";
-    settings.setValue(Key(receiver, "receiver"),
+    settings.setValue(SettingKey(receiver, "receiver"),
                       QString::fromLatin1(word.data(), static_cast<int>(word.size())));
-    settings.setValue(Key(receiver, "baud"),
+    settings.setValue(SettingKey(receiver, "baud"),
                       choice.baud == 0 ? QStringLiteral("auto") : QString::number(choice.baud));
-    settings.setValue(Key(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
+    settings.setValue(SettingKey(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
+}
+
+QString CReceiverSettings::Key(const CPortTable* table, const QString& port) {
+    if (!table) {
+        return port;
+    }
+    const CPortTable::Entry* entry = table->Find(CPortTable::ParsePortName(port.toStdU16String()));
+    if (!entry) {
+        return QString();
+    }
+    return QString::fromStdString(entry->byId.empty() ? entry->path : entry->byId);
 }

@@ -7,6 +7,8 @@
 
 #include "receivers/ReceiverFamily.h"
 
+class CPortTable;
+
 // The receiver family and serial speed chosen on the Receiver tab, remembered
 // between runs per receiver (QSettings, organisation and application
 // "quenvar"): a receiver is known by its /dev/serial/by-id name where it has
@@ -26,4 +28,8 @@ public:
     static std::optional<Choice> Load(const QString& receiver);
     // Stores `choice` with today's date.
     static void Save(const QString& receiver, const Choice& choice);
+    // The receiver behind a COM name, as its choices are remembered: its
+    // by-id name, else its device path; empty for a number the table does
+    // not know; the COM name itself without a table.
+    static QString Key(const CPortTable* table, const QString& port);
 };

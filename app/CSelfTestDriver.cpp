@@ -1,16 +1,18 @@
 #include "app/CSelfTestDriver.h"
 
 #include <QDateTime>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "app/CMonitorApp.h"
 #include "app/CMonitorDlg.h"
+#include "pages/CRawDataPage.h"
 #include "platform/qt/AfxMessageBox.h"
 #include "platform/qt/CDialogBuilder.h"
 #include "res/resource.h"
 
-CSelfTestDriver::CSelfTestDriver(CMonitorApp& app, int seconds, std::FILE* out)
-    : m_app(app), m_nSeconds(seconds), m_out(out) {
+CSelfTestDriver::CSelfTestDriver(CMonitorApp& app, int seconds, std::FILE* out, bool startLog)
+    : m_app(app), m_nSeconds(seconds), m_bStartLog(startLog), m_out(out) {
     m_poll.setInterval(50);
 }
 
@@ -46,6 +48,19 @@ void CSelfTestDriver::Attach() {
     openButton->click();
     if (openButton->text() != QLatin1String("CLOSE")) {
         Finish(NotOpened);
+        return;
+    }
+    if (m_bStartLog) {
+        auto* raw = m_pDlg->findChild<CRawDataPage*>();
+        auto* logButton =
+            raw ? qobject_cast<QPushButton*>(CDialogBuilder::Find(raw, IDC_LOG_BUTTON)) : nullptr;
+        auto* logEdit =
+            raw ? qobject_cast<QLineEdit*>(CDialogBuilder::Find(raw, IDC_LOGFILE_EDIT)) : nullptr;
+        if (logButton && logEdit) {
+            logButton->click();
+            // Empty when the log did not open (its message box said why).
+            Print(QStringLiteral("log: ") + logEdit->text());
+        }
     }
 }
 

@@ -166,7 +166,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<CSelfTestDriver> driver;
     if (commandLine.m_nTestUntilFixSeconds > 0) {
         driver =
-            std::make_unique<CSelfTestDriver>(theApp, commandLine.m_nTestUntilFixSeconds, stdout);
+            std::make_unique<CSelfTestDriver>(theApp, commandLine.m_nTestUntilFixSeconds, stdout,
+                                              commandLine.m_bTestLog);
         driver->Start();
     }
 

@@ -27,6 +27,37 @@ void Text(std::string& out, const std::string& text) {
     AppendJsonString(out, text);
 }
 
+// The record's numbers in the order they are written: each a value that may
+// be missing, written with its decimals, or a count (-1: unknown).
+struct Field {
+    const char* key;
+    std::optional<double> FixRecord::*number;  // null for a count
+    int FixRecord::*count;
+    int decimals;
+};
+
+constexpr Field kFields[] = {
+    {"quality", nullptr, &FixRecord::quality, 0},
+    {"lat", &FixRecord::latitude, nullptr, 9},
+    {"lon", &FixRecord::longitude, nullptr, 9},
+    {"alt", &FixRecord::altitudeMsl, nullptr, 3},
+    {"alt_hae", &FixRecord::altitudeEllipsoid, nullptr, 3},
+    {"geoid_sep", &FixRecord::geoidSeparation, nullptr, 3},
+    {"speed", &FixRecord::speed, nullptr, 3},
+    {"course", &FixRecord::course, nullptr, 2},
+    {"climb", &FixRecord::climb, nullptr, 3},
+    {"used", nullptr, &FixRecord::used, 0},
+    {"hdop", &FixRecord::hdop, nullptr, 2},
+    {"vdop", &FixRecord::vdop, nullptr, 2},
+    {"pdop", &FixRecord::pdop, nullptr, 2},
+    {"sigma_lat", &FixRecord::sigmaLatitude, nullptr, 3},
+    {"sigma_lon", &FixRecord::sigmaLongitude, nullptr, 3},
+    {"sigma_alt", &FixRecord::sigmaAltitude, nullptr, 3},
+    {"rms", &FixRecord::rangeRms, nullptr, 3},
+    {"h_acc", &FixRecord::horizontalAccuracy, nullptr, 3},
+    {"v_acc", &FixRecord::verticalAccuracy, nullptr, 3},
+};
+
 }  // namespace
 
 std::string FixModeText(FixRecord::Mode mode) {
@@ -71,25 +102,13 @@ std::string FixJson(const FixRecord& fix) {
     } else {
         Text(out, mode);
     }
-    Count(out, "quality", fix.quality);
-    Number(out, "lat", fix.latitude, 9);
-    Number(out, "lon", fix.longitude, 9);
-    Number(out, "alt", fix.altitudeMsl, 3);
-    Number(out, "alt_hae", fix.altitudeEllipsoid, 3);
-    Number(out, "geoid_sep", fix.geoidSeparation, 3);
-    Number(out, "speed", fix.speed, 3);
-    Number(out, "course", fix.course, 2);
-    Number(out, "climb", fix.climb, 3);
-    Count(out, "used", fix.used);
-    Number(out, "hdop", fix.hdop, 2);
-    Number(out, "vdop", fix.vdop, 2);
-    Number(out, "pdop", fix.pdop, 2);
-    Number(out, "sigma_lat", fix.sigmaLatitude, 3);
-    Number(out, "sigma_lon", fix.sigmaLongitude, 3);
-    Number(out, "sigma_alt", fix.sigmaAltitude, 3);
-    Number(out, "rms", fix.rangeRms, 3);
-    Number(out, "h_acc", fix.horizontalAccuracy, 3);
-    Number(out, "v_acc", fix.verticalAccuracy, 3);
+    for (const Field& field : kFields) {
+        if (field.number) {
+            Number(out, field.key, fix.*field.number, field.decimals);
+        } else {
+            Count(out, field.key, fix.*field.count);
+        }
+    }
     out += ",\"mode_indicator\":";
     if (fix.modeIndicator >= 0x20 && fix.modeIndicator < 0x7F) {
         Text(out, std::string(1, fix.modeIndicator));

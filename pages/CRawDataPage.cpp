@@ -65,6 +65,10 @@ CRawDataPage::CRawDataPage() {
 }
 
 CRawDataPage::~CRawDataPage() {
+    OnDestroy();
+}
+
+void CRawDataPage::OnDestroy() {
     CloseLogFile();
 }
 

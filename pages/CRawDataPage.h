@@ -59,6 +59,10 @@ public:
     // with its line ending); none: the log starts with the received lines.
     void SetLogHeader(std::function<std::string()> header) { m_logHeader = std::move(header); }
 
+    // The page goes with its dialog: a log still open is closed, with the
+    // lines of a batch under way written first. The destructor does it too.
+    void OnDestroy();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

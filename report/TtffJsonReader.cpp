@@ -82,11 +82,8 @@ private:
             return Fail("the JSON ends too early");
         }
         const char c = m_text[m_pos];
-        if (c == '{') {
-            return ReadObject(out, depth);
-        }
-        if (c == '[') {
-            return ReadArray(out, depth);
+        if (c == '{' || c == '[') {
+            return ReadContainer(out, depth, c == '{');
         }
         if (c == '"') {
             out.kind = Value::Kind::String;
@@ -105,33 +102,22 @@ private:
         return ReadNumber(out.number);
     }
 
-    bool ReadObject(Value& out, int depth) {
-        out.kind = Value::Kind::Object;
+    // An object or an array, from its opening bracket to its closing one:
+    // its values, each of an object's after its key and ':'.
+    bool ReadContainer(Value& out, int depth, bool object) {
+        out.kind = object ? Value::Kind::Object : Value::Kind::Array;
+        const char close = object ? '}' : ']';
         ++m_pos;
         SkipBlanks();
-        if (m_pos < m_text.size() && m_text[m_pos] == '}') {
+        if (m_pos < m_text.size() && m_text[m_pos] == close) {
             ++m_pos;
             return true;
         }
         for (;;) {
             SkipBlanks();
-            if (m_pos >= m_text.size()) {
-                return Fail("the JSON ends too early");
-            }
-            if (m_text[m_pos] != '"') {
-                return Fail("an object's key is not a string");
-            }
-            std::string key;
-            if (!ReadString(key)) {
+            if (object && !ReadKey(out)) {
                 return false;
             }
-            SkipBlanks();
-            if (m_pos >= m_text.size() || m_text[m_pos] != ':') {
-                return Fail(m_pos >= m_text.size() ? "the JSON ends too early" : "no ':' after a key");
-            }
-            ++m_pos;
-            SkipBlanks();
-            out.keys.push_back(std::move(key));
             out.items.emplace_back();
             if (!ReadValue(out.items.back(), depth + 1)) {
                 return false;
@@ -140,44 +126,37 @@ private:
             if (m_pos >= m_text.size()) {
                 return Fail("the JSON ends too early");
             }
-            if (m_text[m_pos] == '}') {
+            if (m_text[m_pos] == close) {
                 ++m_pos;
                 return true;
             }
             if (m_text[m_pos] != ',') {
-                return Fail("no ',' or '}' in an object");
+                return Fail(object ? "no ',' or '}' in an object" : "no ',' or ']' in an array");
             }
             ++m_pos;
         }
     }
 
-    bool ReadArray(Value& out, int depth) {
-        out.kind = Value::Kind::Array;
+    // An object's key and the ':' after it, the key kept in `out`.
+    bool ReadKey(Value& out) {
+        if (m_pos >= m_text.size()) {
+            return Fail("the JSON ends too early");
+        }
+        if (m_text[m_pos] != '"') {
+            return Fail("an object's key is not a string");
+        }
+        std::string key;
+        if (!ReadString(key)) {
+            return false;
+        }
+        SkipBlanks();
+        if (m_pos >= m_text.size() || m_text[m_pos] != ':') {
+            return Fail(m_pos >= m_text.size() ? "the JSON ends too early" : "no ':' after a key");
+        }
         ++m_pos;
         SkipBlanks();
-        if (m_pos < m_text.size() && m_text[m_pos] == ']') {
-            ++m_pos;
-            return true;
-        }
-        for (;;) {
-            SkipBlanks();
-            out.items.emplace_back();
-            if (!ReadValue(out.items.back(), depth + 1)) {
-                return false;
-            }
-            SkipBlanks();
-            if (m_pos >= m_text.size()) {
-                return Fail("the JSON ends too early");
-            }
-            if (m_text[m_pos] == ']') {
-                ++m_pos;
-                return true;
-            }
-            if (m_text[m_pos] != ',') {
-                return Fail("no ',' or ']' in an array");
-            }
-            ++m_pos;
-        }
+        out.keys.push_back(std::move(key));
+        return true;
     }
 
     static void AppendUtf8(std::string& out, std::uint32_t code) {

@@ -24,6 +24,7 @@
 #include "receivers/ReceiverFamily.h"
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
+#include "ttff/CRunPairing.h"
 #include "ttff/CTtffCsvFile.h"
 #include "ttff/CampaignGroup.h"
 #include "ttff/TtffJson.h"
@@ -186,57 +187,6 @@ std::string PairLine(const std::string& port, const std::string& reference, cons
     return text;
 }
 
-// The runs of the receivers beside the reference go to the CSV once the
-// reference's run of the same number has ended, with their difference from it.
-class Pairing {
-public:
-    using Write = std::function<void(const std::string&, const TtffRun&, const TtffPairedRun&)>;
-
-    explicit Pairing(std::string reference) : m_reference(std::move(reference)) {}
-
-    void Finished(const std::string& port, const TtffRun& run, const Write& write) {
-        if (m_reference.empty()) {
-            write(port, run, {});
-            return;
-        }
-        if (port == m_reference) {
-            write(port, run, {});
-            m_referenceRuns.push_back(run);
-            for (std::size_t i = 0; i < m_waiting.size();) {
-                if (m_waiting[i].second.number <= run.number) {
-                    Write1(m_waiting[i], write);
-                    m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    ++i;
-                }
-            }
-        } else if (!m_referenceRuns.empty() && m_referenceRuns.back().number >= run.number) {
-            Write1({port, run}, write);
-        } else {
-            m_waiting.emplace_back(port, run);
-        }
-    }
-    // The reference could not be opened: nothing to pair with, every run
-    // goes to the file as it ends.
-    void Disable() { m_reference.clear(); }
-    // What waits still: the reference never ran that far.
-    void Flush(const Write& write) {
-        for (const auto& w : m_waiting) {
-            Write1(w, write);
-        }
-        m_waiting.clear();
-    }
-
-private:
-    void Write1(const std::pair<std::string, TtffRun>& w, const Write& write) const {
-        write(w.first, w.second, PairOf(m_reference, w.second, m_referenceRuns));
-    }
-
-    std::string m_reference;
-    std::vector<TtffRun> m_referenceRuns;
-    std::vector<std::pair<std::string, TtffRun>> m_waiting;
-};
-
 // Beside a reference every receiver's campaign starts once all are ready,
 // and each reset goes out to all at once, when every campaign measuring has
 // ended its run and held its fix (a port away does not hold the others).
@@ -397,7 +347,7 @@ int main(int argc, char** argv) {
     CTtyRescue::Install();
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
-    Pairing pairing(referencePath);
+    CRunPairing pairing(referencePath);
     std::vector<std::unique_ptr<CTtffPortRunner>> runners;
     bool failedToOpen = false;
     for (std::size_t i = 0; i < ports.size(); ++i) {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include <termios.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -42,3 +44,9 @@ inline void Pump(int ms) {
 // An NMEA sentence with its checksum and line ending, from the text between
 // "$" and "*".
 std::string Sentence(const std::string& body);
+
+// Settings no program would choose: 4800 baud, 7 data bits, even parity, no
+// flow control, canonical input, a VMIN of 3; the rest as `fd` has them.
+termios KnownSettings(int fd);
+// Expects the two settings to be the same in every field a program sets.
+void ExpectSameSettings(const termios& a, const termios& b);

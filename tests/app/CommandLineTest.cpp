@@ -107,6 +107,17 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TestHookNotANumber", {"--test-until-fix", "5s"}, false},
         ParseCase{"TestHookZero", {"--test-until-fix", "0"}, false},
         ParseCase{"TestHookWithoutValue", {"--test-until-fix"}, false},
+        ParseCase{"TestLog",
+                  {"--test-log", "--test-until-fix", "3"},
+                  true,
+                  {},
+                  false,
+                  false,
+                  false,
+                  false,
+                  3,
+                  {}},
+        ParseCase{"TestLogWithoutTestHook", {"--test-log"}, false},
         ParseCase{"StrayWord", {"extra"}, false},
         ParseCase{"StrayWordAfterAPortsValue", {"--port", "COM5=/dev/ttyUSB0", "extra"}, false},
         ParseCase{"StrayWordWithListPorts", {"--list-ports", "extra"}, false},
@@ -185,7 +196,7 @@ TEST(CommandLineReference, APointOrAnError) {
 TEST(CommandLineUsage, NamesEveryOption) {
     const std::string usage = CCommandLine::Usage();
     for (const char* option : {"--port COMn=PATH", "--simulate", "--sim-option ARG", "--list-ports",
-                               "--help", "--version", "--test-until-fix SECONDS", "--receiver FAMILY",
+                               "--help", "--version", "--test-until-fix SECONDS", "--test-log", "--receiver FAMILY",
                                "--baud N", "--reference-position LAT,LON[,ALT]"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }

@@ -2,6 +2,7 @@
 // closes it, so the port gets back the settings it had and the simulator
 // ends with the program.
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include <iterator>
 #include <ostream>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,6 +28,7 @@
 #include <QRegularExpression>
 
 #include "AppTestSupport.h"
+#include "ProgramChild.h"
 
 namespace {
 
@@ -41,32 +45,6 @@ QProcessEnvironment Environment() {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     return env;
-}
-
-// Settings no program would choose: 4800 baud, 7 data bits, even parity, no
-// flow control, canonical input, a VMIN of 3.
-termios KnownSettings(int fd) {
-    termios tio{};
-    tcgetattr(fd, &tio);
-    tio.c_iflag = ICRNL;
-    tio.c_oflag = OPOST | ONLCR;
-    tio.c_cflag = CS7 | PARENB | CREAD | CLOCAL;
-    tio.c_lflag = ICANON;
-    tio.c_cc[VMIN] = 3;
-    tio.c_cc[VTIME] = 7;
-    cfsetispeed(&tio, B4800);
-    cfsetospeed(&tio, B4800);
-    return tio;
-}
-
-void ExpectSameSettings(const termios& a, const termios& b) {
-    EXPECT_EQ(a.c_iflag, b.c_iflag);
-    EXPECT_EQ(a.c_oflag, b.c_oflag);
-    EXPECT_EQ(a.c_cflag, b.c_cflag);
-    EXPECT_EQ(a.c_lflag, b.c_lflag);
-    EXPECT_EQ(cfgetispeed(&a), cfgetispeed(&b));
-    EXPECT_EQ(cfgetospeed(&a), cfgetospeed(&b));
-    EXPECT_EQ(std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc), 0);
 }
 
 class LauncherSignalTest : public ::testing::TestWithParam<SignalCase> {};
@@ -116,6 +94,59 @@ INSTANTIATE_TEST_SUITE_P(Signals, LauncherSignalTest,
                          [](const ::testing::TestParamInfo<SignalCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A receiver that holds XOFF at 38400 baud: the first good sentence makes
+// the window write its identify queries, which the tty cannot send. SIGTERM
+// still ends the program within a few seconds (a write gives up after its
+// timeout, and the event loop then closes the window), with the port's
+// settings back and no exclusive flag.
+TEST(LauncherSignalXoff, SigtermEndsTheWindowStuckInAWriteAt38400) {
+    PtyPair pty;
+    const termios known = KnownSettings(pty.Slave());
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &known), 0);
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &before), 0);
+
+    // No remembered choices: the family is detected, so the first good
+    // sentence asks every family who it is.
+    char config[] = "/tmp/quenvar-i23-xoff-XXXXXX";
+    ASSERT_NE(mkdtemp(config), nullptr);
+    ProgramChild quenvar(QUENVAR_BINARY,
+                         {"--port", "COM1=" + pty.SlavePath(), "--baud", "38400",
+                          "--test-until-fix", "120"},
+                         {"QT_QPA_PLATFORM=offscreen", std::string("XDG_CONFIG_HOME=") + config},
+                         "/dev/null");
+    // Open, with XON/XOFF on, at 38400 baud.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            termios now{};
+            return tcgetattr(pty.Slave(), &now) == 0 && cfgetospeed(&now) == B38400 &&
+                   (now.c_iflag & IXON) != 0;
+        },
+        20000))
+        << "the port was not opened at 38400 baud";
+    pty.Send("\x13");  // XOFF, and never XON
+    usleep(100000);
+    pty.Send(Sentence("GPGGA,120000.000,,,,,0,00,,,M,,M,,0000"));
+    usleep(50000);  // the write has begun
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(quenvar.Pid(), SIGTERM), 0);
+    const std::optional<int> status = quenvar.Wait(5000);
+    ASSERT_TRUE(status.has_value()) << "SIGTERM did not end the program within 5 s";
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - signalled)
+                        .count();
+    EXPECT_LT(ms, 3000);
+    EXPECT_TRUE(WIFEXITED(*status)) << "wait status " << *status;
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &after), 0);
+    ExpectSameSettings(after, before);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    std::filesystem::remove_all(config);
+}
 
 // Waits up to `ms` for the child to end; its wait status, or -1.
 int WaitChild(pid_t pid, int ms) {
