@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -120,7 +121,8 @@ TEST(DecodeJson, EachRecordIsWrittenAsItReadsAlsoAfterOneThatDiffersOnlyInAZeros
         std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
         return body + tail;
     };
-    const fs::path input = fs::temp_directory_path() / "quenvar-decode-zero-signs.txt";
+    const fs::path input = fs::temp_directory_path() /
+                           ("quenvar-decode-zero-signs-" + std::to_string(getpid()) + ".txt");
     {
         std::FILE* f = std::fopen(input.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -175,7 +177,8 @@ TEST(DecodeJson, OneCharacterFieldsAreEscapedAsTheSharedWriterDoes) {
         return body + tail;
     };
     const std::string bytes = {'A', '"', '\\', '\x01', '\x7f', '\x80', '\xff', '~'};
-    const fs::path input = fs::temp_directory_path() / "quenvar-decode-one-characters.txt";
+    const fs::path input = fs::temp_directory_path() /
+                           ("quenvar-decode-one-characters-" + std::to_string(getpid()) + ".txt");
     std::vector<std::string> expected;
     {
         std::string text;
