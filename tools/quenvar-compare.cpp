@@ -23,6 +23,7 @@
 #include "platform/CPosixSerialLayer.h"
 #include "receivers/ReceiverFamily.h"
 #include "session/CReceiverSession.h"
+#include "tools/CToolArguments.h"
 #include "ttff/TtffJson.h"
 
 namespace {
@@ -62,6 +63,9 @@ const char* kUsageText =
     "  --help                 show this text\n"
     "  --version              show the version\n"
     "\n"
+    "An option's value follows it as a word or after '=' (--duration=60); an\n"
+    "option given twice counts as given last, but --port adds a receiver each\n"
+    "time and --reference is given once.\n"
     "Neither file replaces one that exists. On a terminal a progress line per\n"
     "receiver; otherwise one line per event. With limits, a line per receiver:\n"
     "  FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites\n"
@@ -227,11 +231,14 @@ int main(int argc, char** argv) {
     std::string csvPath;
     std::string jsonPath;
     auto usage = [](const std::string& why) {
-        std::fprintf(stderr, "quenvar-compare: %s\n%s", why.c_str(), kUsageText);
-        return kUsage;
+        return CToolArguments::Refuse("quenvar-compare", why);
     };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    CToolArguments args(argc, argv);
+    while (args.Next()) {
+        const std::string arg = args.Name();
+        if (args.Is({"--version", "--help", "-h"}) && !args.TakeNoValue()) {
+            return usage(args.Error());
+        }
         if (arg == "--version") {
             std::fputs("quenvar-compare " QUENVAR_VERSION "\n", stdout);
             return 0;
@@ -240,11 +247,16 @@ int main(int argc, char** argv) {
             std::fputs(kUsageText, stdout);
             return 0;
         }
-        if (i + 1 >= argc) {
-            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value"
-                                                 : "unknown argument " + arg);
+        if (!args.Is({"--port", "--reference", "--duration", "--timeout", "--max-cn0-delta",
+                      "--min-satellites", "--max-distance", "--baud", "--receiver", "--csv",
+                      "--json"})) {
+            return usage(args.Unknown());
         }
-        const char* value = argv[++i];
+        std::string text;
+        if (!args.TakeValue(text)) {
+            return usage(args.Error());
+        }
+        const char* value = text.c_str();
         double v = 0;
         if (arg == "--port" || arg == "--reference") {
             PortArg port;
@@ -297,10 +309,11 @@ int main(int argc, char** argv) {
             if (!receiver.family && std::string(value) != "auto") {
                 return usage("--receiver takes auto, sirf, mtk or ublox");
             }
-        } else if (arg == "--csv") {
-            csvPath = value;
-        } else if (arg == "--json") {
-            jsonPath = value;
+        } else if (arg == "--csv" || arg == "--json") {
+            if (text.empty()) {
+                return usage(arg + " needs a file name");
+            }
+            (arg == "--csv" ? csvPath : jsonPath) = text;
         } else {
             return usage("unknown option " + arg);
         }

@@ -22,6 +22,7 @@
 #include "platform/CPosixSerialLayer.h"
 #include "platform/CTtyRescue.h"
 #include "receivers/ReceiverFamily.h"
+#include "tools/CToolArguments.h"
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
 #include "ttff/CRunPairing.h"
@@ -71,6 +72,10 @@ const char* kUsageText =
     "  --json FILE    also write the runs and summaries as JSON at the end\n"
     "  --help         show this text\n"
     "  --version      show the version\n"
+    "\n"
+    "An option's value follows it as a word or after '=' (--runs 20, --runs=20);\n"
+    "an option given twice counts as given last, but --port adds a port each time\n"
+    "and --reference is given once.\n"
     "\n"
     "A receiver that reports its fix for 10 s after a reset, never \"no fix\" and\n"
     "never silent for 1.5 s, did not obey it: the run fails and that port's\n"
@@ -223,12 +228,13 @@ int main(int argc, char** argv) {
     std::string csvPath;
     std::string jsonPath;
     std::string referencePath;
-    auto usage = [](const std::string& why) {
-        std::fprintf(stderr, "quenvar-ttff: %s\n%s", why.c_str(), kUsageText);
-        return kUsage;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    auto usage = [](const std::string& why) { return CToolArguments::Refuse("quenvar-ttff", why); };
+    CToolArguments args(argc, argv);
+    while (args.Next()) {
+        const std::string arg = args.Name();
+        if (args.Is({"--version", "--help", "-h"}) && !args.TakeNoValue()) {
+            return usage(args.Error());
+        }
         if (arg == "--version") {
             std::fputs("quenvar-ttff " QUENVAR_VERSION "\n", stdout);
             return 0;
@@ -237,11 +243,15 @@ int main(int argc, char** argv) {
             std::fputs(kUsageText, stdout);
             return 0;
         }
-        if (i + 1 >= argc) {
-            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value"
-                                                 : "unknown argument " + arg);
+        if (!args.Is({"--port", "--reference", "--baud", "--receiver", "--reset", "--runs",
+                      "--timeout", "--pause", "--csv", "--json"})) {
+            return usage(args.Unknown());
         }
-        const char* value = argv[++i];
+        std::string text;
+        if (!args.TakeValue(text)) {
+            return usage(args.Error());
+        }
+        const char* value = text.c_str();
         double v = 0;
         if (arg == "--port") {
             ports.push_back(value);
