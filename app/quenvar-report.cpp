@@ -30,7 +30,7 @@
 #include "report/TtffCsvReader.h"
 #include "report/TtffJsonReader.h"
 #include "tools/CLogMarkerFilter.h"
-#include "tools/CToolArguments.h"
+#include "tools/CArgumentReader.h"
 
 namespace {
 
@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
     std::string outPath;
     std::optional<AccuracyReference> reference;
     auto usage = [](const std::string& why) {
-        return CToolArguments::Refuse("quenvar-report", why);
+        return CArgumentReader::Refuse("quenvar-report", why);
     };
-    CToolArguments args(argc, argv);
+    CArgumentReader args(argc, argv);
     while (args.Next()) {
         const std::string arg = args.Name();
         if (args.Is({"--help", "-h", "--version"}) && !args.TakeNoValue()) {

@@ -26,7 +26,7 @@
 #include "tools/CLogMarkerFilter.h"
 #include "tools/CReceiverClock.h"
 #include "tools/CResetLogScanner.h"
-#include "tools/CToolArguments.h"
+#include "tools/CArgumentReader.h"
 
 namespace {
 
@@ -104,9 +104,9 @@ int main(int argc, char** argv) {
     std::optional<std::string> file;
     bool ttffOnly = false;
     auto usage = [](const std::string& why) {
-        return CToolArguments::Refuse("quenvar-decode", why);
+        return CArgumentReader::Refuse("quenvar-decode", why);
     };
-    CToolArguments args(argc, argv);
+    CArgumentReader args(argc, argv);
     while (args.Next()) {
         const std::string arg = args.Name();
         std::string value;

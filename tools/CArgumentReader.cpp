@@ -1,9 +1,9 @@
-#include "tools/CToolArguments.h"
+#include "tools/CArgumentReader.h"
 
 #include <cstdio>
 #include <cstring>
 
-bool CToolArguments::Next() {
+bool CArgumentReader::Next() {
     if (++m_index >= m_argc) {
         return false;
     }
@@ -18,7 +18,7 @@ bool CToolArguments::Next() {
     return true;
 }
 
-bool CToolArguments::Is(std::initializer_list<const char*> names) const {
+bool CArgumentReader::Is(std::initializer_list<const char*> names) const {
     for (const char* name : names) {
         if (m_name == name) {
             return true;
@@ -27,7 +27,7 @@ bool CToolArguments::Is(std::initializer_list<const char*> names) const {
     return false;
 }
 
-bool CToolArguments::TakeValue(std::string& value) {
+bool CArgumentReader::TakeValue(std::string& value) {
     if (m_bInlineValue) {
         value = m_inlineValue;
         return true;
@@ -40,7 +40,7 @@ bool CToolArguments::TakeValue(std::string& value) {
     return true;
 }
 
-bool CToolArguments::TakeNoValue() {
+bool CArgumentReader::TakeNoValue() {
     if (m_bInlineValue) {
         m_error = m_name + " takes no value";
         return false;
@@ -48,12 +48,12 @@ bool CToolArguments::TakeNoValue() {
     return true;
 }
 
-std::string CToolArguments::Unknown() const {
+std::string CArgumentReader::Unknown() const {
     const bool option = m_name.size() > 1 && m_name[0] == '-';
     return (option ? "unknown option " : "unknown argument ") + m_name;
 }
 
-int CToolArguments::Refuse(const char* program, const std::string& why) {
+int CArgumentReader::Refuse(const char* program, const std::string& why) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program, why.c_str(), program);
     return 2;
 }

@@ -8,9 +8,9 @@
 // that is no option the tool knows is said in one line, followed by the
 // pointer to --help. An option given twice counts as given last (each tool
 // says where it differs, as for its repeated --port).
-class CToolArguments {
+class CArgumentReader {
 public:
-    CToolArguments(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
+    CArgumentReader(int argc, char** argv) : m_argc(argc), m_argv(argv) {}
 
     // Moves to the next word; false after the last one.
     bool Next();
