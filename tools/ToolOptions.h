@@ -30,7 +30,7 @@ public:
           m_usage(usage),
           m_words(argc, argv),
           m_receiver(receiver),
-          m_options(options) {}
+          m_options(options.begin(), options.end()) {}
 
     // The next option and its value; false at the end or when the tool is to
     // end with ExitStatus (after --help, --version or a usage error). The
