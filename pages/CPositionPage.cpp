@@ -171,14 +171,16 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     content->setMinimumSize(760, 380);
     scroll->setWidget(content);
 
-    auto* layout = new QVBoxLayout(content);
+    // Two rows: the fix, the scatter and the figures; the chart and, under
+    // the figures in their column, what goes with it.
+    auto* layout = new QGridLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    top->addLayout(FieldGrid(FixFields(), content, m_values), 0);
+    layout->addLayout(FieldGrid(FixFields(), content, m_values), 0, 0);
 
     m_scatter = new CPositionScatter(content);
-    top->addWidget(m_scatter, 1);
+    layout->addWidget(m_scatter, 0, 1);
+    layout->setColumnStretch(1, 1);
 
     auto* right = new QVBoxLayout;
     right->addLayout(FieldGrid(StatisticFields(), content, m_values));
@@ -204,8 +206,8 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
         buttons->addWidget(b);
     }
     right->addLayout(buttons);
-    top->addLayout(right, 0);
-    layout->addLayout(top, 3);
+    layout->addLayout(right, 0, 2);
+    layout->setRowStretch(0, 3);
 
     ErrorChart chart = MakeErrorChart();
     m_chart = chart.chart;
@@ -219,8 +221,7 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     // the reference typed is no point and what the last action did. A
     // message as long as a report's path takes no room from the charts.
     m_chart->legend()->hide();
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_chartView, 1);
+    layout->addWidget(m_chartView, 1, 0, 1, 2);
     auto* side = new QVBoxLayout;
     side->setSpacing(2);
     for (QLineSeries* series : {m_horizontal, m_vertical}) {
@@ -233,7 +234,7 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
         key->addWidget(PlainLabel(series->name(), content), 1);
         side->addLayout(key);
     }
-    side->addSpacing(6);
+    side->addSpacing(2);
     m_referenceError = PlainLabel(QString(), content);
     m_referenceError->setStyleSheet(QStringLiteral("color: #c00000"));
     m_referenceError->setWordWrap(true);
@@ -244,14 +245,24 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     side->addWidget(m_message, 1);
-    auto* sideWidget = new QWidget(content);
+    auto* sideWidget = new QWidget;
     sideWidget->setLayout(side);
-    side->setContentsMargins(0, 8, 0, 0);
-    // As wide as the figures' column, and no taller than the chart at its
-    // smallest: a long message wraps within it.
-    sideWidget->setFixedSize(240, m_chartView->minimumHeight());
-    bottom->addWidget(sideWidget, 0, Qt::AlignTop);
-    layout->addLayout(bottom, 2);
+    side->setContentsMargins(0, 4, 0, 0);
+    // In the figures' column, as tall as the chart at its smallest: wrapped
+    // texts do not make the page taller (a long one scrolls there).
+    auto* sideArea = new QScrollArea(content);
+    sideArea->setFrameShape(QFrame::NoFrame);
+    sideArea->setWidgetResizable(true);
+    sideArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideArea->setWidget(sideWidget);
+    sideArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    sideArea->setFixedHeight(m_chartView->minimumHeight());
+    layout->addWidget(sideArea, 1, 2, Qt::AlignTop);
+    // The column holds a report's file name on one line.
+    layout->setColumnMinimumWidth(
+        2, fontMetrics().horizontalAdvance(QStringLiteral("Quenvar_Report_20261225_153514.html")) +
+               12);
+    layout->setRowStretch(1, 2);
     connect(m_chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
         SetErrorTicks({m_chart, m_horizontal, m_vertical, m_timeAxis, m_errorAxis},
                       m_chartData.lo, m_chartData.hi, plot.height());
