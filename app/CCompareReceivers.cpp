@@ -11,6 +11,7 @@
 #include "app/CReceiverSettings.h"
 #include "app/ProgramVersion.h"
 #include "compare/CompareTable.h"
+#include "fix/FixText.h"
 #include "nmea/GnssNumbering.h"
 #include "pages/CComparePage.h"
 #include "platform/CPortTable.h"
@@ -41,18 +42,10 @@ QString Figure(double v, int decimals = 1, bool sign = false) {
     return (sign && v > 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
 }
 
-const char* ModeText(FixRecord::Mode mode) {
-    switch (mode) {
-        case FixRecord::Mode::Fix3D:
-            return "3D";
-        case FixRecord::Mode::Fix2D:
-            return "2D";
-        case FixRecord::Mode::NoFix:
-            return "no fix";
-        case FixRecord::Mode::Unknown:
-            break;
-    }
-    return "no fix yet";
+// "3D", "2D", "no fix"; "no fix yet" before the receiver said.
+QString ModeText(FixRecord::Mode mode) {
+    return mode == FixRecord::Mode::Unknown ? QStringLiteral("no fix yet")
+                                            : QString::fromStdString(FixText::Mode(mode));
 }
 
 // "Galileo 7 E1" as the legend has room for it: "E7 E1" (the letters of
@@ -474,7 +467,7 @@ void CCompareReceivers::Refresh() {
     std::vector<CComparePage::ReceiverView> views;
     views.push_back({NameOf(0), ColourOf(0),
                      m_bTopOpen ? QStringLiteral("the top row's, ") +
-                                      QString::fromLatin1(ModeText(m_topFix.mode))
+                                      ModeText(m_topFix.mode)
                                 : QStringLiteral("the top row's, closed"),
                      false, QString()});
     for (std::size_t i = 0; i < m_added.size(); ++i) {
@@ -485,7 +478,7 @@ void CCompareReceivers::Refresh() {
                     QString::fromStdString(s.FamilyNote());
         }
         views.push_back({m_added[i]->name, ColourOf(static_cast<int>(i) + 1),
-                         state + QStringLiteral(", ") + QString::fromLatin1(ModeText(s.Fix().mode)),
+                         state + QStringLiteral(", ") + ModeText(s.Fix().mode),
                          true, LogPath(static_cast<int>(i))});
     }
     m_page.SetReceivers(views, m_nReference);
@@ -527,7 +520,7 @@ void CCompareReceivers::Refresh() {
                                        .arg(Figure(f.horizontal, 1), reference,
                                             Figure(f.altitude, 1, true))
                                  : QStringLiteral("no fix of both to compare, ")) +
-                     QString::fromLatin1(ModeText(f.mode)) +
+                     ModeText(f.mode) +
                      (f.used >= 0 ? QStringLiteral(", %1 used").arg(f.used) : QString());
     }
     m_page.SetTable(MakeCompareTable(latest), devices);
