@@ -1,13 +1,25 @@
 #include "app/CCompareReceivers.h"
 
-#include <cmath>
+#include <sys/stat.h>
 
+#include <cmath>
+#include <iostream>
+
+#include <QMetaObject>
 #include <QSocketNotifier>
 
+#include "app/CReceiverSettings.h"
+#include "app/ProgramVersion.h"
 #include "compare/CompareTable.h"
+#include "fix/FixText.h"
 #include "nmea/GnssNumbering.h"
 #include "pages/CComparePage.h"
+#include "platform/CPortTable.h"
+#include "platform/CPosixSerialLayer.h"
+#include "platform/qt/AfxMessageBox.h"
+#include "platform/qt/DocumentsFolder.h"
 #include "session/CReceiverSession.h"
+#include "ttff/CTtffCsvFile.h"
 #include "ttff/CampaignGroup.h"
 #include "ttff/TtffPairs.h"
 #include "ttff/TtffStatistics.h"
@@ -30,33 +42,50 @@ QString Figure(double v, int decimals = 1, bool sign = false) {
     return (sign && v > 0 ? QStringLiteral("+") : QString()) + QString::number(v, 'f', decimals);
 }
 
-const char* ModeText(FixRecord::Mode mode) {
-    switch (mode) {
-        case FixRecord::Mode::Fix3D:
-            return "3D";
-        case FixRecord::Mode::Fix2D:
-            return "2D";
-        case FixRecord::Mode::NoFix:
-            return "no fix";
-        case FixRecord::Mode::Unknown:
-            break;
+// "3D", "2D", "no fix"; "no fix yet" before the receiver said.
+QString ModeText(FixRecord::Mode mode) {
+    return mode == FixRecord::Mode::Unknown ? QStringLiteral("no fix yet")
+                                            : QString::fromStdString(FixText::Mode(mode));
+}
+
+// "Galileo 7 E1" as the legend has room for it: "E7 E1" (the letters of
+// RINEX: G GPS, R GLONASS, E Galileo, C BeiDou, J QZSS, I NavIC, S SBAS).
+QString ShortSatellite(const QString& picked) {
+    static const std::pair<const char*, const char*> kLetters[] = {
+        {"GPS", "G"},  {"GLONASS", "R"}, {"Galileo", "E"}, {"BeiDou", "C"},
+        {"QZSS", "J"}, {"NavIC", "I"},   {"SBAS", "S"}};
+    const QStringList parts = picked.split(QLatin1Char(' '));
+    if (parts.size() != 3) {
+        return picked;
     }
-    return "no fix yet";
+    for (const auto& [name, letter] : kLetters) {
+        if (parts[0] == QLatin1String(name)) {
+            return QLatin1String(letter) + parts[1] + QLatin1Char(' ') + parts[2];
+        }
+    }
+    return picked;
 }
 
 }  // namespace
 
 // One receiver added on the tab: its session, woken by its reader.
-struct CCompareReceivers::Entry {
+struct CCompareReceivers::Entry : IReceiverSessionEvents {
+    CCompareReceivers* owner = nullptr;
     QString name;
     std::unique_ptr<CReceiverSession> session;
     std::unique_ptr<QSocketNotifier> notifier;
-    bool started = false;  // its campaign of the group
+
+    void OnLogStopped(const std::string& path, const std::string& reason) override {
+        owner->LogStopped(name, QString::fromStdString(path), QString::fromStdString(reason));
+    }
 };
 
 CCompareReceivers::CCompareReceivers(ISerialLayer& layer, CComparePage& page, QObject* pParent)
     : QObject(pParent), m_layer(layer), m_page(page) {
     connect(&m_timer, &QTimer::timeout, this, &CCompareReceivers::Refresh);
+    connect(&m_page, &CComparePage::LogToggled, this, &CCompareReceivers::SetLog);
+    connect(&m_page, &CComparePage::PortPicked, this, &CCompareReceivers::LoadChoice);
+    connect(&m_page, &CComparePage::ChoiceChanged, this, &CCompareReceivers::SaveChoice);
     Rebuild();
 }
 
@@ -75,6 +104,140 @@ void CCompareReceivers::CloseAll() {
 
 void CCompareReceivers::SetPorts(const QStringList& ports) {
     m_page.SetPorts(ports);
+}
+
+const CPortTable* CCompareReceivers::Table() const {
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(&m_layer);
+    return posix ? &posix->Table() : nullptr;
+}
+
+void CCompareReceivers::LoadChoice(const QString& port) {
+    const std::optional<CReceiverSettings::Choice> saved =
+        CReceiverSettings::Load(CReceiverSettings::Key(Table(), port));
+    m_page.SetChoice(saved ? saved->family : std::nullopt, saved ? saved->baud : 9600);
+}
+
+void CCompareReceivers::SaveChoice(const QString& port, std::optional<ReceiverFamily> family,
+                                   int baud) {
+    CReceiverSettings::Choice choice;
+    choice.family = family;
+    choice.baud = baud;
+    CReceiverSettings::Save(CReceiverSettings::Key(Table(), port), choice);
+}
+
+void CCompareReceivers::SetLog(int index, bool on) {
+    if (index < 1 || index > Added()) {
+        return;
+    }
+    Entry& e = *m_added[static_cast<std::size_t>(index - 1)];
+    if (!on) {
+        e.session->StopLog();
+    } else if (!e.session->Log().IsOpen()) {
+        // As RawData's Start: the folder made when missing, the reason of a
+        // failure on standard error beside the box.
+        const QString folder = DocumentsFolder();
+        QString reason;
+        std::string error;
+        if (folder.isEmpty()) {
+            error = "cannot open a log: no documents folder is known";
+        } else if (!MakeDocumentsFolder(folder, reason)) {
+            error = "cannot make the documents folder " + folder.toStdString() + ": " +
+                    reason.toStdString();
+        } else if (e.session->StartLog(folder.toStdString(), error)) {
+            error.clear();
+        }
+        if (!error.empty()) {
+            std::cerr << "quenvar: " << e.name.toStdString() << ": " << error << std::endl;
+            QMetaObject::invokeMethod(
+                this, [] { AfxMessageBox(QStringLiteral("File open fail !!!")); },
+                Qt::QueuedConnection);
+        }
+    }
+    Refresh();
+}
+
+QString CCompareReceivers::LogPath(int added) const {
+    const CReceiverSession& s = *m_added[static_cast<std::size_t>(added)]->session;
+    return s.Log().IsOpen() ? QString::fromStdString(s.Log().Path()) : QString();
+}
+
+void CCompareReceivers::LogStopped(const QString& name, const QString& path,
+                                   const QString& reason) {
+    std::cerr << "quenvar: " << name.toStdString() << ": log " << path.toStdString()
+              << " stopped: " << reason.toStdString() << std::endl;
+    // Shown once the poll that found it has returned.
+    QMetaObject::invokeMethod(
+        this,
+        [path, reason] {
+            AfxMessageBox(QStringLiteral("Error : log write failed, logging stopped!!\n%1\n%2")
+                              .arg(path, reason));
+        },
+        Qt::QueuedConnection);
+}
+
+bool CCompareReceivers::WriteRun(const QString& port, const TtffRun& run) {
+    if (!m_pCsv || !m_pCsv->IsOpen()) {
+        return true;
+    }
+    bool ok = true;
+    const CRunPairing::Write write = [this, &ok](const std::string& p, const TtffRun& r,
+                                                 const TtffPairedRun& pair) {
+        ok = m_pCsv->Append(p, r, pair) && ok;
+    };
+    if (m_bCampaign) {
+        m_pairing.Finished(port.toStdString(), run, write);
+    } else {
+        write(port.toStdString(), run, {});
+    }
+    return ok;
+}
+
+bool CCompareReceivers::Export(const std::string& base, const TtffCampaignRecord& top,
+                               QStringList& files, QString& error) const {
+    std::vector<std::pair<std::string, TtffCampaignRecord>> records = {{base, top}};
+    for (std::size_t i = 0; i < m_added.size(); ++i) {
+        const CTtffCampaign& c = m_added[i]->session->Campaign();
+        if (c.Runs().empty() && !c.Active()) {
+            continue;  // never in a campaign
+        }
+        records.push_back({base + "_" + m_added[i]->name.toStdString(),
+                           {m_added[i]->name.toStdString(), c.Settings(), c.Runs(),
+                            c.EndMessage(), {}, {}}});
+    }
+    if (records.size() > 1) {
+        // Each beside the reference carries the reference's runs.
+        const std::string reference = NameOf(m_nReference).toStdString();
+        const std::vector<TtffRun>* referenceRuns = RunsOf(m_nReference);
+        for (auto& [name, record] : records) {
+            if (record.port != reference && referenceRuns) {
+                record.reference = reference;
+                record.referenceRuns = *referenceRuns;
+            }
+        }
+    }
+    for (const auto& [name, record] : records) {
+        const std::string text = TtffJsonDocument({record});
+        std::string why;
+        bool written = false;
+        for (int n = 1; n < 1000 && !written; ++n) {
+            const std::string file = name + (n == 1 ? "" : "_" + std::to_string(n)) + ".json";
+            struct stat st {};
+            if (stat(file.c_str(), &st) == 0) {
+                continue;
+            }
+            if (!WriteNewFile(file, text, why)) {
+                break;
+            }
+            files << QString::fromStdString(file);
+            written = true;
+        }
+        if (!written) {
+            error = QString::fromStdString(why.empty() ? name + ".json: every numbered name taken"
+                                                       : why);
+            return false;
+        }
+    }
+    return true;
 }
 
 void CCompareReceivers::SetTopRow(const QString& name, bool open, const GnssSky& sky) {
@@ -103,11 +266,23 @@ bool CCompareReceivers::Add(const QString& port, std::optional<ReceiverFamily> f
         }
     }
     auto added = std::make_unique<Entry>();
+    added->owner = this;
     added->name = port;
+    // Watched for its device going away and coming back, where it is now
+    // (a receiver known by its by-id name may come back under another path).
+    const CPortTable* table = Table();
+    const std::u16string com = port.toStdU16String();
+    const std::string path = table ? table->Lookup(com).value_or(std::string()) : std::string();
     added->session = std::make_unique<CReceiverSession>(
-        std::string(), port.toStdU16String(), CReceiverSession::Receiver{family, baud}, m_layer,
-        CTtffMeter::SteadySeconds, CTtffMeter::SystemMs);
-    added->session->SetProgram("Quenvar");
+        path, com, CReceiverSession::Receiver{family, baud}, m_layer, CTtffMeter::SteadySeconds,
+        CTtffMeter::SystemMs);
+    if (table) {
+        added->session->SetLocator(
+            [table, com] { return table->Lookup(com).value_or(std::string()); });
+    }
+    added->session->SetProgram(std::string("Quenvar ") + ProgramVersion());
+    added->session->SetShownComName(port.toStdString());
+    added->session->SetEvents(added.get());
     std::string why;
     if (!added->session->Open(why)) {
         error = port + QStringLiteral(": port open failed");
@@ -203,6 +378,7 @@ Cn0Stats CCompareReceivers::Overall(int index) const {
 
 void CCompareReceivers::StartCampaigns(const CampaignSettings& settings) {
     m_bCampaign = !m_added.empty();
+    m_pairing = CRunPairing(m_bCampaign ? NameOf(m_nReference).toStdString() : std::string());
     if (m_pTopCampaign) {
         m_pTopCampaign->SetHeld(m_bCampaign);
     }
@@ -218,6 +394,11 @@ void CCompareReceivers::StopCampaigns(const std::string& why) {
     }
     const bool was = m_bCampaign;
     m_bCampaign = false;
+    if (m_pCsv && m_pCsv->IsOpen()) {
+        m_pairing.Flush([this](const std::string& p, const TtffRun& r, const TtffPairedRun& pair) {
+            m_pCsv->Append(p, r, pair);
+        });
+    }
     if (m_pTopCampaign) {
         m_pTopCampaign->SetHeld(false);
     }
@@ -286,8 +467,9 @@ void CCompareReceivers::Refresh() {
     std::vector<CComparePage::ReceiverView> views;
     views.push_back({NameOf(0), ColourOf(0),
                      m_bTopOpen ? QStringLiteral("the top row's, ") +
-                                      QString::fromLatin1(ModeText(m_topFix.mode))
-                                : QStringLiteral("the top row's, closed")});
+                                      ModeText(m_topFix.mode)
+                                : QStringLiteral("the top row's, closed"),
+                     false, QString()});
     for (std::size_t i = 0; i < m_added.size(); ++i) {
         const CReceiverSession& s = *m_added[i]->session;
         QString state = QString::fromStdString(s.PreparingText());
@@ -296,7 +478,8 @@ void CCompareReceivers::Refresh() {
                     QString::fromStdString(s.FamilyNote());
         }
         views.push_back({m_added[i]->name, ColourOf(static_cast<int>(i) + 1),
-                         state + QStringLiteral(", ") + QString::fromLatin1(ModeText(s.Fix().mode))});
+                         state + QStringLiteral(", ") + ModeText(s.Fix().mode),
+                         true, LogPath(static_cast<int>(i))});
     }
     m_page.SetReceivers(views, m_nReference);
 
@@ -311,8 +494,10 @@ void CCompareReceivers::Refresh() {
         latest.push_back(m_comparison->LatestRows(d));
         const Cn0Comparison c = m_comparison->Cn0(d);
         means[static_cast<std::size_t>(devices[k])] = SummariseCn0(latest.back()).mean;
-        QString line = NameOf(devices[k]) + QStringLiteral(" against ") + reference +
-                       QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
+        stats << NameOf(devices[k]) + QStringLiteral(" against ") + reference +
+                     QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
+        // Short lines: the tab is readable on a small screen.
+        QString line = QStringLiteral(" ");
         for (const Cn0SystemStats& s : c.systems) {
             const std::string_view name = GnssSystemName(s.system);
             line += QStringLiteral(" %1 %2 (%3)")
@@ -321,10 +506,10 @@ void CCompareReceivers::Refresh() {
                         .arg(s.stats.count);
         }
         stats << line;
-        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 satellites compared; "
-                                "%4 only by %5, %6 only by %7")
+        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 satellites compared;")
                      .arg(Figure(c.overall.mean, 1, true), Figure(c.overall.median, 1, true))
-                     .arg(c.overall.count)
+                     .arg(c.overall.count);
+        stats << QStringLiteral("  %1 only by %2, %3 only by %4")
                      .arg(c.overall.deviceOnly)
                      .arg(NameOf(devices[k]))
                      .arg(c.overall.referenceOnly)
@@ -335,7 +520,7 @@ void CCompareReceivers::Refresh() {
                                        .arg(Figure(f.horizontal, 1), reference,
                                             Figure(f.altitude, 1, true))
                                  : QStringLiteral("no fix of both to compare, ")) +
-                     QString::fromLatin1(ModeText(f.mode)) +
+                     ModeText(f.mode) +
                      (f.used >= 0 ? QStringLiteral(", %1 used").arg(f.used) : QString());
     }
     m_page.SetTable(MakeCompareTable(latest), devices);
@@ -353,18 +538,32 @@ void CCompareReceivers::Refresh() {
         }
         m_history.Add(now, skies, means);
     }
+    // A line per picked satellite and receiver: the receiver's colour, the
+    // satellite's style; each receiver's mean difference dashed.
     std::vector<CComparePage::Line> lines;
-    const std::string picked = m_page.Picked().toStdString();
-    for (int i = 0; i <= Added() && !m_added.empty(); ++i) {
-        if (!picked.empty()) {
-            lines.push_back({ColourOf(i), false, m_history.Cn0(i, picked, now)});
+    std::vector<CComparePage::Key> keys;
+    const QStringList& picked = m_page.Picked();
+    const int shown = std::min<int>(static_cast<int>(picked.size()), CComparePage::kMaxPicked);
+    if (!m_added.empty()) {
+        for (int i = 0; i <= Added(); ++i) {
+            keys.push_back({NameOf(i), ColourOf(i), Qt::SolidLine});
+            for (int j = 0; j < shown; ++j) {
+                lines.push_back({ColourOf(i), CComparePage::PickStyle(j), false,
+                                 m_history.Cn0(i, picked[j].toStdString(), now)});
+            }
+            if (i != m_nReference) {
+                lines.push_back({ColourOf(i), Qt::DashLine, true, m_history.MeanDelta(i, now)});
+            }
         }
-        if (i != m_nReference) {
-            lines.push_back({ColourOf(i), true, m_history.MeanDelta(i, now)});
+        for (int j = 0; j < shown; ++j) {
+            keys.push_back({ShortSatellite(picked[j]), Qt::darkGray, CComparePage::PickStyle(j)});
         }
+        keys.push_back({QStringLiteral("\u0394"), Qt::darkGray, Qt::DashLine});
     }
-    m_page.SetChart(lines, picked.empty()
-                               ? QStringLiteral("Mean \u0394 dB; pick a satellite")
-                               : QString::fromStdString(picked) +
-                                     QStringLiteral(" dB-Hz, mean \u0394 dB"));
+    QString title = shown == 0 ? QStringLiteral("Mean \u0394 dB; click satellites in the table")
+                               : QStringLiteral("C/N0 dB-Hz, mean \u0394 dB (dashed)");
+    if (picked.size() > shown) {
+        title += QStringLiteral("; the first %1 of %2 picked").arg(shown).arg(picked.size());
+    }
+    m_page.SetChart(lines, keys, title);
 }

@@ -14,11 +14,15 @@
 #include "fix/FixRecord.h"
 #include "nmea/GnssSky.h"
 #include "receivers/ReceiverFamily.h"
+#include "ttff/CRunPairing.h"
 #include "ttff/CTtffCampaign.h"
+#include "ttff/TtffJson.h"
 #include "ttff/TtffRun.h"
 
 class CComparePage;
+class CPortTable;
 class CReceiverSession;
+class CTtffCsvFile;
 class ISerialLayer;
 class QSocketNotifier;
 
@@ -27,7 +31,11 @@ class QSocketNotifier;
 // colour; one of them the reference. Polls the sessions, compares each
 // receiver with the reference (CReceiverComparison) and fills the page; runs
 // the added receivers' TTFF campaigns beside the top row's, their resets
-// going out together.
+// going out together, and writes every receiver's runs to the campaign's
+// CSV with their difference from the reference's. An added receiver is
+// watched for its device going and coming back (as the top row's), writes
+// its log when asked, and its family and speed are remembered for it as the
+// Receiver tab remembers the top row's.
 class CCompareReceivers : public QObject {
     Q_OBJECT
 public:
@@ -42,6 +50,32 @@ public:
     void SetTopCampaign(CTtffCampaign* campaign) { m_pTopCampaign = campaign; }
     // The ports the tab offers.
     void SetPorts(const QStringList& ports);
+    // The campaign's CSV file, which the runs of every receiver go to.
+    void SetRunFile(CTtffCsvFile* csv) { m_pCsv = csv; }
+    // Writes a finished run of receiver `port` to the run file; in a
+    // simultaneous campaign with its partner in the reference's campaign
+    // (a run waits for the reference's run of its number). False when the
+    // write failed.
+    bool WriteRun(const QString& port, const TtffRun& run);
+    // A simultaneous campaign is under way (receivers added): the file is to
+    // have the reference columns.
+    bool Simultaneous() const { return !m_added.empty(); }
+    // Writes the JSON export of every receiver's campaign, each to a file of
+    // its own (readable alone, as quenvar-report reads one): the top row's
+    // to base.json (or base_2.json, ... when taken), an added one's to
+    // base_COM2.json; a receiver beside the reference carries its
+    // reference's runs and their differences. The files written, or false
+    // with the reason.
+    bool Export(const std::string& base, const TtffCampaignRecord& top, QStringList& files,
+                QString& error) const;
+    // Starts or stops the log of receiver `index` (an added one).
+    void SetLog(int index, bool on);
+    // The log of added receiver `added`: its path, empty when none.
+    QString LogPath(int added) const;
+    // The family and speed remembered for the receiver behind `port` go to
+    // the add row; a choice made there is remembered.
+    void LoadChoice(const QString& port);
+    void SaveChoice(const QString& port, std::optional<ReceiverFamily> family, int baud);
 
     // Adds a receiver on `port`; false with the reason when it cannot be opened.
     bool Add(const QString& port, std::optional<ReceiverFamily> family, int baud, QString& error);
@@ -77,6 +111,8 @@ signals:
 private:
     struct Entry;
     void Rebuild();
+    const CPortTable* Table() const;
+    void LogStopped(const QString& name, const QString& path, const QString& reason);
     void Feed();
     std::vector<int> Devices() const;
     const GnssSky& SkyOf(int index) const;
@@ -98,4 +134,6 @@ private:
     CCompareHistory m_history;
     double m_lastMoment = -1.0;
     bool m_bCampaign = false;
+    CTtffCsvFile* m_pCsv = nullptr;
+    CRunPairing m_pairing;
 };

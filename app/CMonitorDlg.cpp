@@ -208,6 +208,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_comparePage.setParent(this);
     m_comparePage.hide();
     m_compare = std::make_unique<CCompareReceivers>(*m_pLayer, m_comparePage);
+    m_compare->SetRunFile(&m_ttffCsv);
     m_compare->SetTopCampaign(&m_ttffCampaign);
     connect(&m_comparePage, &CComparePage::AddRequested, this, &CMonitorDlg::OnCompareAdd);
     connect(&m_comparePage, &CComparePage::ReferenceChosen, m_compare.get(),
@@ -971,14 +972,7 @@ void CMonitorDlg::SetCommandLineBaud(int baud) {
 QString CMonitorDlg::ReceiverKey(const QString& port) const {
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
     const CPortTable* table = posix ? &posix->Table() : m_pWatcher ? &m_pWatcher->Table() : nullptr;
-    if (!table) {
-        return port;
-    }
-    const CPortTable::Entry* entry = table->Find(CPortTable::ParsePortName(port.toStdU16String()));
-    if (!entry) {
-        return QString();
-    }
-    return QString::fromStdString(entry->byId.empty() ? entry->path : entry->byId);
+    return CReceiverSettings::Key(table, port);
 }
 
 void CMonitorDlg::OnPortSelected() {
@@ -996,6 +990,8 @@ void CMonitorDlg::OnPortSelected() {
     m_receiverPage.SetSpeedChoice(m_commandLineBaud ? *m_commandLineBaud
                                   : saved           ? saved->baud
                                                     : kDefaultBaud);
+    m_receiverPage.SetOutputChoice(saved && saved->output ? static_cast<int>(*saved->output) : 0);
+    m_receiverPage.ShowOutputOutcome(QString());  // the last one was another receiver's
     m_bLoadingChoice = false;
     ShowRemembered(saved);
 }
@@ -1025,9 +1021,10 @@ void CMonitorDlg::OnFamilyChoiceChanged() {
     ShowReceiver();  // the Output row follows the family
 }
 
-// Stores the tab's choices for the selected receiver; what is in effect from
-// the command line is not stored (what was stored before stays).
-void CMonitorDlg::SaveReceiverChoice() {
+// Stores the tab's choices for the selected receiver, `output` when one was
+// just set; what is in effect from the command line is not stored (what was
+// stored before stays).
+void CMonitorDlg::SaveReceiverChoice(std::optional<CUbloxOutput::Output> output) {
     const QString key = m_portCombo ? ReceiverKey(m_portCombo->currentText()) : QString();
     if (m_bLoadingChoice || key.isEmpty()) {
         return;
@@ -1038,6 +1035,7 @@ void CMonitorDlg::SaveReceiverChoice() {
                                              : m_receiverPage.FamilyChoice();
     choice.baud = m_bBaudFromCommandLine ? (before ? before->baud : kDefaultBaud)
                                          : m_receiverPage.SpeedChoice();
+    choice.output = output ? output : before ? before->output : std::nullopt;
     CReceiverSettings::Save(key, choice);
     ShowRemembered(CReceiverSettings::Load(key));
 }
@@ -1081,6 +1079,7 @@ void CMonitorDlg::OnOutputChosen() {
         return;
     }
     m_outputChosen = static_cast<CUbloxOutput::Output>(m_receiverPage.OutputChoice());
+    SaveReceiverChoice(m_outputChosen);  // remembered for this receiver
     m_outputPending.clear();
     m_bOutputRefused = false;
     m_bOutputAwaitsVersion = false;
@@ -1353,6 +1352,8 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
                       QStringLiteral(": ") + reason);
         return;
     }
+    // Beside the Compare tab's receivers each run has its reference's.
+    m_ttffCsv.SetReferenceColumns(m_compare->Simultaneous());
     if (!m_ttffCsv.CreateIn(folder.toStdString(), CTtffMeter::SystemMs() / 1000,
                             settings.reset, error)) {
         AfxMessageBox(QStringLiteral("Error : TTFF file could not be created!! ") +
@@ -1381,7 +1382,7 @@ void CMonitorDlg::OnCompareAdd(const QString& port, std::optional<ReceiverFamily
 }
 
 void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
-    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(port.toStdString(), run)) {
+    if (m_ttffCsv.IsOpen() && !m_compare->WriteRun(port, run)) {
         m_ttffPage.SetProgress(
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
@@ -1394,13 +1395,15 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
         std::string error;
         QString folder;
         QString reason;
+        m_ttffCsv.SetReferenceColumns(false);
         if (MakeTtffFolder(folder, reason) &&
             !m_ttffCsv.CreateIn(folder.toStdString(), CTtffMeter::SystemMs() / 1000, run.reset,
                                 error)) {
             Report(QString::fromStdString(error));
         }
     }
-    if (m_ttffCsv.IsOpen() && !m_ttffCsv.Append(m_strOpenPort.toStdString(), run)) {
+    if (m_ttffCsv.IsOpen() && !(m_compare ? m_compare->WriteRun(m_strOpenPort, run)
+                                          : m_ttffCsv.Append(m_strOpenPort.toStdString(), run))) {
         m_ttffPage.SetProgress(
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
@@ -1435,22 +1438,14 @@ void CMonitorDlg::OnTtffExport() {
     path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
                               m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage(), {}, {}};
-    const std::string text = TtffJsonDocument({record});
-    std::string error;
-    for (int n = 1; n < 1000; ++n) {
-        const std::string file = path + (n == 1 ? "" : "_" + std::to_string(n)) + ".json";
-        struct stat st {};
-        if (stat(file.c_str(), &st) == 0) {
-            continue;
-        }
-        if (WriteNewFile(file, text, error)) {
-            m_ttffPage.SetProgress(
-                QStringLiteral("Exported to %1").arg(QString::fromStdString(file)));
-            return;
-        }
-        break;
+    // Every receiver's campaign, a file each (the Compare tab's beside it).
+    QStringList files;
+    QString error;
+    if (m_compare->Export(path, record, files, error)) {
+        m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(files.join(QStringLiteral(", "))));
+        return;
     }
-    AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + QString::fromStdString(error));
+    AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + error);
 }
 
 void CMonitorDlg::OnFix(const FixRecord& fix) {

@@ -1,7 +1,9 @@
 #include "app/CReceiverSettings.h"
 
 #include "app/CSettingsFile.h"
+#include "platform/CPortTable.h"
 
+#include <iterator>
 #include <string>
 
 #include <QSettings>
@@ -11,10 +13,13 @@ namespace {
 
 // One group per receiver; its name escaped, as a path holds the settings'
 // own group separator.
-QString Key(const QString& receiver, const char* name) {
+QString SettingKey(const QString& receiver, const char* name) {
     return QStringLiteral("receivers/%1/%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(receiver)), QLatin1String(name));
 }
+
+// The words an Output is stored by, in CUbloxOutput::Output's order.
+constexpr const char* kOutputWords[] = {"nmea", "ubx", "both"};
 
 QSettings Settings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
@@ -28,8 +33,8 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
         return std::nullopt;
     }
     const QSettings settings = Settings();
-    const QString family = settings.value(Key(receiver, "receiver")).toString();
-    const QString baud = settings.value(Key(receiver, "baud")).toString();
+    const QString family = settings.value(SettingKey(receiver, "receiver")).toString();
+    const QString baud = settings.value(SettingKey(receiver, "baud")).toString();
     if (family.isEmpty() && baud.isEmpty()) {
         return std::nullopt;
     }
@@ -38,7 +43,14 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
     bool ok = false;
     const int n = baud.toInt(&ok);
     choice.baud = baud == QLatin1String("auto") ? 0 : (ok && n > 0 ? n : 9600);
-    choice.date = QDate::fromString(settings.value(Key(receiver, "date")).toString(), Qt::ISODate);
+    const QString output = settings.value(SettingKey(receiver, "output")).toString();
+    for (std::size_t i = 0; i < std::size(kOutputWords); ++i) {
+        if (output == QLatin1String(kOutputWords[i])) {
+            choice.output = static_cast<CUbloxOutput::Output>(i);
+        }
+    }
+    choice.date =
+        QDate::fromString(settings.value(SettingKey(receiver, "date")).toString(), Qt::ISODate);
     return choice;
 }
 
@@ -48,9 +60,24 @@ void CReceiverSettings::Save(const QString& receiver, const Choice& choice) {
     }
     QSettings settings = Settings();
     const std::string_view word = choice.family ? FamilyWord(*choice.family) : "auto";
-    settings.setValue(Key(receiver, "receiver"),
+    settings.setValue(SettingKey(receiver, "receiver"),
                       QString::fromLatin1(word.data(), static_cast<int>(word.size())));
-    settings.setValue(Key(receiver, "baud"),
+    settings.setValue(SettingKey(receiver, "baud"),
                       choice.baud == 0 ? QStringLiteral("auto") : QString::number(choice.baud));
-    settings.setValue(Key(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
+    if (choice.output) {  // none given: the one stored stays
+        settings.setValue(SettingKey(receiver, "output"),
+                          QLatin1String(kOutputWords[static_cast<int>(*choice.output)]));
+    }
+    settings.setValue(SettingKey(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
+}
+
+QString CReceiverSettings::Key(const CPortTable* table, const QString& port) {
+    if (!table) {
+        return port;
+    }
+    const CPortTable::Entry* entry = table->Find(CPortTable::ParsePortName(port.toStdU16String()));
+    if (!entry) {
+        return QString();
+    }
+    return QString::fromStdString(entry->byId.empty() ? entry->path : entry->byId);
 }

@@ -12,44 +12,52 @@ std::string Figure(double v) {
     return text;
 }
 
+std::string Count(int n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Satellites(int n) {
-    return std::to_string(n) + (n == 1 ? " satellite" : " satellites");
+    return Count(n, "satellite", "satellites");
 }
 
 }  // namespace
 
+// Every part as the C/N0 one: the figure judged against the reference, its
+// limit, and what it was judged over.
 CompareVerdict Judge(const std::string& device, const std::string& reference,
                      const Cn0Stats& cn0, const FixDistanceStats& fixes,
                      const CompareLimits& limits) {
     CompareVerdict v;
     std::vector<std::string> parts;
     auto fail = [&v](bool failed) { v.pass = v.pass && !failed; };
+    const std::string against = " against " + reference;
 
     const std::string atLeast =
-        limits.minSatellites ? " (at least " + std::to_string(*limits.minSatellites) + ")" : "";
+        limits.minSatellites ? " (limit " + std::to_string(*limits.minSatellites) + ")" : "";
     if (limits.minSatellites) {
         fail(cn0.count < *limits.minSatellites);
     }
     if (limits.maxCn0Delta) {
+        const std::string limit = " (limit " + Figure(*limits.maxCn0Delta) + "), ";
         if (cn0.count == 0) {
-            parts.push_back("no satellites compared with " + reference + atLeast);
+            parts.push_back("no mean C/N0" + against + limit + Satellites(0) + atLeast);
             fail(true);
         } else {
-            parts.push_back("mean C/N0 " + Figure(cn0.mean) + " dB against " + reference +
-                            " (limit " + Figure(*limits.maxCn0Delta) + "), " +
+            parts.push_back("mean C/N0 " + Figure(cn0.mean) + " dB" + against + limit +
                             Satellites(cn0.count) + atLeast);
             fail(std::fabs(cn0.mean) > *limits.maxCn0Delta);
         }
     } else if (limits.minSatellites) {
-        parts.push_back(Satellites(cn0.count) + " compared with " + reference + atLeast);
+        parts.push_back(Satellites(cn0.count) + against + atLeast);
     }
     if (limits.maxDistance) {
+        const std::string limit = " (limit " + Figure(*limits.maxDistance) + "), ";
         if (fixes.count == 0) {
-            parts.push_back("no fix to compare with " + reference);
+            parts.push_back("no median distance" + against + limit + Count(0, "fix", "fixes"));
             fail(true);
         } else {
-            parts.push_back("median distance " + Figure(fixes.median) + " m from " + reference +
-                            " (limit " + Figure(*limits.maxDistance) + ")");
+            parts.push_back("median distance " + Figure(fixes.median) + " m" + against + limit +
+                            Count(fixes.count, "fix", "fixes"));
             fail(fixes.median > *limits.maxDistance);
         }
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 
 #include "platform/CPortTable.h"
@@ -159,12 +160,10 @@ bool CReceiverSession::SendCommand(const SentCommand& command) {
     if (!WriteBytes(command.bytes)) {
         return false;
     }
-    if (m_events) {
-        const TimeOfDay t = m_localClock();
-        const std::string line =
-            CReceiverCommands::MarkerLine(t.hour, t.minute, t.second, t.millisecond, command);
-        m_events->OnLineShown(std::u16string(line.begin(), line.end()));
-    }
+    const TimeOfDay t = m_localClock();
+    const std::string line =
+        CReceiverCommands::MarkerLine(t.hour, t.minute, t.second, t.millisecond, command);
+    Show(std::u16string(line.begin(), line.end()));
     return true;
 }
 
@@ -228,9 +227,17 @@ void CReceiverSession::Prepare(double now) {
     }
 }
 
+std::string CReceiverSession::DevicePath() const {
+    return m_locator ? m_locator() : m_path;
+}
+
 bool CReceiverSession::DeviceThere() const {
+    if (m_path.empty() && !m_locator) {
+        return true;  // not watched
+    }
+    const std::string path = DevicePath();
     struct stat st {};
-    return m_path.empty() || stat(m_path.c_str(), &st) == 0;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
 }
 
 void CReceiverSession::Drain() {
@@ -239,8 +246,62 @@ void CReceiverSession::Drain() {
     }
     if (m_bOpen) {
         CIdentifyingRing<CByteRing> ring(m_port.m_ring, m_identifier);
+        m_bDraining = true;
         m_pipeline.OnGpsData(ring);
+        m_bDraining = false;
+        WritePendingLog();
     }
+}
+
+void CReceiverSession::Show(const std::u16string& line) {
+    if (m_log.IsOpen()) {
+        // The received bytes again: every character of a line is one.
+        const std::size_t at = m_pendingLog.size();
+        m_pendingLog.resize(at + line.size());
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            m_pendingLog[at + i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
+        }
+        if (!m_bDraining) {
+            WritePendingLog();
+        }
+    }
+    if (m_events) {
+        m_events->OnLineShown(line);
+    }
+}
+
+void CReceiverSession::WritePendingLog() {
+    if (m_pendingLog.empty()) {
+        return;
+    }
+    const std::string bytes = std::move(m_pendingLog);
+    m_pendingLog.clear();
+    if (m_log.IsOpen() && !m_log.Write(bytes) && m_events) {
+        m_events->OnLogStopped(m_log.Path(), m_log.Error());
+    }
+}
+
+bool CReceiverSession::StartLog(const std::string& folder, std::string& error) {
+    const TimeOfDay t = m_localClock();
+    ReceiverDescription r = DescribeReceiver();
+    if (!m_bOpen) {
+        r.baud = 0;
+    }
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local {};
+    char date[32] = "";
+    if (localtime_r(&now.tv_sec, &local) != nullptr) {
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+    }
+    m_pendingLog.clear();
+    return m_log.Open(folder, CReceiverLog::BaseName(t.hour, t.minute, t.second),
+                      r.LogHeaderLine(date), error);
+}
+
+void CReceiverSession::StopLog() {
+    WritePendingLog();
+    m_log.Close();
 }
 
 void CReceiverSession::UpdateSky(const GnssSky& sky) {
@@ -274,9 +335,7 @@ void CReceiverSession::AppendText(const std::u16string& line) {
     // The count as this line left it, then the line.
     m_campaign.OnCount(m_nCount, m_pipeline.IsFixed());
     m_campaign.OnLine(line);
-    if (m_events) {
-        m_events->OnLineShown(line);
-    }
+    Show(line);
 }
 
 void CReceiverSession::OnFix(const FixRecord& fix) {
@@ -295,7 +354,8 @@ void CReceiverSession::Poll() {
         m_campaign.RestartCount();
     }
     Drain();
-    if (m_bOpen && !DeviceThere()) {
+    const bool watched = !m_path.empty() || m_locator;
+    if (m_bOpen && watched && (!DeviceThere() || m_port.IsDeviceGone())) {
         m_port.Close();
         m_port.m_ring.Reset();
         m_bOpen = false;
@@ -304,6 +364,17 @@ void CReceiverSession::Poll() {
     } else if (!m_bOpen && (Preparing() || m_phase == Phase::Ready) && DeviceThere()) {
         if (m_port.Open(m_comName, m_nBaud)) {
             m_bOpen = true;
+            const TimeOfDay t = m_localClock();
+            char time[16];
+            std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second,
+                          t.millisecond);
+            const std::string name =
+                m_shownComName.empty() ? std::string(m_comName.begin(), m_comName.end())
+                                       : m_shownComName;
+            const std::string marker =
+                std::string("# ") + time + " reopened " + name + " (" + DevicePath() + ")\r\n";
+            // The line is no sentence of the receiver's: it counts nowhere.
+            Show(std::u16string(marker.begin(), marker.end()));
             m_campaign.PortBack();
             Changed();
         }

@@ -17,6 +17,7 @@
 #include "serial/IPortOwner.h"
 #include "serial/ISerialLayer.h"
 #include "session/CReceiveLink.h"
+#include "session/CReceiverLog.h"
 #include "session/IReceiverSessionEvents.h"
 #include "session/SessionState.h"
 #include "ttff/CTtffCampaign.h"
@@ -45,9 +46,15 @@
 // pipeline from kCountRestartSeconds after the reset (the window's 500 ms)
 // up to and including the first RMC that reports a fix.
 //
-// With a device path, Poll looks whether it is there: the device going away
-// fails the campaign's open run, and when the path is there again the port is
-// opened anew at the same speed and the campaign goes on.
+// With a device path, Poll looks whether it is there (and whether the port
+// hung up): the device going away fails the campaign's open run, and when the
+// path is there again the port is opened anew at the same speed, a marker
+// line "# 12:00:05.120 reopened COM3 (/dev/ttyUSB1)" is shown, and the
+// campaign goes on. A locator, when given, says where the device is now (a
+// receiver known by its by-id name may come back under another path).
+//
+// A log, when started, gets every line shown (received or marker) as it is
+// shown: the lines of one poll in one write.
 class CReceiverSession : public ITtffResetSender,
                          private ISentenceSink,
                          private IPortOwner,
@@ -92,6 +99,14 @@ public:
     // Where the events go; nullptr: nowhere. Must outlive the session's use.
     void SetEvents(IReceiverSessionEvents* events) { m_events = events; }
     void SetLocalClock(LocalClock clock) { m_localClock = std::move(clock); }
+    // Where the device is now; empty: not there. Replaces the path given.
+    void SetLocator(std::function<std::string()> locator) { m_locator = std::move(locator); }
+
+    // Starts a log in `folder` (which exists), named after the local clock's
+    // time, its first line the receiver as known now; false with the reason.
+    bool StartLog(const std::string& folder, std::string& error);
+    void StopLog();
+    const CReceiverLog& Log() const { return m_log; }
 
     // Opens the port and starts preparing; false with the reason when the
     // port cannot be opened.
@@ -172,7 +187,10 @@ private:
     // IFixSink.
     void OnFix(const FixRecord& fix) override;
 
+    std::string DevicePath() const;
     bool DeviceThere() const;
+    void Show(const std::u16string& line);
+    void WritePendingLog();
     void Drain();
     void Prepare(double now);
     void SpeedFound();
@@ -188,6 +206,10 @@ private:
     int m_wakeFd = -1;
     CTtffMeter::Clock m_clock;
     LocalClock m_localClock = LocalNow;
+    std::function<std::string()> m_locator;
+    CReceiverLog m_log;
+    std::string m_pendingLog;  // the lines of the poll under way
+    bool m_bDraining = false;
     IReceiverSessionEvents* m_events = nullptr;
     CGpsPort m_port;
     CSentencePipeline m_pipeline{*this};

@@ -23,4 +23,6 @@ public:
     virtual void OnState(SessionState /*state*/) {}
     // A TTFF run ended (fixed, timed out, failed or stopped).
     virtual void OnRunEnded(const TtffRun& /*run*/) {}
+    // The log stopped at a write that failed; the file keeps what was written.
+    virtual void OnLogStopped(const std::string& /*path*/, const std::string& /*reason*/) {}
 };

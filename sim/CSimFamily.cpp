@@ -115,6 +115,29 @@ std::string CSimFamily::SpeedText() const {
     return m_nBaud > 0 ? std::to_string(m_nBaud) + " baud" : "any speed";
 }
 
+std::string CSimFamily::VersionFrame() const {
+    std::vector<std::uint8_t> version;
+    const bool nine = m_nGeneration >= 9;
+    Text(version, 30, nine ? "EXT CORE 1.00 (quenvar-sim)" : "ROM CORE 1.00 (59842)");
+    Text(version, 10, nine ? "00190000" : "00070000");
+    Text(version, 30, nine ? "PROTVER=27.11" : "PROTVER 14.00");
+    Text(version, 30, "MOD=quenvar-sim " + SpeedText());
+    return Bytes(UbxFrame(0x0A, 0x04, version));
+}
+
+std::vector<std::string> CSimFamily::EverySecond() const {
+    if (m_family != ReceiverFamily::Ublox) {
+        return {};
+    }
+    const auto& messages = CUbloxOutput::Messages();
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        if (!messages[i].nmea && m_rates[i] != 0) {
+            return {VersionFrame()};
+        }
+    }
+    return {};
+}
+
 std::vector<std::string> CSimFamily::StartupTexts() const {
     if (!m_family) {
         return {};
@@ -220,13 +243,7 @@ void CSimFamily::OnFrame(const CUbxScanner::Frame& frame, Outcome& out) {
         m_bDefaultsLoaded = U32(p, 0) != 0 && U32(p, 8) != 0;
         ack();
     } else if (frame.messageClass == 0x0A && frame.id == 0x04 && p.empty()) {
-        std::vector<std::uint8_t> version;
-        const bool nine = m_nGeneration >= 9;
-        Text(version, 30, nine ? "EXT CORE 1.00 (quenvar-sim)" : "ROM CORE 1.00 (59842)");
-        Text(version, 10, nine ? "00190000" : "00070000");
-        Text(version, 30, nine ? "PROTVER=27.11" : "PROTVER 14.00");
-        Text(version, 30, "MOD=quenvar-sim " + SpeedText());
-        out.replies.push_back(Bytes(UbxFrame(0x0A, 0x04, version)));
+        out.replies.push_back(VersionFrame());
     } else if (frame.messageClass == 0x06 && frame.id == CUbloxOutput::kIdCfgMsg) {
         OnCfgMsg(p) ? ack() : nak();
     } else if (frame.messageClass == 0x06 && frame.id == CUbloxOutput::kIdCfgValset) {

@@ -43,10 +43,16 @@ public:
     // The texts printed when the receiver starts (and restarts after a reset).
     std::vector<std::string> StartupTexts() const;
 
+    // What a u-blox receiver sends each second after its navigation
+    // messages: MON-VER (as it answers a poll) while any navigation message
+    // is on; nothing for an NMEA-only receiver or another family.
+    std::vector<std::string> EverySecond() const;
+
 private:
     void OnLine(const std::string& line, Outcome& out);
     void OnFrame(const CUbxScanner::Frame& frame, Outcome& out);
     std::string SpeedText() const;
+    std::string VersionFrame() const;  // MON-VER
     // CFG-MSG and CFG-VALSET: true when obeyed.
     bool OnCfgMsg(const std::vector<std::uint8_t>& payload);
     bool OnCfgValset(const std::vector<std::uint8_t>& payload);

@@ -5,10 +5,19 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 #include <thread>
 
 namespace {
+
+// A whole UBX frame: its sync bytes and as many bytes as its length says.
+bool WholeUbxFrame(std::string_view w) {
+    return w.size() >= 8 && static_cast<unsigned char>(w[0]) == 0xB5 &&
+           static_cast<unsigned char>(w[1]) == 0x62 &&
+           w.size() == 8 + (static_cast<unsigned char>(w[4]) |
+                            static_cast<std::size_t>(static_cast<unsigned char>(w[5])) << 8);
+}
 
 const char* ResetName(ResetType type) {
     switch (type) {
@@ -185,6 +194,8 @@ int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask)
                 lines.insert(lines.begin(), texts.begin(), texts.end());
             }
             std::erase_if(lines, [this](const std::string& line) { return !m_family.Sends(line); });
+            const std::vector<std::string> more = m_family.EverySecond();
+            lines.insert(lines.end(), more.begin(), more.end());
         }
         ++m_nSteps;
 
@@ -255,8 +266,9 @@ bool CSimulator::WriteAll(const std::vector<std::string>& writes, const std::ato
             }
         }
         // A write that stops inside a line is a split sentence: let the
-        // reader see the two parts apart.
-        if (m_options.speed > 0.0 && !w.empty() && w.back() != '\n') {
+        // reader see the two parts apart. A UBX frame ends where its length
+        // says, not at a line feed.
+        if (m_options.speed > 0.0 && !w.empty() && w.back() != '\n' && !WholeUbxFrame(w)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(3));
         }
     }

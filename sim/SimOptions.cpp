@@ -472,8 +472,8 @@ Receiver:
                      receiver without start-up texts)
   --protocol P       with --family ublox: send nmea (the default), ubx (UBX
                      frames alone: NAV-STATUS with the receiver's own TTFF after
-                     each reset, NAV-DOP, NAV-PVT, NAV-SAT, and NAV-SIG with
-                     --bands L1,L5, each second) or both; CFG-MSG (and
+                     each reset, NAV-DOP, NAV-PVT, NAV-SAT, NAV-SIG with
+                     --bands L1,L5, and MON-VER, each second) or both; CFG-MSG (and
                      CFG-VALSET on generation 9) turn each sentence and message
                      on or off, answered by ACK-ACK, or ACK-NAK if not known
   --ublox-generation G  with --family ublox: 7 (the default; MON-VER says

@@ -3,7 +3,6 @@
 // once all have a fix: C/N0 signal by signal, per constellation and overall,
 // and the distance of the fixes; with limits given, PASS or FAIL per receiver.
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,16 +17,18 @@
 #include "compare/CReceiverComparison.h"
 #include "compare/CompareReport.h"
 #include "compare/CompareVerdict.h"
+#include "fix/FixText.h"
 #include "nmea/GnssNumbering.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
 #include "receivers/ReceiverFamily.h"
 #include "session/CReceiverSession.h"
+#include "tools/ToolOptions.h"
 #include "ttff/TtffJson.h"
 
 namespace {
 
-constexpr int kUsage = 2;
+constexpr int kUsage = CToolArguments::kUsage;
 
 std::atomic<bool> g_bStop{false};
 
@@ -68,16 +69,6 @@ const char* kUsageText =
     "Exit status: 0 every receiver passed (or no limits were given), 1 a receiver\n"
     "failed or the run was stopped (SIGINT), 2 a usage or port error.\n";
 
-bool ToNumber(const char* text, double lo, double hi, double& out) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
 struct PortArg {
     std::string name;  // COMn
     int number = 0;
@@ -107,18 +98,9 @@ std::string Db(double v) {
     return text;
 }
 
-const char* ModeName(FixRecord::Mode mode) {
-    switch (mode) {
-        case FixRecord::Mode::Fix3D:
-            return "3D";
-        case FixRecord::Mode::Fix2D:
-            return "2D";
-        case FixRecord::Mode::NoFix:
-            return "no fix";
-        case FixRecord::Mode::Unknown:
-            break;
-    }
-    return "unknown";
+// "3D", "2D", "no fix"; "unknown" before the receiver said.
+std::string ModeName(FixRecord::Mode mode) {
+    return mode == FixRecord::Mode::Unknown ? "unknown" : FixText::Mode(mode);
 }
 
 // One receiver and what is said about it as it goes.
@@ -148,7 +130,7 @@ public:
     void OnFix(const FixRecord& fix) override {
         if (fix.IsFix() && !m_bFixed) {
             m_bFixed = true;
-            Say(std::string("fix ") + ModeName(fix.mode) + ", " + std::to_string(fix.used) +
+            Say("fix " + ModeName(fix.mode) + ", " + std::to_string(fix.used) +
                 " satellites used");
         }
     }
@@ -181,7 +163,7 @@ std::string ProgressLine(Receiver& r, const std::string& extra) {
     }
     char text[320];
     std::snprintf(text, sizeof text, "%s %s  %s  %s, %d used  %s", r.Port().name.c_str(),
-                  r.Port().path.c_str(), state.c_str(), ModeName(fix.mode), fix.used,
+                  r.Port().path.c_str(), state.c_str(), ModeName(fix.mode).c_str(), fix.used,
                   extra.c_str());
     return text;
 }
@@ -226,25 +208,11 @@ int main(int argc, char** argv) {
     CReceiverSession::Receiver receiver;
     std::string csvPath;
     std::string jsonPath;
-    auto usage = [](const std::string& why) {
-        std::fprintf(stderr, "quenvar-compare: %s\n%s", why.c_str(), kUsageText);
-        return kUsage;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--version") {
-            std::fputs("quenvar-compare " QUENVAR_VERSION "\n", stdout);
-            return 0;
-        }
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsageText, stdout);
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value"
-                                                 : "unknown argument " + arg);
-        }
-        const char* value = argv[++i];
+    CToolArguments args("quenvar-compare", kUsageText, argc, argv, receiver);
+    auto usage = [&args](const std::string& why) { return args.Usage(why); };
+    std::string arg;
+    const char* value = nullptr;
+    while (args.Next(arg, value)) {
         double v = 0;
         if (arg == "--port" || arg == "--reference") {
             PortArg port;
@@ -260,43 +228,28 @@ int main(int argc, char** argv) {
                 hasReference = true;
             }
         } else if (arg == "--duration") {
-            if (!ToNumber(value, 0.001, 86400 * 7, duration)) {
+            if (!ToolOptions::ToNumber(value, 0.001, 86400 * 7, duration)) {
                 return usage("--duration needs seconds, more than 0");
             }
         } else if (arg == "--timeout") {
-            if (!ToNumber(value, 0.001, 86400, timeout)) {
+            if (!ToolOptions::ToNumber(value, 0.001, 86400, timeout)) {
                 return usage("--timeout needs seconds, more than 0");
             }
         } else if (arg == "--max-cn0-delta") {
-            if (!ToNumber(value, 0, 100, v)) {
+            if (!ToolOptions::ToNumber(value, 0, 100, v)) {
                 return usage("--max-cn0-delta needs dB, 0 or more");
             }
             limits.maxCn0Delta = v;
         } else if (arg == "--min-satellites") {
-            if (!ToNumber(value, 0, 1000, v) || v != std::floor(v)) {
+            if (!ToolOptions::ToNumber(value, 0, 1000, v) || v != std::floor(v)) {
                 return usage("--min-satellites needs a whole number");
             }
             limits.minSatellites = static_cast<int>(v);
         } else if (arg == "--max-distance") {
-            if (!ToNumber(value, 0, 1e7, v)) {
+            if (!ToolOptions::ToNumber(value, 0, 1e7, v)) {
                 return usage("--max-distance needs metres, 0 or more");
             }
             limits.maxDistance = v;
-        } else if (arg == "--baud") {
-            unsigned speed = 0;
-            if (std::string(value) == "auto") {
-                receiver.baud = 0;
-            } else if (!ToNumber(value, 1, 4000000, v) || v != std::floor(v) ||
-                       !CPosixSerialLayer::BaudToSpeed(static_cast<int>(v), speed)) {
-                return usage("--baud needs auto or a serial speed such as 9600, 38400 or 115200");
-            } else {
-                receiver.baud = static_cast<int>(v);
-            }
-        } else if (arg == "--receiver") {
-            receiver.family = FamilyFromWord(value);
-            if (!receiver.family && std::string(value) != "auto") {
-                return usage("--receiver takes auto, sirf, mtk or ublox");
-            }
         } else if (arg == "--csv") {
             csvPath = value;
         } else if (arg == "--json") {
@@ -304,6 +257,9 @@ int main(int argc, char** argv) {
         } else {
             return usage("unknown option " + arg);
         }
+    }
+    if (args.ExitStatus()) {
+        return *args.ExitStatus();
     }
     if (ports.empty() || !hasReference || duration < 0) {
         return usage("--port, --reference and --duration are needed");
@@ -325,11 +281,7 @@ int main(int argc, char** argv) {
     }
     CPosixSerialLayer layer(table);
 
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    ToolOptions::CatchStopSignals(OnSignal, {SIGINT, SIGTERM});
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
     std::vector<std::unique_ptr<Receiver>> receivers;
@@ -343,6 +295,10 @@ int main(int argc, char** argv) {
             }
             return kUsage;
         }
+    }
+    std::vector<CReceiverSession*> sessions;
+    for (const auto& r : receivers) {
+        sessions.push_back(&r->Session());
     }
     Receiver& ref = *receivers[0];
     const int devices = static_cast<int>(ports.size());
@@ -381,13 +337,8 @@ int main(int argc, char** argv) {
         if (g_bStop || (recordFrom >= 0 && now - recordFrom >= duration)) {
             break;
         }
-        std::vector<pollfd> fds;
+        ToolOptions::PollSessions(sessions, 20);
         for (const auto& r : receivers) {
-            fds.push_back({r->Session().WakeFd(), POLLIN, 0});
-        }
-        poll(fds.data(), fds.size(), 20);
-        for (const auto& r : receivers) {
-            r->Session().Poll();
             gaveUp = gaveUp || r->Session().State() == SessionState::GaveUp;
         }
         if (gaveUp) {

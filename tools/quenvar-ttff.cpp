@@ -3,7 +3,6 @@
 // is written through to one CSV file as it ends; a summary per port and a
 // combined table are printed at the end.
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +23,8 @@
 #include "receivers/ReceiverFamily.h"
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
+#include "tools/ToolOptions.h"
+#include "ttff/CRunPairing.h"
 #include "ttff/CTtffCsvFile.h"
 #include "ttff/CampaignGroup.h"
 #include "ttff/TtffJson.h"
@@ -32,7 +33,7 @@
 
 namespace {
 
-constexpr int kUsage = 2;
+constexpr int kUsage = CToolArguments::kUsage;
 constexpr int kFileFailed = 3;
 
 std::atomic<bool> g_bStop{false};
@@ -84,33 +85,9 @@ const char* kUsageText =
     "CSV keeps the runs up to the failed write, the campaign goes on on screen).\n"
     "A closed standard output ends the progress output, never the campaign.\n";
 
-// A whole decimal number (digits only: no sign, no 0x, no exponent).
-bool ToWhole(const char* text, double lo, double hi, double& out) {
-    const std::string t = text;
-    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    const double v = std::strtod(text, nullptr);
-    if (v < lo || v > hi) {
-        return false;
-    }
-    out = v;
-    return true;
-}
-
 // A count that is not known (-1) is written as "-".
 std::string Count(int v) {
     return v < 0 ? "-" : std::to_string(v);
-}
-
-bool ToNumber(const char* text, double lo, double hi, double& out) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) {
-        return false;
-    }
-    out = v;
-    return true;
 }
 
 std::string Seconds(double v) {
@@ -186,57 +163,6 @@ std::string PairLine(const std::string& port, const std::string& reference, cons
     return text;
 }
 
-// The runs of the receivers beside the reference go to the CSV once the
-// reference's run of the same number has ended, with their difference from it.
-class Pairing {
-public:
-    using Write = std::function<void(const std::string&, const TtffRun&, const TtffPairedRun&)>;
-
-    explicit Pairing(std::string reference) : m_reference(std::move(reference)) {}
-
-    void Finished(const std::string& port, const TtffRun& run, const Write& write) {
-        if (m_reference.empty()) {
-            write(port, run, {});
-            return;
-        }
-        if (port == m_reference) {
-            write(port, run, {});
-            m_referenceRuns.push_back(run);
-            for (std::size_t i = 0; i < m_waiting.size();) {
-                if (m_waiting[i].second.number <= run.number) {
-                    Write1(m_waiting[i], write);
-                    m_waiting.erase(m_waiting.begin() + static_cast<std::ptrdiff_t>(i));
-                } else {
-                    ++i;
-                }
-            }
-        } else if (!m_referenceRuns.empty() && m_referenceRuns.back().number >= run.number) {
-            Write1({port, run}, write);
-        } else {
-            m_waiting.emplace_back(port, run);
-        }
-    }
-    // The reference could not be opened: nothing to pair with, every run
-    // goes to the file as it ends.
-    void Disable() { m_reference.clear(); }
-    // What waits still: the reference never ran that far.
-    void Flush(const Write& write) {
-        for (const auto& w : m_waiting) {
-            Write1(w, write);
-        }
-        m_waiting.clear();
-    }
-
-private:
-    void Write1(const std::pair<std::string, TtffRun>& w, const Write& write) const {
-        write(w.first, w.second, PairOf(m_reference, w.second, m_referenceRuns));
-    }
-
-    std::string m_reference;
-    std::vector<TtffRun> m_referenceRuns;
-    std::vector<std::pair<std::string, TtffRun>> m_waiting;
-};
-
 // Beside a reference every receiver's campaign starts once all are ready,
 // and each reset goes out to all at once, when every campaign measuring has
 // ended its run and held its fix (a port away does not hold the others).
@@ -273,25 +199,11 @@ int main(int argc, char** argv) {
     std::string csvPath;
     std::string jsonPath;
     std::string referencePath;
-    auto usage = [](const std::string& why) {
-        std::fprintf(stderr, "quenvar-ttff: %s\n%s", why.c_str(), kUsageText);
-        return kUsage;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--version") {
-            std::fputs("quenvar-ttff " QUENVAR_VERSION "\n", stdout);
-            return 0;
-        }
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsageText, stdout);
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            return usage(arg.rfind("--", 0) == 0 ? arg + " needs a value"
-                                                 : "unknown argument " + arg);
-        }
-        const char* value = argv[++i];
+    CToolArguments args("quenvar-ttff", kUsageText, argc, argv, receiver);
+    auto usage = [&args](const std::string& why) { return args.Usage(why); };
+    std::string arg;
+    const char* value = nullptr;
+    while (args.Next(arg, value)) {
         double v = 0;
         if (arg == "--port") {
             ports.push_back(value);
@@ -300,38 +212,23 @@ int main(int argc, char** argv) {
                 return usage("one --reference only");
             }
             referencePath = value;
-        } else if (arg == "--baud") {
-            unsigned speed = 0;
-            if (std::string(value) == "auto") {
-                receiver.baud = 0;
-            } else if (!ToWhole(value, 1, 4000000, v) ||
-                       !CPosixSerialLayer::BaudToSpeed(static_cast<int>(v), speed)) {
-                return usage("--baud needs auto or a serial speed such as 9600, 38400 or 115200");
-            } else {
-                receiver.baud = static_cast<int>(v);
-            }
-        } else if (arg == "--receiver") {
-            receiver.family = FamilyFromWord(value);
-            if (!receiver.family && std::string(value) != "auto") {
-                return usage("--receiver takes auto, sirf, mtk or ublox");
-            }
         } else if (arg == "--reset") {
             if (!ParseResetKind(value, settings.reset)) {
                 return usage("--reset takes hot, warm, cold or factory");
             }
             hasReset = true;
         } else if (arg == "--runs") {
-            if (!ToWhole(value, 1, 100000, v)) {
+            if (!ToolOptions::ToWhole(value, 1, 100000, v)) {
                 return usage("--runs needs a whole number from 1 to 100000");
             }
             settings.runs = static_cast<int>(v);
             hasRuns = true;
         } else if (arg == "--timeout") {
-            if (!ToNumber(value, 0.001, 86400, settings.timeoutSeconds)) {
+            if (!ToolOptions::ToNumber(value, 0.001, 86400, settings.timeoutSeconds)) {
                 return usage("--timeout needs seconds, more than 0 and at most 86400");
             }
         } else if (arg == "--pause") {
-            if (!ToNumber(value, 0, 86400, settings.pauseSeconds)) {
+            if (!ToolOptions::ToNumber(value, 0, 86400, settings.pauseSeconds)) {
                 return usage("--pause needs seconds, from 0 to 86400");
             }
         } else if (arg == "--csv") {
@@ -347,6 +244,9 @@ int main(int argc, char** argv) {
         } else {
             return usage("unknown option " + arg);
         }
+    }
+    if (args.ExitStatus()) {
+        return *args.ExitStatus();
     }
     if (ports.empty() || !hasReset || !hasRuns) {
         return usage("--port, --reset and --runs are needed");
@@ -383,12 +283,7 @@ int main(int argc, char** argv) {
         return csvPath.empty() ? 1 : kUsage;
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    ToolOptions::CatchStopSignals(OnSignal, {SIGINT, SIGTERM, SIGHUP});
     // A closed standard output (a pipe to `head`) ends the progress output,
     // never the campaign; a file-size limit makes a write fail with EFBIG,
     // reported as any failed write is.
@@ -397,7 +292,7 @@ int main(int argc, char** argv) {
     CTtyRescue::Install();
 
     const bool terminal = isatty(STDOUT_FILENO) == 1;
-    Pairing pairing(referencePath);
+    CRunPairing pairing(referencePath);
     std::vector<std::unique_ptr<CTtffPortRunner>> runners;
     bool failedToOpen = false;
     for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -458,6 +353,10 @@ int main(int argc, char** argv) {
     std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
     std::fflush(stdout);
 
+    std::vector<CReceiverSession*> sessions;
+    for (const auto& r : runners) {
+        sessions.push_back(&r->Session());
+    }
     double lastDraw = 0.0;
     bool drawn = false;
     auto draw = [&] {
@@ -478,14 +377,7 @@ int main(int argc, char** argv) {
         if (!active || g_bStop) {
             break;
         }
-        std::vector<pollfd> fds;
-        for (const auto& r : runners) {
-            fds.push_back({r->Session().WakeFd(), POLLIN, 0});
-        }
-        poll(fds.data(), fds.size(), 20);
-        for (const auto& r : runners) {
-            r->Poll();
-        }
+        ToolOptions::PollSessions(sessions, 20);
         if (!referencePath.empty()) {
             StartAndResetTogether(runners);
         }

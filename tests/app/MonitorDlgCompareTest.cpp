@@ -7,8 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,10 +21,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QUrl>
 
 #include "AppTestSupport.h"
 #include "app/CCompareReceivers.h"
@@ -30,6 +36,8 @@
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/DocumentsFolder.h"
+#include "report/TtffJsonReader.h"
+#include "CsvRecords.h"
 
 namespace {
 
@@ -52,6 +60,7 @@ protected:
         StartSim("weak", weak);
         ASSERT_TRUE(table.AddExplicit(1, folder + "/ref"));
         ASSERT_TRUE(table.AddExplicit(2, folder + "/weak"));
+        ASSERT_NO_FATAL_FAILURE(MoreSims(common));
         dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
         dlg->Create();
         c = std::make_unique<DialogControls>(*dlg);
@@ -59,6 +68,8 @@ protected:
         c->openButton->click();
         ASSERT_EQ(c->openButton->text(), "CLOSE");
     }
+    // Simulators beside the two, started before the window.
+    virtual void MoreSims(const std::vector<std::string>& /*common*/) {}
     void TearDown() override {
         dlg.reset();
         SetDocumentsFolder(QString());
@@ -205,6 +216,160 @@ TEST_F(MonitorDlgCompareTest, ASimultaneousColdCampaignRecordsBothReceiversEachR
     EXPECT_TRUE(others.contains(QStringLiteral("; against COM1: 2 pairs, median ")))
         << others.toStdString();
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+// A third receiver, MediaTek, whose device goes away at its sixth second
+// for three seconds.
+class MonitorDlgCompareReopenTest : public MonitorDlgCompareTest {
+protected:
+    void MoreSims(const std::vector<std::string>& common) override {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--family", "mtk", "--unplug-at", "6", "--unplug-for", "3"});
+        StartSim("plug", args);
+        ASSERT_TRUE(table.AddExplicit(3, folder + "/plug"));
+    }
+    static QSettings Settings() {
+        return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
+                         QStringLiteral("quenvar"));
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // The one file in the folder named prefix*suffix, empty when none.
+    std::vector<std::string> Files(const std::string& prefix, const std::string& suffix) const {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && name.size() >= suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+                found.push_back(e.path().string());
+            }
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+// An added receiver as the top row's: its family and speed remembered for
+// it, its log (the top row's naming and header) with every line and the
+// marker lines of its own family's reset and of its reopen after the device
+// came back, its runs in the campaign's CSV with the reference columns, and
+// its JSON export of its own beside the top row's.
+TEST_F(MonitorDlgCompareReopenTest, AnAddedReceiverLogsIsReopenedAndIsInTheCampaignFiles) {
+    Settings().clear();
+    c->pageTab->setCurrentIndex(CMonitorDlg::kCompareTab);
+    CComparePage& page = dlg->ComparePage();
+    CCompareReceivers& compare = dlg->CompareReceivers();
+
+    // Chosen for COM3, kept for it alone: COM2 shows the defaults, COM3
+    // its choice again.
+    page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM3"));
+    page.FamilyCombo()->setCurrentIndex(page.FamilyCombo()->findText("MediaTek"));
+    page.SpeedCombo()->setCurrentIndex(page.SpeedCombo()->findText("9600"));
+    const QString key = QUrl::toPercentEncoding(QString::fromStdString(folder + "/plug"));
+    EXPECT_EQ(Settings().value("receivers/" + key + "/receiver").toString(), "mtk");
+    page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM2"));
+    EXPECT_EQ(page.FamilyCombo()->currentText(), "Auto");
+    page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM3"));
+    EXPECT_EQ(page.FamilyCombo()->currentText(), "MediaTek");
+    EXPECT_EQ(page.SpeedCombo()->currentText(), "9600");
+
+    page.AddButton()->click();
+    ASSERT_EQ(compare.Added(), 1) << messages.Texts().join('|').toStdString();
+    QTableWidgetItem* log = page.ReceiverTable()->item(1, 2);
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->flags() & Qt::ItemIsUserCheckable);
+    log->setCheckState(Qt::Checked);
+    const std::string logPath = compare.LogPath(0).toStdString();
+    ASSERT_EQ(logPath.rfind(folder + "/GPSLogFile_", 0), 0u) << logPath;
+
+    // Gone, then back: the state says so, and the log has the marker line
+    // followed by the receiver's lines again.
+    ASSERT_TRUE(WaitUntil([&] { return page.ReceiversText().contains("COM3: device gone"); },
+                          20000))
+        << page.ReceiversText().toStdString();
+    const std::string marker = " reopened COM3 (" + folder + "/plug)\r\n";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string text = Read(logPath);
+            const std::size_t at = text.find(marker);
+            return at != std::string::npos && text.find("\r\n$G", at) != std::string::npos;
+        },
+        20000))
+        << Read(logPath);
+    EXPECT_TRUE(page.ReceiversText().contains("COM3: ready, MediaTek (chosen), 9600 baud"))
+        << page.ReceiversText().toStdString();
+
+    // A campaign of one cold start: COM3 gets MediaTek's command.
+    c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
+    CTtffPage& ttff = dlg->TtffPage();
+    ttff.ResetCombo()->setCurrentIndex(static_cast<int>(ResetKind::Cold));
+    ttff.RunsBox()->setValue(1);
+    ttff.TimeoutBox()->setValue(30.0);
+    ttff.PauseBox()->setValue(0.5);
+    ttff.StartButton()->click();
+    ASSERT_TRUE(WaitUntil([&] { return ttff.StartButton()->text() == "Start"; }, 60000))
+        << ttff.ProgressText().toStdString();
+    const std::vector<TtffRun>& runs = compare.Runs(0);
+    ASSERT_TRUE(WaitUntil([&] { return runs.size() == 1u; }, 5000));
+    ASSERT_EQ(runs[0].result, RunResult::Fixed) << runs[0].reason;
+
+    // The log: the header as the top row's, the lines, both markers.
+    const std::string text = Read(logPath);
+    const std::string header = text.substr(0, text.find('\n') + 1);
+    EXPECT_NE(header.find(" COM3 " + folder + "/plug 9600 baud, MediaTek (chosen)"),
+              std::string::npos)
+        << header;
+    const std::size_t reset = text.find(" sent Cold reset (MediaTek): $PMTK103*30\r\n");
+    EXPECT_NE(reset, std::string::npos) << text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
+    EXPECT_LT(text.find(marker), reset);
+    EXPECT_NE(text.find("RMC,", reset), std::string::npos) << "lines after the reset";
+
+    // The CSV: COM3's run with its difference from COM1's; COM1's own
+    // columns empty there.
+    const std::vector<std::string> csvs = Files("TTFF_", "_Cold.csv");
+    ASSERT_EQ(csvs.size(), 1u);
+    const auto rows = ParseCsv(Read(csvs[0]));
+    ASSERT_EQ(rows.size(), 3u);
+    const std::vector<std::string>& h = rows[0];
+    ASSERT_GE(h.size(), 3u);
+    EXPECT_EQ(h[0], "port");
+    EXPECT_EQ(std::vector<std::string>(h.end() - 3, h.end()),
+              (std::vector<std::string>{"reference", "reference_ttff_s", "ttff_difference_s"}));
+    const std::size_t n = h.size();
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), n) << r;
+        if (rows[r][0] == "COM1") {
+            EXPECT_EQ(rows[r][n - 3], "") << "the reference's own row";
+        } else {
+            EXPECT_EQ(rows[r][0], "COM3");
+            EXPECT_EQ(rows[r][n - 3], "COM1");
+            const double ttff = std::stod(rows[r][5]);
+            const double ref = std::stod(rows[r][n - 2]);
+            EXPECT_NEAR(std::stod(rows[r][n - 1]), ttff - ref, 0.0015);
+        }
+    }
+
+    // Export: a file per receiver, each read back alone.
+    ttff.ExportButton()->click();
+    const std::vector<std::string> jsons = Files("TTFF_", ".json");
+    ASSERT_EQ(jsons.size(), 2u) << ttff.ProgressText().toStdString();
+    EXPECT_NE(jsons[1].find("_Cold_COM3.json"), std::string::npos) << jsons[1];
+    for (const std::string& json : jsons) {
+        std::vector<TtffRun> read;
+        std::string port;
+        std::string error;
+        ASSERT_TRUE(ReadTtffJson(Read(json), read, port, error)) << json << ": " << error;
+        EXPECT_EQ(port, json == jsons[1] ? "COM3" : "COM1");
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].result, RunResult::Fixed);
+    }
+    EXPECT_NE(Read(jsons[1]).find("\"reference\":\"COM1\""), std::string::npos);
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    Settings().clear();
 }
 
 #endif

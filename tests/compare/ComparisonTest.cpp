@@ -196,6 +196,8 @@ TEST(CompareVerdict, EachLimitJudgedWithItsFigures) {
     FixDistanceStats far = near;
     far.median = 12.4;
     FixDistanceStats noFix;
+    FixDistanceStats oneFix = near;
+    oneFix.count = 1;
     struct Case {
         const char* name;
         Cn0Stats cn0;
@@ -212,20 +214,26 @@ TEST(CompareVerdict, EachLimitJudgedWithItsFigures) {
         {"within", fine, near, {2.0, {}, {}}, true,
          "PASS COM3: mean C/N0 -0.9 dB against COM1 (limit 2.0), 31 satellites"},
         {"nothing compared", none, near, {2.0, {}, {}}, false,
-         "FAIL COM3: no satellites compared with COM1"},
+         "FAIL COM3: no mean C/N0 against COM1 (limit 2.0), 0 satellites"},
         {"too few", fine, near, {2.0, 40, {}}, false,
-         "FAIL COM3: mean C/N0 -0.9 dB against COM1 (limit 2.0), 31 satellites (at least 40)"},
+         "FAIL COM3: mean C/N0 -0.9 dB against COM1 (limit 2.0), 31 satellites (limit 40)"},
         {"enough", fine, near, {{}, 31, {}}, true,
-         "PASS COM3: 31 satellites compared with COM1 (at least 31)"},
+         "PASS COM3: 31 satellites against COM1 (limit 31)"},
         {"far", fine, far, {{}, {}, 5.0}, false,
-         "FAIL COM3: median distance 12.4 m from COM1 (limit 5.0)"},
-        {"no fix", fine, noFix, {{}, {}, 5.0}, false, "FAIL COM3: no fix to compare with COM1"},
+         "FAIL COM3: median distance 12.4 m against COM1 (limit 5.0), 60 fixes"},
+        {"too few alone", fine, near, {{}, 40, {}}, false,
+         "FAIL COM3: 31 satellites against COM1 (limit 40)"},
+        {"nothing compared, a minimum", none, near, {2.0, 20, {}}, false,
+         "FAIL COM3: no mean C/N0 against COM1 (limit 2.0), 0 satellites (limit 20)"},
+        {"one fix", fine, oneFix, {{}, {}, 5.0}, true,
+         "PASS COM3: median distance 1.8 m against COM1 (limit 5.0), 1 fix"},
+        {"no fix", fine, noFix, {{}, {}, 5.0}, false, "FAIL COM3: no median distance against COM1 (limit 5.0), 0 fixes"},
         {"all within", fine, near, {2.0, 20, 5.0}, true,
-         "PASS COM3: mean C/N0 -0.9 dB against COM1 (limit 2.0), 31 satellites (at least 20); "
-         "median distance 1.8 m from COM1 (limit 5.0)"},
+         "PASS COM3: mean C/N0 -0.9 dB against COM1 (limit 2.0), 31 satellites (limit 20); "
+         "median distance 1.8 m against COM1 (limit 5.0), 60 fixes"},
         {"one of all", weak, near, {2.0, 20, 5.0}, false,
-         "FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites (at least 20); "
-         "median distance 1.8 m from COM1 (limit 5.0)"},
+         "FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites (limit 20); "
+         "median distance 1.8 m against COM1 (limit 5.0), 60 fixes"},
     };
     for (const Case& c : cases) {
         const CompareVerdict v = Judge("COM3", "COM1", c.cn0, c.fixes, c.limits);

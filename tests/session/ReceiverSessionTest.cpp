@@ -5,14 +5,20 @@
 #include "session/CReceiverSession.h"
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -251,6 +257,126 @@ TEST_F(ReceiverSessionTest, ADeviceGoneFailsTheRunAndIsOpenedAgainWhenBack) {
               (std::vector<SessionState>{SessionState::Ready, SessionState::Gone,
                                          SessionState::Ready}));
     std::remove(path.c_str());
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A scratch folder of the test's own, removed at the end.
+struct ScratchFolder {
+    ScratchFolder() {
+        char pattern[] = "/tmp/quenvar-i26-session-log-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+// The log holds its header, then every line shown as it was shown: the
+// received lines, the marker of a reset sent, the marker of the device
+// reopened where it came back (the locator's path), and what came after.
+TEST_F(ReceiverSessionTest, ALogHoldsEveryLineShownWithTheMarkersOfResetsAndOfAReopen) {
+    ScratchFolder scratch;
+    const std::string first = scratch.path + "/ttyUSB0";
+    const std::string second = scratch.path + "/ttyUSB3";
+    std::ofstream(first).put('x');
+    std::string where = first;
+    auto session = Make({ReceiverFamily::MediaTek, 38400}, first);
+    session->SetLocator([&where] { return where; });
+    session->SetProgram("Quenvar 9.9");
+    session->SetShownComName("COM1");
+    std::string error;
+    ASSERT_TRUE(session->Open(error)) << error;
+    ASSERT_TRUE(session->StartLog(scratch.path, error)) << error;
+    EXPECT_EQ(session->Log().Path(), scratch.path + "/GPSLogFile_120001.txt");
+
+    // A second log started in the same second does not replace the first.
+    CScriptedSerialLayer otherLayer;
+    otherLayer.AddDevice(u"COM1:");
+    CReceiverSession other("", u"COM1", {ReceiverFamily::Sirf, 9600}, otherLayer,
+                           [this] { return now; }, [] { return std::int64_t{0}; });
+    other.SetLocalClock([] { return CReceiverSession::TimeOfDay{12, 0, 1, 900}; });
+    ASSERT_TRUE(other.StartLog(scratch.path, error)) << error;
+    EXPECT_EQ(other.Log().Path(), scratch.path + "/GPSLogFile_120001_2.txt");
+    EXPECT_NE(ReadFile(other.Log().Path()).find(", no port open\r\n"), std::string::npos)
+        << "a receiver not open says so";
+
+    Receive(*session, kFixEpoch);
+    ASSERT_TRUE(session->SendReset(ResetKind::Cold));
+    std::filesystem::remove(first);
+    where.clear();
+    session->Poll();
+    ASSERT_EQ(session->State(), SessionState::Gone);
+    std::ofstream(second).put('x');
+    where = second;
+    session->Poll();
+    ASSERT_EQ(session->State(), SessionState::Ready);
+    const std::string after = Sentence("GPGGA,120005.000,,,,,0,00,,,M,,M,,0000");
+    Receive(*session, after);
+    session->StopLog();
+    Receive(*session, after);  // after the stop: in no log
+
+    const std::string reopened = "# 12:00:01.234 reopened COM1 (" + second + ")\r\n";
+    const std::string log = ReadFile(session->Log().Path());
+    const std::string header = log.substr(0, log.find('\n') + 1);
+    EXPECT_EQ(header.rfind("# 20", 0), 0u) << header;
+    EXPECT_NE(header.find(" Quenvar 9.9 COM1 " + first + " 38400 baud, MediaTek (chosen)"),
+              std::string::npos)
+        << header;
+    std::string reset;
+    for (const std::string& line : events.lines) {
+        if (line.rfind("# 12:00:01.234 ", 0) == 0 && line != reopened) {
+            reset = line;
+        }
+    }
+    ASSERT_FALSE(reset.empty()) << "the reset's marker line was shown";
+    EXPECT_EQ(log.substr(header.size()), kFixEpoch + reset + reopened + after);
+    // Shown as logged: the reopen between the reset and the data after it.
+    ASSERT_GE(events.lines.size(), 3u);
+    EXPECT_EQ(events.lines[events.lines.size() - 3], reopened);
+}
+
+// A log write that fails (a file-size limit standing in for a full disk)
+// stops the log: the owner is told once, the file keeps what went out whole,
+// and nothing more is written.
+TEST_F(ReceiverSessionTest, ALogWriteThatFailsStopsTheLogAndSaysWhy) {
+    ScratchFolder scratch;
+    struct Told : Recorder {
+        void OnLogStopped(const std::string& p, const std::string& r) override {
+            stops.push_back(p + ": " + r);
+        }
+        std::vector<std::string> stops;
+    } told;
+    auto session = Make({ReceiverFamily::Sirf, 9600});
+    session->SetEvents(&told);
+    std::string error;
+    ASSERT_TRUE(session->Open(error)) << error;
+    ASSERT_TRUE(session->StartLog(scratch.path, error)) << error;
+    const std::string path = session->Log().Path();
+    const auto headerSize = static_cast<rlim_t>(ReadFile(path).size());
+
+    rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = headerSize + 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    Receive(*session, kFixEpoch);  // well over 100 bytes in one poll
+    Receive(*session, kFixEpoch);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    ASSERT_EQ(told.stops.size(), 1u);
+    EXPECT_EQ(told.stops[0], path + ": " + std::strerror(EFBIG));
+    EXPECT_FALSE(session->Log().IsOpen());
+    EXPECT_LE(ReadFile(path).size(), static_cast<std::size_t>(small.rlim_cur));
+    EXPECT_EQ(told.lines.size(), 8u) << "the lines are shown still";
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // A session on the simulator of a u-blox receiver that sends UBX frames
 // alone, over a pseudo-terminal: a good frame ends the speed search as a good
-// sentence does, and from the first good frame on every frame arrives whole
-// (the port's XON/XOFF would otherwise drop the DC1 and DC3 bytes inside
-// them), counted apart from the sentences.
+// sentence does, and turns the port's XON/XOFF off, which would drop the DC1
+// and DC3 bytes inside frames; from then on every frame arrives whole,
+// counted apart from the sentences, MON-VER among them each second.
+//
+// The tty drops DC1 and DC3 as the bytes come, before they are read: frames
+// of the second (one burst) that brought the first good frame may have lost
+// them already, so the checks start at the next second's first frame.
 
 #include <poll.h>
 #include <signal.h>
@@ -25,11 +29,15 @@
 
 namespace {
 
+// Every line shown, and the session's failures counted when it came.
 struct Lines : IReceiverSessionEvents {
     void OnLineShown(const std::u16string& line) override {
         shown.emplace_back(line.begin(), line.end());
+        failures.push_back(session ? session->Received().ChecksumFailures() : 0);
     }
+    const CReceiverSession* session = nullptr;
     std::vector<std::string> shown;
+    std::vector<long> failures;
 };
 
 struct UbxCase {
@@ -71,7 +79,7 @@ std::uint32_t NavPvtTime(const std::string& frame) {
            static_cast<std::uint32_t>(static_cast<std::uint8_t>(frame[9])) << 24;
 }
 
-TEST_P(ReceiverSessionUbxTest, EveryFrameFromTheFirstGoodOneArrivesAndAFrameSettlesTheSpeed) {
+TEST_P(ReceiverSessionUbxTest, FromTheSecondAfterTheFirstGoodFrameEveryFrameArrivesAndAFrameSettlesTheSpeed) {
     const UbxCase& c = GetParam();
     const std::string folder = MakeTempFolder("session-ubx");
     ASSERT_FALSE(folder.empty());
@@ -89,6 +97,7 @@ TEST_P(ReceiverSessionUbxTest, EveryFrameFromTheFirstGoodOneArrivesAndAFrameSett
     CReceiverSession session(link, u"COM1", c.receiver, layer, CTtffMeter::SteadySeconds,
                              [] { return std::int64_t{1717243200000}; });
     Lines lines;
+    lines.session = &session;
     session.SetEvents(&lines);
     std::string error;
     ASSERT_TRUE(session.Open(error)) << error;
@@ -106,9 +115,12 @@ TEST_P(ReceiverSessionUbxTest, EveryFrameFromTheFirstGoodOneArrivesAndAFrameSett
     session.Close("done");
     ASSERT_GT(lines.shown.size(), ready);
 
-    std::size_t firstGood = lines.shown.size();
+    const std::size_t none = lines.shown.size();
+    std::size_t firstGood = none;
+    std::size_t from = none;  // the first frame of the second after it
     std::size_t frames = 0;
     std::vector<std::uint32_t> epochs;
+    std::size_t versions = 0;
     for (std::size_t i = 0; i < lines.shown.size(); ++i) {
         const std::string& line = lines.shown[i];
         std::string frame;
@@ -117,33 +129,39 @@ TEST_P(ReceiverSessionUbxTest, EveryFrameFromTheFirstGoodOneArrivesAndAFrameSett
         }
         const bool bad = line.find("(bad checksum)") != std::string::npos ||
                          line.find("(too long)") != std::string::npos;
-        if (firstGood == lines.shown.size()) {
-            firstGood = bad ? firstGood : i;
+        if (firstGood == none) {
+            firstGood = bad ? none : i;
             continue;
+        }
+        if (from == none) {
+            if (!line.starts_with("# ubx NAV-STATUS ")) {
+                continue;
+            }
+            from = i;
         }
         EXPECT_FALSE(bad) << c.legend << ": line " << i << ": " << line;
         ++frames;
         if (line.starts_with("# ubx NAV-PVT ") && frame.size() >= 10) {
             epochs.push_back(NavPvtTime(frame));
         }
+        versions += line.starts_with("# ubx MON-VER ") ? 1 : 0;
     }
-    ASSERT_LT(firstGood, lines.shown.size()) << c.legend << ": no good frame";
+    ASSERT_LT(from, none) << c.legend << ": no good frame, or no second after it";
     EXPECT_FALSE(session.XonXoff()) << c.legend;
     // No epoch lost: one NAV-PVT a receiver second, each its second's.
     ASSERT_GE(epochs.size(), 15u) << c.legend;
     for (std::size_t i = 1; i < epochs.size(); ++i) {
         EXPECT_EQ(epochs[i] - epochs[i - 1], 1000u) << c.legend << ": epoch " << i;
     }
-    // Counted as frames, not sentences; the failures, if any, came before
-    // the first good frame.
+    // MON-VER each second too (and once more when the session asked for it).
+    EXPECT_GE(versions + 1, epochs.size()) << c.legend;
+    EXPECT_LE(versions, epochs.size() + 2) << c.legend;
+    // Counted as frames, not sentences; no failure counted from then on.
     const CReceiveCounters& received = session.Received();
     EXPECT_GE(received.Frames(), static_cast<long>(frames)) << c.legend;
     EXPECT_EQ(received.Sentences(), 0) << c.legend;
     EXPECT_EQ(session.GetCounters().frames, received.Frames()) << c.legend;
-    if (c.receiver.baud == 0) {
-        // Counted from the frame that found the speed.
-        EXPECT_EQ(received.ChecksumFailures(), 0) << c.legend;
-    }
+    EXPECT_EQ(received.ChecksumFailures(), lines.failures[from]) << c.legend;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -148,6 +148,35 @@ TEST(SimOutputSetting, MonVerNamesTheProtocolVersion) {
     }
 }
 
+// MON-VER each second while a navigation message is on, the same frame as
+// the answer to a poll; none from an NMEA-only receiver or another family.
+TEST(SimOutputSetting, MonVerEachSecondWithTheNavigationMessages) {
+    const std::string poll("\xB5\x62\x0A\x04\x00\x00\x0E\x34", 8);
+    for (int generation : {7, 9}) {
+        SCOPED_TRACE("generation " + std::to_string(generation));
+        const double version = generation == 9 ? 27.11 : 14.0;
+        CSimFamily sim(ReceiverFamily::Ublox, 0, generation);
+        EXPECT_TRUE(sim.EverySecond().empty()) << "NMEA at first";
+        ASSERT_TRUE(AllAcknowledged(sim, Output::Ubx, version));
+        const std::vector<std::string> second = sim.EverySecond();
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_EQ(second, sim.Feed(poll).replies);
+        ASSERT_TRUE(AllAcknowledged(sim, Output::Both, version));
+        EXPECT_EQ(sim.EverySecond().size(), 1u);
+        ASSERT_TRUE(AllAcknowledged(sim, Output::Nmea, version));
+        EXPECT_TRUE(sim.EverySecond().empty());
+        sim.SetOutput(false, true);
+        EXPECT_EQ(sim.EverySecond(), second);
+    }
+    for (std::optional<ReceiverFamily> family :
+         {std::optional<ReceiverFamily>(), std::optional(ReceiverFamily::Sirf),
+          std::optional(ReceiverFamily::MediaTek)}) {
+        CSimFamily sim(family, 0);
+        sim.SetOutput(false, true);
+        EXPECT_TRUE(sim.EverySecond().empty());
+    }
+}
+
 // Another family's receiver lets everything out, as it always did.
 TEST(SimOutputSetting, OtherFamiliesSendEverything) {
     for (std::optional<ReceiverFamily> family :
