@@ -1381,7 +1381,7 @@ void CMonitorDlg::OnTtffEnded() {
 
 void CMonitorDlg::OnTtffExport() {
     // Before any campaign there is nothing to write.
-    bool any = m_ttffCampaign.Active() || !m_ttffCampaign.Runs().empty();
+    bool any = m_session->Campaign().Active() || !m_session->Campaign().Runs().empty();
     for (int i = 0; m_compare && i < m_compare->Added() && !any; ++i) {
         any = !m_compare->Runs(i).empty();
     }
