@@ -63,6 +63,9 @@ const char* kUsageText =
     "  --help                 show this text\n"
     "  --version              show the version\n"
     "\n"
+    "An option's value follows it as a word or after '=' (--duration=60); an\n"
+    "option given twice counts as given last, but --port adds a receiver each\n"
+    "time and --reference is given once.\n"
     "Neither file replaces one that exists. On a terminal a progress line per\n"
     "receiver; otherwise one line per event. With limits, a line per receiver:\n"
     "  FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites\n"
@@ -208,7 +211,9 @@ int main(int argc, char** argv) {
     CReceiverSession::Receiver receiver;
     std::string csvPath;
     std::string jsonPath;
-    CToolArguments args("quenvar-compare", kUsageText, argc, argv, receiver);
+    CToolArguments args("quenvar-compare", kUsageText, argc, argv, receiver,
+                        {"--port", "--reference", "--duration", "--timeout", "--max-cn0-delta",
+                         "--min-satellites", "--max-distance", "--csv", "--json"});
     auto usage = [&args](const std::string& why) { return args.Usage(why); };
     std::string arg;
     const char* value = nullptr;
@@ -250,10 +255,11 @@ int main(int argc, char** argv) {
                 return usage("--max-distance needs metres, 0 or more");
             }
             limits.maxDistance = v;
-        } else if (arg == "--csv") {
-            csvPath = value;
-        } else if (arg == "--json") {
-            jsonPath = value;
+        } else if (arg == "--csv" || arg == "--json") {
+            if (*value == '\0') {
+                return usage(arg + " needs a file name");
+            }
+            (arg == "--csv" ? csvPath : jsonPath) = value;
         } else {
             return usage("unknown option " + arg);
         }
