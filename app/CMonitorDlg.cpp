@@ -990,6 +990,8 @@ void CMonitorDlg::OnPortSelected() {
     m_receiverPage.SetSpeedChoice(m_commandLineBaud ? *m_commandLineBaud
                                   : saved           ? saved->baud
                                                     : kDefaultBaud);
+    m_receiverPage.SetOutputChoice(saved && saved->output ? static_cast<int>(*saved->output) : 0);
+    m_receiverPage.ShowOutputOutcome(QString());  // the last one was another receiver's
     m_bLoadingChoice = false;
     ShowRemembered(saved);
 }
@@ -1019,9 +1021,10 @@ void CMonitorDlg::OnFamilyChoiceChanged() {
     ShowReceiver();  // the Output row follows the family
 }
 
-// Stores the tab's choices for the selected receiver; what is in effect from
-// the command line is not stored (what was stored before stays).
-void CMonitorDlg::SaveReceiverChoice() {
+// Stores the tab's choices for the selected receiver, `output` when one was
+// just set; what is in effect from the command line is not stored (what was
+// stored before stays).
+void CMonitorDlg::SaveReceiverChoice(std::optional<CUbloxOutput::Output> output) {
     const QString key = m_portCombo ? ReceiverKey(m_portCombo->currentText()) : QString();
     if (m_bLoadingChoice || key.isEmpty()) {
         return;
@@ -1032,6 +1035,7 @@ void CMonitorDlg::SaveReceiverChoice() {
                                              : m_receiverPage.FamilyChoice();
     choice.baud = m_bBaudFromCommandLine ? (before ? before->baud : kDefaultBaud)
                                          : m_receiverPage.SpeedChoice();
+    choice.output = output ? output : before ? before->output : std::nullopt;
     CReceiverSettings::Save(key, choice);
     ShowRemembered(CReceiverSettings::Load(key));
 }
@@ -1075,6 +1079,7 @@ void CMonitorDlg::OnOutputChosen() {
         return;
     }
     m_outputChosen = static_cast<CUbloxOutput::Output>(m_receiverPage.OutputChoice());
+    SaveReceiverChoice(m_outputChosen);  // remembered for this receiver
     m_outputPending.clear();
     m_bOutputRefused = false;
     m_bOutputAwaitsVersion = false;

@@ -292,7 +292,7 @@ private:
     void OnSpeedTimer();
     void OnSpeedChoiceChanged();
     void OnPortSelected();
-    void SaveReceiverChoice();
+    void SaveReceiverChoice(std::optional<CUbloxOutput::Output> output = std::nullopt);
     void OnFamilyChoiceChanged();
     QString ReceiverKey(const QString& port) const;
     void ShowRemembered(const std::optional<CReceiverSettings::Choice>& saved);

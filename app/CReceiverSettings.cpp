@@ -3,6 +3,7 @@
 #include "app/CSettingsFile.h"
 #include "platform/CPortTable.h"
 
+#include <iterator>
 #include <string>
 
 #include <QSettings>
@@ -16,6 +17,9 @@ QString SettingKey(const QString& receiver, const char* name) {
     return QStringLiteral("receivers/%1/%2")
         .arg(QString::fromLatin1(QUrl::toPercentEncoding(receiver)), QLatin1String(name));
 }
+
+// The words an Output is stored by, in CUbloxOutput::Output's order.
+constexpr const char* kOutputWords[] = {"nmea", "ubx", "both"};
 
 QSettings Settings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
@@ -39,6 +43,12 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
     bool ok = false;
     const int n = baud.toInt(&ok);
     choice.baud = baud == QLatin1String("auto") ? 0 : (ok && n > 0 ? n : 9600);
+    const QString output = settings.value(SettingKey(receiver, "output")).toString();
+    for (std::size_t i = 0; i < std::size(kOutputWords); ++i) {
+        if (output == QLatin1String(kOutputWords[i])) {
+            choice.output = static_cast<CUbloxOutput::Output>(i);
+        }
+    }
     choice.date =
         QDate::fromString(settings.value(SettingKey(receiver, "date")).toString(), Qt::ISODate);
     return choice;
@@ -54,6 +64,10 @@ void CReceiverSettings::Save(const QString& receiver, const Choice& choice) {
                       QString::fromLatin1(word.data(), static_cast<int>(word.size())));
     settings.setValue(SettingKey(receiver, "baud"),
                       choice.baud == 0 ? QStringLiteral("auto") : QString::number(choice.baud));
+    if (choice.output) {  // none given: the one stored stays
+        settings.setValue(SettingKey(receiver, "output"),
+                          QLatin1String(kOutputWords[static_cast<int>(*choice.output)]));
+    }
     settings.setValue(SettingKey(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
 }
 

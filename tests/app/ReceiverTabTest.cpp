@@ -438,6 +438,55 @@ TEST_F(ReceiverTabTest, ChoicesAreRememberedPerReceiverAndTheCommandLineOnlyForI
     EXPECT_EQ(page->SpeedChoice(), 4800);
 }
 
+// The Output set on a u-blox receiver is remembered for that receiver as its
+// other choices are: shown again when it is selected, in this run or the
+// next, whatever is chosen for it later; another receiver shows NMEA.
+TEST_F(ReceiverTabTest, TheOutputSetIsRememberedForItsReceiver) {
+    PtyPair com1, com2;
+    ASSERT_TRUE(table.AddExplicit(2, com2.SlavePath()));
+    Make(com1.SlavePath());
+    const QString today = "remembered from " + QDate::currentDate().toString(Qt::ISODate);
+    ASSERT_EQ(c->portCombo->currentText(), "COM1");
+    page->SetFamilyChoice(ReceiverFamily::Ublox);
+    ASSERT_TRUE(page->IsOutputChoiceShown());
+    EXPECT_EQ(page->OutputChoice(), 0) << "never set: NMEA";
+    Open();
+    page->SetOutputChoice(1);
+    dlg->OnOutputChosen();
+    EXPECT_EQ(page->OutputOutcome(), "Output: setting UBX...");
+    EXPECT_EQ(page->RememberedText(), today);
+    c->openButton->click();
+
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    EXPECT_EQ(page->OutputChoice(), 0) << "another receiver";
+    EXPECT_EQ(page->OutputOutcome(), "") << "the outcome was COM1's";
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM1"));
+    EXPECT_EQ(page->OutputChoice(), 1);
+
+    const auto run = [&] {
+        dlg = std::make_unique<CMonitorDlg>(nullptr, &layer);
+        dlg->Create();
+        c = std::make_unique<DialogControls>(*dlg);
+        page = dlg->findChild<CReceiverPage*>();
+    };
+    run();
+    ASSERT_EQ(c->portCombo->currentText(), "COM1");
+    EXPECT_EQ(page->FamilyChoice(), ReceiverFamily::Ublox);
+    EXPECT_EQ(page->OutputChoice(), 1);
+    EXPECT_EQ(page->RememberedText(), today);
+    // Set again, then the speed chosen: the Output stays what was set last.
+    Open();
+    page->SetOutputChoice(2);
+    dlg->OnOutputChosen();
+    c->openButton->click();
+    ASSERT_TRUE(page->SetSpeedChoice(38400));
+    run();
+    EXPECT_EQ(page->OutputChoice(), 2);
+    EXPECT_EQ(page->SpeedChoice(), 38400);
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    EXPECT_EQ(page->OutputChoice(), 0);
+}
+
 // Against the simulator of each family, through the window: the family is
 // detected; its cold reset loses the fix, restarts the TTFF and the fix comes
 // back; each of its resets is obeyed; another family's cold reset is ignored.
@@ -549,8 +598,9 @@ TEST_F(ReceiverTabTest, AutoSpeedFindsTheReceiversSpeedAndStays) {
 
 namespace {
 
-// Not a check: makes docs/screenshots/receiver-800x480.png when
-// QUENVAR_SCREENSHOT_DIR names a folder (skipped otherwise).
+// Not a check: makes docs/screenshots/receiver-800x480.png and
+// receiver-480x272.png when QUENVAR_SCREENSHOT_DIR names a folder (skipped
+// otherwise): a u-blox receiver set to UBX on the tab.
 TEST_F(ReceiverTabTest, Screenshot) {
     const QString folder = qEnvironmentVariable("QUENVAR_SCREENSHOT_DIR");
 #ifndef QUENVAR_SIM_BINARY
@@ -575,15 +625,27 @@ TEST_F(ReceiverTabTest, Screenshot) {
     command->setEditText("B5 62 0A 04 00 00 0E 34");
     Child<QPushButton>("commandButton")->click();
     Pump(1500);
+    ASSERT_TRUE(page->IsOutputChoiceShown());
+    page->SetOutputChoice(1);
+    dlg->OnOutputChosen();
+    ASSERT_TRUE(WaitUntil([&] { return page->OutputOutcome() == "Output set: UBX (acknowledged)"; },
+                          10000))
+        << page->OutputOutcome().toStdString();
+    Pump(3000);  // the rate of frames alone in the status line
     for (int i = 0; i < c->pageTab->count(); ++i) {
         if (c->pageTab->tabText(i) == "Receiver") {
             c->pageTab->setCurrentIndex(i);
         }
     }
-    Pump(200);
-    const QImage image = dlg->grab().toImage();
-    EXPECT_EQ(image.size(), QSize(800, 480));
-    EXPECT_TRUE(image.save(QDir(folder).filePath("receiver-800x480.png")));
+    for (const QSize size : {QSize(800, 480), QSize(480, 272)}) {
+        dlg->resize(size);
+        ASSERT_TRUE(WaitUntil([&] { return dlg->size() == size; }));
+        Pump(300);
+        const QImage image = dlg->grab().toImage();
+        EXPECT_EQ(image.size(), size);
+        EXPECT_TRUE(image.save(QDir(folder).filePath(
+            QStringLiteral("receiver-%1x%2.png").arg(size.width()).arg(size.height()))));
+    }
 }
 
 }  // namespace
