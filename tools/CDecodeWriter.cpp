@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -15,20 +16,24 @@
 
 namespace {
 
-// One call's JSON line.
+// One call's JSON line, written in place: room for the longest line of a
+// record (a GSA's with its twelve satellites' constellations is under 1 kB)
+// is asked for at the start, and after a text of any length again.
 class CJson {
 public:
+    static constexpr std::size_t kRoom = 2048;
+
     template <std::size_t N>
-    CJson(CJsonOut& out, const char (&call)[N]) : m_out(out) {
-        m_out.Literal("{\"call\":\"");
-        m_out.Literal(call);
-        m_out.Char('"');
+    CJson(CJsonOut& out, const char (&call)[N]) : m_out(out), m_p(out.Reserve(kRoom)) {
+        Raw("{\"call\":\"");
+        Raw(call);
+        *m_p++ = '"';
     }
     template <std::size_t N>
     CJson& Key(const char (&key)[N]) {
-        m_out.Literal(",\"");
-        m_out.Literal(key);
-        m_out.Literal("\":");
+        Raw(",\"");
+        Raw(key);
+        Raw("\":");
         return *this;
     }
     // A real that overflowed (1e999, or 3.5e38 as a float) has no JSON form:
@@ -36,43 +41,104 @@ public:
     template <class T, std::size_t N>
     CJson& Number(const char (&key)[N], T value) {
         Key(key);
-        m_out.Number(value);
+        Number(value);
         return *this;
     }
-    // A one-character field: its character as a string, empty when 0.
+    // The same, its text kept in cache for the same value next time.
     template <class T, std::size_t N>
     CJson& Number(const char (&key)[N], T value, CJsonOut::RealCache& cache) {
         Key(key);
+        m_out.Advance(m_p);
         m_out.Number(value, cache);
+        m_p = m_out.Reserve(kRoom);
         return *this;
     }
+    // A one-character field: its character as a string, empty when 0.
     template <std::size_t N>
     CJson& Char(const char (&key)[N], char c) {
         Key(key);
-        m_out.String(std::string_view(&c, c ? 1 : 0));
+        const auto u = static_cast<unsigned char>(c);
+        *m_p++ = '"';
+        if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
+            *m_p++ = c;
+        } else if (u == '"' || u == '\\') {
+            *m_p++ = '\\';
+            *m_p++ = c;
+        } else if (u != 0) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            Raw("\\u00");
+            *m_p++ = kHex[u >> 4];
+            *m_p++ = kHex[u & 0xF];
+        }
+        *m_p++ = '"';
         return *this;
     }
     template <class String, std::size_t N>
     CJson& Text(const char (&key)[N], const String& text) {
         Key(key);
+        m_out.Advance(m_p);
         m_out.String(text);
+        m_p = m_out.Reserve(kRoom);
         return *this;
     }
     template <std::size_t N>
     CJson& Bool(const char (&key)[N], bool value) {
         Key(key);
-        m_out.Bool(value);
+        if (value) {
+            Raw("true");
+        } else {
+            Raw("false");
+        }
         return *this;
     }
+
+    // Pieces of a value: text as it stands, a number, bytes.
+    template <std::size_t N>
+    void Raw(const char (&text)[N]) {
+        std::memcpy(m_p, text, N - 1);
+        m_p += N - 1;
+    }
+    void Raw(std::string_view text) {
+        std::memcpy(m_p, text.data(), text.size());
+        m_p += text.size();
+    }
+    void Char(char c) { *m_p++ = c; }
+    template <class T>
+    void Number(T value) {
+        if constexpr (std::is_floating_point_v<T>) {
+            if (!std::isfinite(value)) {
+                Raw("null");
+                return;
+            }
+        }
+        m_p = std::to_chars(m_p, m_p + 32, value).ptr;
+    }
+
+    // What was written so far, handed to the output; how much the output
+    // holds then.
+    std::size_t Written() {
+        m_out.Advance(m_p);
+        return m_out.Written();
+    }
     // The line's end; Done also hands a full buffer on.
-    void End() { m_out.Literal("}\n"); }
+    void End() {
+        Raw("}\n");
+        m_out.Advance(m_p);
+    }
     void Done() {
         End();
+        m_out.LineDone();
+    }
+    // The rest of the line was written as given bytes (their own end included).
+    void DoneWith(std::string_view rest) {
+        m_out.Advance(m_p);
+        m_out.Bytes(rest);
         m_out.LineDone();
     }
 
 private:
     CJsonOut& m_out;
+    char* m_p;
 };
 
 // The satellite a number of a GPS record stands for, as the sky names it:
@@ -92,7 +158,7 @@ std::string SatelliteJson(unsigned prn) {
     return json;
 }
 
-void WriteSatellite(CJsonOut& out, std::uint8_t prn) {
+void WriteSatellite(CJson& out, std::uint8_t prn) {
     static const auto kTable = [] {
         std::array<std::string, 256> table;
         for (unsigned n = 0; n < table.size(); ++n) {
@@ -100,7 +166,7 @@ void WriteSatellite(CJsonOut& out, std::uint8_t prn) {
         }
         return table;
     }();
-    out.Bytes(kTable[prn]);
+    out.Raw(kTable[prn]);
 }
 
 // Whether two records are written alike: equal, and their reals of the same
@@ -117,7 +183,8 @@ bool WrittenAlike(const GsvInfo& a, const GsvInfo& b) {
 }
 
 // The rest of a GSA call's line, after its name.
-void WriteGsaBody(CJsonOut& out, CJson& json, const GsaInfo& gsa, bool systems) {
+void WriteGsaBody(CJson& json, const GsaInfo& gsa, bool systems) {
+    CJson& out = json;
     json.Char("mode", gsa.mode).Number("fixMode", static_cast<unsigned>(gsa.fixMode)).Key("prn");
     for (int i = 0; i < 12; ++i) {
         out.Char(i ? ',' : '[');
@@ -129,9 +196,9 @@ void WriteGsaBody(CJsonOut& out, CJson& json, const GsaInfo& gsa, bool systems) 
         json.Key("satellites");
         for (int i = 0; i < 12; ++i) {
             if (i) {
-                out.Literal(",{\"prn\":");
+                out.Raw(",{\"prn\":");
             } else {
-                out.Literal("[{\"prn\":");
+                out.Raw("[{\"prn\":");
             }
             out.Number(static_cast<unsigned>(gsa.prn[i]));
             WriteSatellite(out, gsa.prn[i]);
@@ -143,7 +210,8 @@ void WriteGsaBody(CJsonOut& out, CJson& json, const GsaInfo& gsa, bool systems) 
 }
 
 // The rest of a GSV call's line, after its name.
-void WriteGsvBody(CJsonOut& out, CJson& json, const GsvInfo& gsv, bool systems) {
+void WriteGsvBody(CJson& json, const GsvInfo& gsv, bool systems) {
+    CJson& out = json;
     json.Number("numMessages", static_cast<unsigned>(gsv.numMessages))
         .Number("messageNumber", static_cast<unsigned>(gsv.messageNumber))
         .Number("satellitesInView", static_cast<unsigned>(gsv.satellitesInView))
@@ -151,19 +219,19 @@ void WriteGsvBody(CJsonOut& out, CJson& json, const GsvInfo& gsv, bool systems) 
     for (int i = 0; i < 4; ++i) {
         const GsvSatellite& s = gsv.sat[i];
         if (i) {
-            out.Literal(",{\"prn\":");
+            out.Raw(",{\"prn\":");
         } else {
-            out.Literal("[{\"prn\":");
+            out.Raw("[{\"prn\":");
         }
         out.Number(static_cast<unsigned>(s.prn));
         if (systems) {
             WriteSatellite(out, s.prn);
         }
-        out.Literal(",\"elevation\":");
+        out.Raw(",\"elevation\":");
         out.Number(static_cast<unsigned>(s.elevation));
-        out.Literal(",\"azimuth\":");
+        out.Raw(",\"azimuth\":");
         out.Number(static_cast<unsigned>(s.azimuth));
-        out.Literal(",\"snr\":");
+        out.Raw(",\"snr\":");
         out.Number(static_cast<unsigned>(s.snr));
         out.Char('}');
     }
@@ -190,14 +258,12 @@ template <class Record, std::size_t N, class Body>
 void CDecodeWriter::WriteRecord(RecordBody<Record>& cache, const Record& record,
                                 const char (&call)[N], Body body) {
     if (cache.valid && WrittenAlike(cache.record, record)) {
-        CJson json(m_json, call);
-        m_json.Bytes(cache.text);
-        m_json.LineDone();
+        CJson(m_json, call).DoneWith(cache.text);
         return;
     }
     CJson json(m_json, call);
-    const std::size_t from = m_json.Written();
-    body(m_json, json, record, m_options.raw);
+    const std::size_t from = json.Written();
+    body(json, record, m_options.raw);
     cache.valid = m_json.WrittenSince(from, cache.text);
     cache.record = record;
     m_json.LineDone();
@@ -290,7 +356,6 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
         const SkySatellite& s = sky.satellites[i];
         SkyEntry& entry = next[i];
-        entry.key.Set(s);
         // Both skies are ordered by constellation and number: the same
         // satellite stands at or after where the previous one was found.
         std::size_t k = j;
@@ -298,14 +363,16 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
                (last[k].key.system != s.system || last[k].key.prn != s.prn)) {
             ++k;
         }
-        if (k < last.size() && entry.key.complete && last[k].key == entry.key) {
+        if (k < last.size() && last[k].key.Shows(s)) {
             // The last sky's part, taken over: the last sky's entries are
             // not read again once taken (see below).
+            entry.key = last[k].key;
             entry.json.swap(last[k].json);
             j = k + 1;
             // Another satellite than before at this place: the line changed.
             changed = changed || k != i;
         } else {
+            entry.key.Set(s);
             MakeSatelliteJson(entry.json, s);
             // Up to here every part stood where it stood: the part here is
             // as it was unless it reads otherwise.
@@ -356,16 +423,16 @@ void CDecodeWriter::SkyKey::Set(const SkySatellite& s) {
     }
 }
 
-bool CDecodeWriter::SkyKey::operator==(const SkyKey& other) const {
-    if (system != other.system || prn != other.prn || elevation != other.elevation ||
-        azimuth != other.azimuth || used != other.used || complete != other.complete ||
-        bands != other.bands) {
+bool CDecodeWriter::SkyKey::Shows(const SkySatellite& s) const {
+    if (!complete || system != s.system || prn != s.prn || elevation != s.elevation ||
+        azimuth != s.azimuth || used != s.used || bands != s.snr.size()) {
         return false;
     }
     for (std::size_t b = 0; b < bands; ++b) {
-        const Band& x = bandList[b];
-        const Band& y = other.bandList[b];
-        if (x.snr != y.snr || x.length != y.length || x.name != y.name) {
+        const Band& band = bandList[b];
+        const BandSnr& snr = s.snr[b];
+        if (band.snr != snr.snr || band.length != snr.band.size() ||
+            std::memcmp(&band.name, snr.band.data(), band.length) != 0) {
             return false;
         }
     }

@@ -125,7 +125,8 @@ private:
         Band bandList[kMaxBands];
 
         void Set(const SkySatellite& s);
-        bool operator==(const SkyKey& other) const;
+        // Whether the key is complete and Set would make it again of s.
+        bool Shows(const SkySatellite& s) const;
     };
     struct SkyEntry {
         SkyKey key;

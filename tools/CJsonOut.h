@@ -85,6 +85,15 @@ public:
             Literal("false");
         }
     }
+    // Room for n bytes from the place returned, where the caller writes
+    // them and then says where it stopped (a run of small writes keeps its
+    // place in a local of its own, which the bytes written cannot change).
+    char* Reserve(std::size_t n) {
+        Room(n);
+        return m_pAt;
+    }
+    void Advance(char* to) { m_pAt = to; }
+
     // The text escaped, in quotes.
     void String(std::string_view bytes);
     void String(std::u16string_view text);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "JsonCheck.h"
+#include "json/JsonText.h"
 #include "tests/RecordedLogs.h"
 #include "tests/tools/CommandOutput.h"
 
@@ -119,7 +121,8 @@ TEST(DecodeJson, EachRecordIsWrittenAsItReadsAlsoAfterOneThatDiffersOnlyInAZeros
         std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
         return body + tail;
     };
-    const fs::path input = fs::temp_directory_path() / "quenvar-decode-zero-signs.txt";
+    const fs::path input = fs::temp_directory_path() /
+                           ("quenvar-decode-zero-signs-" + std::to_string(getpid()) + ".txt");
     {
         std::FILE* f = std::fopen(input.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -156,6 +159,60 @@ TEST(DecodeJson, EachRecordIsWrittenAsItReadsAlsoAfterOneThatDiffersOnlyInAZeros
         EXPECT_EQ(calls[9], "{\"call\":\"SatelliteUpdateGsv\"");
         EXPECT_EQ(FirstBadLine(r.out), "");
     }
+    fs::remove(input);
+}
+
+// A one-character field holds whatever byte the receiver sent: it is written
+// as the shared string writer writes that byte (a quote and a backslash
+// behind a backslash, a control or high byte as \u00XX, none for an empty
+// field), and the line stays JSON.
+TEST(DecodeJson, OneCharacterFieldsAreEscapedAsTheSharedWriterDoes) {
+    auto sentence = [](const std::string& body) {
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < body.size(); ++i) {
+            sum ^= static_cast<unsigned char>(body[i]);
+        }
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+        return body + tail;
+    };
+    const std::string bytes = {'A', '"', '\\', '\x01', '\x7f', '\x80', '\xff', '~'};
+    const fs::path input = fs::temp_directory_path() /
+                           ("quenvar-decode-one-characters-" + std::to_string(getpid()) + ".txt");
+    std::vector<std::string> expected;
+    {
+        std::string text;
+        for (const char c : bytes) {
+            // status, the latitude's hemisphere (empty), the mode indicator
+            text += sentence(std::string("$GPRMC,120000.00,") + c +
+                             ",4807.038,,01131.000,E,0.0,0.0,010624,,," + c);
+            std::string status;
+            AppendJsonString(status, std::string_view(&c, 1));
+            expected.push_back("\"status\":" + status + ",\"latitude\":48.1173,"
+                               "\"latitudeHemisphere\":\"\",");
+            expected.push_back("\"modeIndicator\":" + status + "}");
+        }
+        std::FILE* f = std::fopen(input.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    const CommandOutput r = Decode("", input);
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> rmcLines;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("SatelliteUpdateRmc") != std::string::npos) {
+            rmcLines.push_back(line);
+        }
+    }
+    ASSERT_EQ(rmcLines.size(), bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NE(rmcLines[i].find(expected[2 * i]), std::string::npos) << rmcLines[i];
+        EXPECT_NE(rmcLines[i].find(expected[2 * i + 1]), std::string::npos) << rmcLines[i];
+    }
+    EXPECT_EQ(FirstBadLine(r.out), "");
     fs::remove(input);
 }
 

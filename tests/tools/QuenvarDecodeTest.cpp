@@ -330,7 +330,9 @@ TEST(QuenvarDecodeTest, MemoryStaysBoundedWhateverTheInput) {
         {"20 MB of reset markers", "yes " + kReset + " | head -c 20000000", "--ttff",
          "\"reason\":\"the log ends before a fix\"}"},
     };
-    const std::string out = testing::TempDir() + "/quenvar-decode-memory.out";
+    // Of this process alone: the same test of another build may run meanwhile.
+    const std::string out =
+        testing::TempDir() + "/quenvar-decode-memory-" + std::to_string(getpid()) + ".out";
     for (const Case& c : cases) {
         const Peak peak =
             RunMeasured(c.input + " | " + kDecode + " " + c.options + " > '" + out + "'");
