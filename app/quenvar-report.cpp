@@ -30,6 +30,7 @@
 #include "report/TtffCsvReader.h"
 #include "report/TtffJsonReader.h"
 #include "tools/CLogMarkerFilter.h"
+#include "tools/CArgumentReader.h"
 
 namespace {
 
@@ -52,6 +53,9 @@ const char* const kUsage =
     "                  south and west; metres above sea level), not their mean\n"
     "  --help          show this text\n"
     "  --version       show the version\n"
+    "\n"
+    "An option's value follows it as a word or after '=' (--log=FILE); an option\n"
+    "given twice counts as given last.\n"
     "\n"
     "Exit status: 0 written; 1 a file cannot be read or written, or a CSV file is\n"
     "malformed; 2 a wrong command line, or a JSON file that is damaged, not the\n"
@@ -106,38 +110,48 @@ int main(int argc, char** argv) {
     std::string logPath;
     std::string outPath;
     std::optional<AccuracyReference> reference;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) {
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        std::string text;
+    auto usage = [](const std::string& why) {
+        return CArgumentReader::Refuse("quenvar-report", why);
+    };
+    CArgumentReader args(argc, argv);
+    while (args.Next()) {
+        const std::string arg = args.Name();
+        if (args.Is({"--help", "-h", "--version"}) && !args.TakeNoValue()) {
+            return usage(args.Error());
+        }
         if (arg == "--help" || arg == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
-        } else if (arg == "--version") {
+        }
+        if (arg == "--version") {
             std::printf("quenvar-report %s\n", ProgramVersion());
             return 0;
-        } else if (arg == "--ttff" && value(csvPath)) {
-        } else if (arg == "--log" && value(logPath)) {
-        } else if (arg == "-o" && value(outPath)) {
-        } else if (arg == "--reference-position" && value(text)) {
+        }
+        if (!args.Is({"--ttff", "--log", "-o", "--reference-position"})) {
+            return usage(args.Unknown());
+        }
+        std::string text;
+        if (!args.TakeValue(text)) {
+            return usage(args.Error());
+        }
+        if (text.empty()) {
+            return usage(arg + " needs a file name");
+        }
+        if (arg == "--ttff") {
+            csvPath = text;
+        } else if (arg == "--log") {
+            logPath = text;
+        } else if (arg == "-o") {
+            outPath = text;
+        } else {
             reference = ParseReferencePosition(text);
             if (!reference) {
-                return Fail("--reference-position needs LAT,LON or LAT,LON,ALT", 2);
+                return usage("--reference-position needs LAT,LON or LAT,LON,ALT");
             }
-        } else {
-            std::fputs(kUsage, stderr);
-            return 2;
         }
     }
     if (csvPath.empty() || logPath.empty() || outPath.empty()) {
-        std::fputs(kUsage, stderr);
-        return 2;
+        return usage("--ttff, --log and -o are needed");
     }
     std::string csv;
     std::string log;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
@@ -13,6 +14,13 @@
 #include <termios.h>
 
 namespace {
+
+// A limit as the user would write it: 1000, 0.5, -90.
+std::string Plain(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", v);
+    return text;
+}
 
 // The start time of a seeded run without --time.
 constexpr std::int64_t kSeededStart = 1717243200;  // 2024-06-01T12:00:00Z
@@ -163,8 +171,8 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
                 return false;
             }
             if (!ToDouble(value, lo, hi, out)) {
-                error = name + " needs a number from " + std::to_string(lo) + " to " +
-                        std::to_string(hi) + ", not \"" + value + "\"";
+                error = name + " needs a number from " + Plain(lo) + " to " + Plain(hi) +
+                        ", not \"" + value + "\"";
                 return false;
             }
             return true;
@@ -368,7 +376,7 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
         } else if (name == "--verbose" || name == "-v") {
             ok = flag(o.verbose);
         } else {
-            error = "unknown option " + name + " (see --help)";
+            error = "unknown option " + name;
             ok = false;
         }
         if (!ok) {

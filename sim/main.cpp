@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     SimOptions options;
     std::string error;
     if (!SimOptions::Parse(argc, argv, options, error)) {
-        std::fprintf(stderr, "quenvar-sim: %s\n", error.c_str());
+        std::fprintf(stderr, "quenvar-sim: %s\nTry 'quenvar-sim --help'.\n", error.c_str());
         return 2;
     }
     if (options.help) {

@@ -11,10 +11,14 @@
 #include "receivers/ReceiverFamily.h"
 
 bool CToolArguments::Next(std::string& option, const char*& value) {
-    if (m_exit || m_next >= m_argc) {
+    if (m_exit || !m_words.Next()) {
         return false;
     }
-    option = m_argv[m_next++];
+    option = m_words.Name();
+    if (m_words.Is({"--version", "--help", "-h"}) && !m_words.TakeNoValue()) {
+        Usage(m_words.Error());
+        return false;
+    }
     if (option == "--version") {
         std::printf("%s " QUENVAR_VERSION "\n", m_program);
         m_exit = 0;
@@ -25,12 +29,19 @@ bool CToolArguments::Next(std::string& option, const char*& value) {
         m_exit = 0;
         return false;
     }
-    if (m_next >= m_argc) {
-        Usage(option.rfind("--", 0) == 0 ? option + " needs a value"
-                                         : "unknown argument " + option);
+    bool known = m_words.Is({"--baud", "--receiver"});
+    for (const std::string& name : m_options) {
+        known = known || option == name;
+    }
+    if (!known) {
+        Usage(m_words.Unknown());
         return false;
     }
-    value = m_argv[m_next++];
+    if (!m_words.TakeValue(m_value)) {
+        Usage(m_words.Error());
+        return false;
+    }
+    value = m_value.c_str();
     if (const auto refused = ToolOptions::ReceiverOption(option, value, m_receiver)) {
         if (!refused->empty()) {
             Usage(*refused);
@@ -42,8 +53,7 @@ bool CToolArguments::Next(std::string& option, const char*& value) {
 }
 
 int CToolArguments::Usage(const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n%s", m_program, why.c_str(), m_usage);
-    m_exit = kUsage;
+    m_exit = CArgumentReader::Refuse(m_program, why);
     return kUsage;
 }
 

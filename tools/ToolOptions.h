@@ -6,28 +6,37 @@
 #include <vector>
 
 #include "session/CReceiverSession.h"
+#include "tools/CArgumentReader.h"
 
 // What the headless tools that watch receivers (quenvar-ttff,
 // quenvar-compare) read and do alike: their options, their stop signals,
 // the waiting for their sessions.
 
-// The options of the command line, each with its value: --help and
-// --version are answered, --baud and --receiver are read into the receiver
-// given, a missing value, a word that is no option or a value refused is a
-// usage error (the reason and the usage text on standard error).
+// The options of the command line, each with its value (after '=' or the
+// next word): --help and --version are answered, --baud and --receiver are
+// read into the receiver given, an option not among `options`, a missing
+// value or a value refused is a usage error (the reason and the pointer to
+// --help on standard error).
 class CToolArguments {
 public:
     static constexpr int kUsage = 2;
 
-    // program: "quenvar-ttff"; usage: the --help text.
+    // program: "quenvar-ttff"; usage: the --help text; options: the tool's
+    // own options, each taking a value (--baud and --receiver are known).
     CToolArguments(const char* program, const char* usage, int argc, char** argv,
-                   CReceiverSession::Receiver& receiver)
-        : m_program(program), m_usage(usage), m_argc(argc), m_argv(argv), m_receiver(receiver) {}
+                   CReceiverSession::Receiver& receiver,
+                   std::initializer_list<const char*> options)
+        : m_program(program),
+          m_usage(usage),
+          m_words(argc, argv),
+          m_receiver(receiver),
+          m_options(options.begin(), options.end()) {}
 
     // The next option and its value; false at the end or when the tool is to
-    // end with ExitStatus (after --help, --version or a usage error).
+    // end with ExitStatus (after --help, --version or a usage error). The
+    // value stays valid until the next call.
     bool Next(std::string& option, const char*& value);
-    // Says why the command line is wrong, with the usage text; kUsage.
+    // Says why the command line is wrong, and to try --help; kUsage.
     int Usage(const std::string& why);
     // Set when the tool is to end now: 0 after --help or --version, kUsage
     // after a usage error.
@@ -36,10 +45,10 @@ public:
 private:
     const char* m_program;
     const char* m_usage;
-    int m_argc;
-    char** m_argv;
+    CArgumentReader m_words;
     CReceiverSession::Receiver& m_receiver;
-    int m_next = 1;
+    std::vector<std::string> m_options;
+    std::string m_value;
     std::optional<int> m_exit;
 };
 

@@ -70,8 +70,12 @@ const char* kUsageText =
     "  --help                 show this text\n"
     "  --version              show the version\n"
     "\n"
-    "Neither file replaces one that exists, nor a log. On a terminal a progress line per\n"
-    "receiver; otherwise one line per event. With limits, a line per receiver:\n"
+    "An option's value follows it as a word or after '=' (--duration=60); an\n"
+    "option given twice counts as given last, but --port adds a receiver each\n"
+    "time and --reference is given once.\n"
+    "Neither file replaces one that exists, nor does a log. On a terminal a\n"
+    "progress line per receiver; otherwise one line per event. With limits, a\n"
+    "line per receiver:\n"
     "  FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites\n"
     "Exit status: 0 every receiver passed (or no limits were given), 1 a receiver\n"
     "failed or the run was stopped (SIGINT), 2 a usage or port error.\n";
@@ -226,7 +230,9 @@ int main(int argc, char** argv) {
     std::string csvPath;
     std::string jsonPath;
     std::string logFolder;
-    CToolArguments args("quenvar-compare", kUsageText, argc, argv, receiver);
+    CToolArguments args("quenvar-compare", kUsageText, argc, argv, receiver,
+                        {"--port", "--reference", "--duration", "--timeout", "--max-cn0-delta",
+                         "--min-satellites", "--max-distance", "--csv", "--json", "--logs"});
     auto usage = [&args](const std::string& why) { return args.Usage(why); };
     std::string arg;
     const char* value = nullptr;
@@ -268,15 +274,16 @@ int main(int argc, char** argv) {
                 return usage("--max-distance needs metres, 0 or more");
             }
             limits.maxDistance = v;
-        } else if (arg == "--csv") {
-            csvPath = value;
+        } else if (arg == "--csv" || arg == "--json") {
+            if (*value == '\0') {
+                return usage(arg + " needs a file name");
+            }
+            (arg == "--csv" ? csvPath : jsonPath) = value;
         } else if (arg == "--logs") {
             logFolder = value;
             if (logFolder.empty()) {
                 return usage("--logs needs a folder");
             }
-        } else if (arg == "--json") {
-            jsonPath = value;
         } else {
             return usage("unknown option " + arg);
         }

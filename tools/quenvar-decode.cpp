@@ -26,6 +26,7 @@
 #include "tools/CLogMarkerFilter.h"
 #include "tools/CReceiverClock.h"
 #include "tools/CResetLogScanner.h"
+#include "tools/CArgumentReader.h"
 
 namespace {
 
@@ -79,7 +80,10 @@ void Usage(std::FILE* out) {
         "              degrees, climb m/s; sigma_lat, sigma_lon, sigma_alt, rms from GST\n"
         "              (m); every value unknown is null\n"
         "  --help      show this text\n"
-        "  --version   show the version\n",
+        "  --version   show the version\n"
+        "\n"
+        "--chunk's value follows it as a word or after '=' (--chunk=64); an option given\n"
+        "twice counts as given last.\n",
         out);
 }
 
@@ -97,10 +101,32 @@ public:
 int main(int argc, char** argv) {
     CDecodeWriter::Options options;
     long chunk = 1024;
-    const char* path = nullptr;
+    std::optional<std::string> file;
     bool ttffOnly = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    auto usage = [](const std::string& why) {
+        return CArgumentReader::Refuse("quenvar-decode", why);
+    };
+    CArgumentReader args(argc, argv);
+    while (args.Next()) {
+        const std::string arg = args.Name();
+        std::string value;
+        if (arg == "--chunk") {
+            if (!args.TakeValue(value)) {
+                return usage(args.Error());
+            }
+            char* end = nullptr;
+            errno = 0;
+            chunk = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || errno || *end || chunk < 1 || chunk >= CByteRing::kCapacity) {
+                return usage("--chunk takes 1 to " + std::to_string(CByteRing::kCapacity - 1));
+            }
+            continue;
+        }
+        if (args.Is({"--raw", "--summary", "--sky", "--fix", "--ttff", "--help", "-h",
+                     "--version"}) &&
+            !args.TakeNoValue()) {
+            return usage(args.Error());
+        }
         if (arg == "--raw") {
             options.raw = true;
         } else if (arg == "--summary") {
@@ -111,15 +137,6 @@ int main(int argc, char** argv) {
             options.fix = true;
         } else if (arg == "--ttff") {
             ttffOnly = true;
-        } else if (arg == "--chunk" && i + 1 < argc) {
-            char* end = nullptr;
-            errno = 0;
-            chunk = std::strtol(argv[++i], &end, 10);
-            if (errno || *end || chunk < 1 || chunk >= CByteRing::kCapacity) {
-                std::fprintf(stderr, "quenvar-decode: --chunk takes 1 to %d\n",
-                             CByteRing::kCapacity - 1);
-                return 2;
-            }
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
@@ -127,19 +144,17 @@ int main(int argc, char** argv) {
             std::fputs("quenvar-decode " QUENVAR_VERSION "\n", stdout);
             return 0;
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
-            Usage(stderr);
-            return 2;
-        } else if (!path) {
-            path = argv[i];
+            return usage(args.Unknown());
+        } else if (!file) {
+            file = arg;
         } else {
-            Usage(stderr);
-            return 2;
+            return usage("one FILE at a time, not " + *file + " and " + arg);
         }
     }
+    const char* const path = file ? file->c_str() : nullptr;
 
     if (options.fix && (options.summary || options.sky || ttffOnly)) {
-        std::fputs("quenvar-decode: --fix goes with none of --summary, --ttff and --sky\n", stderr);
-        return 2;
+        return usage("--fix goes with none of --summary, --ttff and --sky");
     }
 
     int fd = STDIN_FILENO;

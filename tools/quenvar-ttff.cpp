@@ -72,6 +72,10 @@ const char* kUsageText =
     "  --help         show this text\n"
     "  --version      show the version\n"
     "\n"
+    "An option's value follows it as a word or after '=' (--runs 20, --runs=20);\n"
+    "an option given twice counts as given last, but --port adds a port each time\n"
+    "and --reference is given once.\n"
+    "\n"
     "A receiver that reports its fix for 10 s after a reset, never \"no fix\" and\n"
     "never silent for 1.5 s, did not obey it: the run fails and that port's\n"
     "campaign stops. Each CSV row also says what was tested (program, host,\n"
@@ -199,7 +203,9 @@ int main(int argc, char** argv) {
     std::string csvPath;
     std::string jsonPath;
     std::string referencePath;
-    CToolArguments args("quenvar-ttff", kUsageText, argc, argv, receiver);
+    CToolArguments args("quenvar-ttff", kUsageText, argc, argv, receiver,
+                        {"--port", "--reference", "--reset", "--runs", "--timeout", "--pause",
+                         "--csv", "--json"});
     auto usage = [&args](const std::string& why) { return args.Usage(why); };
     std::string arg;
     const char* value = nullptr;
