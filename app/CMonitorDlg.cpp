@@ -40,7 +40,6 @@
 #include "platform/qt/CDialogBuilder.h"
 #include "platform/qt/CPortEvent.h"
 #include "platform/qt/DocumentsFolder.h"
-#include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
 #include "res/DialogTemplate.h"
 #include "res/resource.h"
@@ -87,18 +86,13 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     : QDialog(pParent),
       m_hIcon(LoadIcon(IDR_MAINFRAME)),
       m_pLayer(pLayer ? pLayer : &CPosixSerialLayer::Default()),
-      m_pWatcher(pWatcher),
-      m_ttffCampaign(*this, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs) {
+      m_pWatcher(pWatcher) {
     m_ttffTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_ttffTimer, &QTimer::timeout, this, [this] { OnTimer(kTtffTimerId); });
     connect(&m_statusTimer, &QTimer::timeout, this, [this] {
         CheckPortDevice();
         OnStatusTimer();
     });
-    m_ttffCampaign.SetRunFinished([this](const TtffRun& run) { OnTtffRun(run); });
-    m_ttffCampaign.SetCampaignEnded([this](const std::string&) { OnTtffEnded(); });
-    // The runs' RMC counts are the title's.
-    m_ttffCampaign.UseOwnerCount();
     m_speedTimer.setSingleShot(true);
     connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
     m_outputTimer.setSingleShot(true);
@@ -110,10 +104,16 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     m_rescanTimer.setSingleShot(true);
     connect(&m_rescanTimer, &QTimer::timeout, this, [this] { FollowDevices(true); });
     connect(&m_devicePollTimer, &QTimer::timeout, this, [this] { FollowDevices(false); });
+    m_session = std::make_unique<CReceiverSession>(*m_pLayer, m_portOwner, CTtffMeter::SteadySeconds,
+                                                   CTtffMeter::SystemMs);
+    m_session->SetEvents(this);
+    // The runs' records tell the receiver as the window knows its port.
+    m_session->SetDescriber([this] { return DescribeReceiver(); });
 }
 
 CMonitorDlg::~CMonitorDlg() {
     OnDestroy();
+    m_session->SetEvents(nullptr);
 }
 
 void CMonitorDlg::Create() {
@@ -171,7 +171,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_portCombo->setCurrentIndex(0);
     DescribePorts();
 
-    m_pPort = new CGpsPort(&m_portOwner, CGpsPort::WM_GPS_DATA, m_pLayer);
+    m_pPort = &m_session->Port();
     StartWatching();
 
     {
@@ -209,7 +209,7 @@ bool CMonitorDlg::OnInitDialog() {
     m_comparePage.hide();
     m_compare = std::make_unique<CCompareReceivers>(*m_pLayer, m_comparePage);
     m_compare->SetRunFile(&m_ttffCsv);
-    m_compare->SetTopCampaign(&m_ttffCampaign);
+    m_compare->SetTopCampaign(&m_session->Campaign());
     connect(&m_comparePage, &CComparePage::AddRequested, this, &CMonitorDlg::OnCompareAdd);
     connect(&m_comparePage, &CComparePage::ReferenceChosen, m_compare.get(),
             &CCompareReceivers::SetReference);
@@ -219,7 +219,7 @@ bool CMonitorDlg::OnInitDialog() {
             &CCompareReceivers::Refresh);
     connect(m_compare.get(), &CCompareReceivers::RunEnded, this, &CMonitorDlg::OnCompareRun);
     connect(m_compare.get(), &CCompareReceivers::CampaignsEnded, this, [this] {
-        if (!m_ttffCampaign.Active()) {
+        if (!m_session->Campaign().Active()) {
             OnTtffEnded();
         }
     });
@@ -255,7 +255,7 @@ bool CMonitorDlg::OnInitDialog() {
     OnPortSelected();
     ShowReceiver();
 
-    m_pipeline.ClearLine();
+    m_session->Pipeline().ClearLine();
     ResetTtff();
 
     for (const char* text : {"Hot", "Warm", "Cold", "Factory"}) {
@@ -495,7 +495,7 @@ void CMonitorDlg::TryReopen() {
     }
     m_bDeviceGone = false;
     m_strOpenFailure.clear();
-    m_ttffCampaign.PortBack();  // a campaign that found the port gone goes on
+    m_session->Campaign().PortBack();  // a campaign that found the port gone goes on
     const QString where = QString::fromStdString(*path);
     const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
@@ -637,7 +637,7 @@ void CMonitorDlg::OnDestroy() {
     m_pSimulatorNotifier = nullptr;
     m_pSimulator = nullptr;
     m_statusTimer.stop();
-    m_ttffCampaign.Stop("the window was closed");
+    m_session->Campaign().Stop("the window was closed");
     if (m_compare) {
         m_compare->CloseAll();
     }
@@ -646,7 +646,9 @@ void CMonitorDlg::OnDestroy() {
     m_outputPending.clear();
     m_bOutputAwaitsVersion = false;
     // Closes the port if it is open and ends the reader thread.
-    delete m_pPort;
+    if (m_pPort) {
+        m_pPort->Close();
+    }
     m_pPort = nullptr;
     QCoreApplication::removePostedEvents(this, CPortEvent::EventType());
     m_portOwner.NotifyReceived();
@@ -670,50 +672,58 @@ void CMonitorDlg::customEvent(QEvent* event) {
 void CMonitorDlg::OnGpsData() {
     // A notification still on its way when the window went away finds no port.
     if (m_pPort) {
-        CIdentifyingRing<CByteRing> ring(m_pPort->m_ring, m_identifier);
         // The lines of one notification reach the raw view and the log at once.
         m_rawDataPage.BeginBatch();
-        m_pipeline.OnGpsData(ring);
+        m_session->TakeReceived();
         m_rawDataPage.EndBatch();
         ShowReceiver();
     }
 }
 
-void CMonitorDlg::AppendText(const std::u16string& line) {
-    m_identifier.OnLine(line);
-    // The speed search ends at the first sentence or UBX frame whose
-    // checksum holds.
-    const bool valid = CReceiveLink::TellsSpeed(m_pipeline, line);
-    if (m_speedSearch.Searching() && valid) {
-        m_speedSearch.OnValidSentence();
-        m_speedTimer.stop();
-        RestartCounters();  // what came at the wrong speeds is not this receiver's
-        ShowReceiver();
-    }
+// Each line the session passes on: the receiver identified from it and the
+// speed search settled by it already; after this the session counts it (at
+// a good UBX frame turning XON/XOFF off) and hands it to the TTFF campaign.
+void CMonitorDlg::OnLineShown(const std::u16string& line) {
     m_rawDataPage.AppendText(line);
-    {
-        std::string bytes(line.size(), '?');
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
-        }
-        m_fixStream.OnLine(bytes);
-    }
-    if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
-        IdentifyAtOpen();
-    }
-    m_link.OnReceived(m_pipeline, m_pPort, CTtffMeter::SteadySeconds());
-    // The title's count as this line left it, then the line.
-    m_ttffCampaign.OnCount(m_nTtffCount, m_pipeline.IsFixed());
-    m_ttffCampaign.OnLine(line);
 }
 
-void CMonitorDlg::UpdateSky(const GnssSky& sky) {
+void CMonitorDlg::OnMarkerShown(const std::u16string& line) {
+    // Straight to the raw view: the line is no sentence of the receiver's.
+    m_rawDataPage.AppendText(line);
+}
+
+void CMonitorDlg::OnState(SessionState state) {
+    if (state != SessionState::Speed) {
+        m_speedTimer.stop();
+    }
+    ShowReceiver();
+}
+
+void CMonitorDlg::OnCountersRestarted() {
+    m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void CMonitorDlg::OnSky(const GnssSky& sky) {
     m_signalPage.UpdateSky(sky);
     m_satellitePage.UpdateSky(sky);
     m_tablePage.UpdateSky(sky);
 }
 
-void CMonitorDlg::ShowMessage(const std::u16string& text) {
+void CMonitorDlg::OnGsa(const GsaInfo& gsa) {
+    m_signalPage.UpdateGsa(gsa);
+    m_satellitePage.UpdateGsa(gsa);
+}
+
+void CMonitorDlg::OnGsv(const GsvInfo& gsv) {
+    m_signalPage.UpdateGsv(gsv);
+    m_satellitePage.UpdateGsv(gsv);
+}
+
+void CMonitorDlg::OnRmc(const RmcInfo& rmc) {
+    m_satellitePage.UpdateRmc(rmc);
+}
+
+void CMonitorDlg::OnMessage(const std::u16string& text) {
     AfxMessageBox(text);
 }
 
@@ -725,8 +735,11 @@ void CMonitorDlg::OnOpenClose() {
             return;
         }
         const int baud = m_receiverPage.SpeedChoice();
-        const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
-        if (!m_pPort->Open(port.toStdU16String(), first)) {
+        // With the family on Auto the receiver is asked what it is at once
+        // (its start-up texts may have gone out before OPEN), at the first
+        // sentence that shows it is there at this speed.
+        m_session->SetFamilyChoice(m_receiverPage.FamilyChoice());
+        if (!m_session->OpenPort(port.toStdU16String(), baud)) {
             // The reason, where the box has no room for it.
             m_strOpenFailure.clear();
             ReportOpenFailure(OpenFailureText(port));
@@ -735,16 +748,9 @@ void CMonitorDlg::OnOpenClose() {
         }
         m_strOpenFailure.clear();
         ShowPortDevice(QString());
-        m_nBaud = first;
         if (baud == 0) {
-            m_speedSearch.Start();
             m_speedTimer.start(CSpeedSearch::kTryMs);
         }
-        m_identifier.Clear();
-        // With the family on Auto the receiver is asked what it is at once
-        // (its start-up texts may have gone out before OPEN), at the first
-        // sentence that shows it is there at this speed.
-        m_bIdentifyAtOpen = !m_receiverPage.FamilyChoice();
         ShowReceiver();
         m_openButton->setText(QStringLiteral("CLOSE"));
         m_sendButton->setEnabled(true);
@@ -755,14 +761,13 @@ void CMonitorDlg::OnOpenClose() {
         m_satellitePage.Clear();
         m_tablePage.Clear();
         m_strOpenPort = port;
-        RestartCounters();
-        // A new receiver session: its fixes and their figures from now on.
-        m_fixStream.Clear();
+        // A new receiver session: its counters, fixes and their figures from
+        // now on (the session started its own).
         m_lastFix.reset();
         m_sessionStartMs = CTtffMeter::SystemMs();
         LoadReference(port);
         OnPositionReset();
-        m_ttffCampaign.PortBack();
+        m_session->Campaign().PortBack();
         OnStatusTimer();
         return;
     }
@@ -772,14 +777,12 @@ void CMonitorDlg::OnOpenClose() {
     const bool nothingHeld = m_bDeviceGone && !m_pPort->IsHeld();
     if (nothingHeld || (m_pPort->m_bRunning && m_pPort->Close())) {
         m_pPort->m_ring.Reset();
-        m_speedTimer.stop();
-        m_speedSearch.OnValidSentence();  // nothing more to search
-        m_bIdentifyAtOpen = false;
+        m_session->PortClosed();  // nothing more to search or ask
         ShowReceiver();
         m_openButton->setText(QStringLiteral("OPEN"));
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
-        m_ttffCampaign.PortGone("the port was closed");
+        m_session->Campaign().PortGone("the port was closed");
         if (m_bDeviceGone) {
             m_bDeviceGone = false;
             ShowPortDevice(QString());
@@ -811,7 +814,7 @@ void CMonitorDlg::OnSendReset() {
             return;
         }
         // Measured in seconds as well, from the command's last byte written.
-        m_ttffCampaign.ResetSent(kind, m_ttffPage.Timeout(), command);
+        m_session->Campaign().ResetSent(kind, m_ttffPage.Timeout(), command);
     }
     // The TTFF restarts when the receiver has had time to act on the command;
     // a second command within the period restarts the period.
@@ -829,44 +832,26 @@ void CMonitorDlg::OnTimer(unsigned nIDEvent) {
 }
 
 void CMonitorDlg::ResetTtff() {
-    m_pipeline.ClearFixed();
-    m_pipeline.ClearSky();  // the sky of all constellations starts over with the pages
-    m_nTtffCount = 0;
+    m_session->Pipeline().ClearSky();  // the sky of all constellations starts over with the pages
+    // The fixed flag, the title's count and with it a run's RMC count.
+    m_session->RestartCount();
     SetTtffTitle();
-    m_ttffCampaign.RestartCount();  // a run's RMC count is the title's
 }
 
 void CMonitorDlg::AdvanceTtff() {
-    m_nTtffCount = m_nTtffCount + 1;
-    SetTtffTitle();
+    m_session->AdvanceCount();  // the title follows its event
 }
 
 void CMonitorDlg::SetTtffTitle() {
-    setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_nTtffCount));
+    setWindowTitle(QString::asprintf("Quenvar   TTFF : %d", m_session->Count()));
 }
 
 bool CMonitorDlg::WriteCommand(const SentCommand& command) {
-    const int size = static_cast<int>(command.bytes.size());
-    const bool all = m_pPort->Write(command.bytes.data(), size) == size;
-    if (all) {
-        AppendMarker(command);
-    }
-    return all;
-}
-
-void CMonitorDlg::AppendMarker(const SentCommand& command) {
-    const QTime now = QTime::currentTime();
-    const std::string line =
-        CReceiverCommands::MarkerLine(now.hour(), now.minute(), now.second(), now.msec(), command);
-    // Straight to the raw view: the line is no sentence of the receiver's.
-    m_rawDataPage.AppendText(std::u16string(line.begin(), line.end()));
+    return m_session->SendCommand(command);
 }
 
 ReceiverFamily CMonitorDlg::EffectiveFamily() const {
-    if (const auto chosen = m_receiverPage.FamilyChoice()) {
-        return *chosen;
-    }
-    return m_identifier.Detected().value_or(ReceiverFamily::Sirf);
+    return m_session->FamilyInEffect();
 }
 
 void CMonitorDlg::OnIdentify() {
@@ -887,23 +872,7 @@ void CMonitorDlg::SendIdentify() {
     if (!m_pPort || !m_pPort->m_bRunning) {
         return;
     }
-    m_bIdentifyAtOpen = false;  // asked: once is enough
-    for (ReceiverFamily family : kAllFamilies) {
-        if (const auto query = CReceiverCommands::Identify(family)) {
-            WriteCommand(*query);
-        }
-    }
-}
-
-void CMonitorDlg::IdentifyAtOpen() {
-    m_bIdentifyAtOpen = false;
-    if (!FamilyKnown()) {
-        SendIdentify();
-    }
-}
-
-bool CMonitorDlg::FamilyKnown() const {
-    return m_receiverPage.FamilyChoice() || m_identifier.Detected();
+    m_session->SendIdentifyQueries();
 }
 
 ReceiverDescription CMonitorDlg::DescribeReceiver() const {
@@ -921,12 +890,12 @@ ReceiverDescription CMonitorDlg::DescribeReceiver() const {
         const CPortTable::Entry* entry = posix->Table().Find(CPortTable::ParsePortName(name));
         r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
     }
-    r.baud = open ? m_nBaud : 0;
+    r.baud = open ? m_session->Baud() : 0;
     r.family = EffectiveFamily();
     r.source = m_receiverPage.FamilyChoice() ? FamilySource::Chosen
-               : m_identifier.Detected()     ? FamilySource::Detected
+               : m_session->Identifier().Detected()     ? FamilySource::Detected
                                              : FamilySource::Assumed;
-    r.versions = m_identifier.Versions();
+    r.versions = m_session->Identifier().Versions();
     return r;
 }
 
@@ -1013,6 +982,8 @@ void CMonitorDlg::ShowRemembered(const std::optional<CReceiverSettings::Choice>&
 }
 
 void CMonitorDlg::OnFamilyChoiceChanged() {
+    // The session's family in effect is the one chosen, whoever chose it.
+    m_session->SetFamilyChoice(m_receiverPage.FamilyChoice());
     if (m_bLoadingChoice) {
         return;
     }
@@ -1050,25 +1021,19 @@ void CMonitorDlg::OnSpeedChoiceChanged() {
     }
     // The open port follows the choice at once.
     const int baud = m_receiverPage.SpeedChoice();
+    m_session->ChooseSpeed(baud);
     if (baud == 0) {
-        m_nBaud = m_speedSearch.Start();
         m_speedTimer.start(CSpeedSearch::kTryMs);
     } else {
-        m_speedSearch.OnValidSentence();
         m_speedTimer.stop();
-        m_nBaud = baud;
-        RestartCounters();
     }
-    m_pPort->SetBaudRate(m_nBaud);
     ShowReceiver();
 }
 
 void CMonitorDlg::OnSpeedTimer() {
-    if (!m_speedSearch.Searching() || !m_pPort || !m_pPort->m_bRunning) {
+    if (!m_pPort || !m_session->SpeedTimeUp()) {
         return;
     }
-    m_nBaud = m_speedSearch.Next();
-    m_pPort->SetBaudRate(m_nBaud);
     m_speedTimer.start(CSpeedSearch::kTryMs);
     ShowReceiver();
 }
@@ -1099,10 +1064,10 @@ void CMonitorDlg::OnOutputChosen() {
 }
 
 std::optional<double> CMonitorDlg::UbloxProtocolVersion() const {
-    if (const auto& version = m_pipeline.Ubx().Version(); version && version->ProtocolVersion() > 0) {
+    if (const auto& version = m_session->Pipeline().Ubx().Version(); version && version->ProtocolVersion() > 0) {
         return version->ProtocolVersion();
     }
-    return CUbloxOutput::ProtocolVersion(m_identifier.Versions());
+    return CUbloxOutput::ProtocolVersion(m_session->Identifier().Versions());
 }
 
 void CMonitorDlg::SendOutputCommands(std::optional<double> protocolVersion) {
@@ -1125,7 +1090,7 @@ void CMonitorDlg::SendOutputCommands(std::optional<double> protocolVersion) {
     m_outputTimer.start(kOutputAnswerMs);
 }
 
-void CMonitorDlg::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
+void CMonitorDlg::OnUbx(const CUbxDecoder& ubx, unsigned change) {
     if (m_bOutputAwaitsVersion && (change & CUbxDecoder::kVersion) && ubx.Version()) {
         const double version = ubx.Version()->ProtocolVersion();
         SendOutputCommands(version > 0 ? std::optional(version) : std::nullopt);
@@ -1174,37 +1139,30 @@ void CMonitorDlg::ShowOutputOutcome(const char* outcome) {
 
 void CMonitorDlg::ShowReceiver() {
     m_receiverPage.ShowOutputChoice(EffectiveFamily() == ReceiverFamily::Ublox);
-    if (m_identifier.Generation() != m_nShownGeneration) {
-        m_nShownGeneration = m_identifier.Generation();
-        m_receiverPage.ShowDetected(m_identifier.Detected(), m_identifier.Versions());
+    if (m_session->Identifier().Generation() != m_nShownGeneration) {
+        m_nShownGeneration = m_session->Identifier().Generation();
+        m_receiverPage.ShowDetected(m_session->Identifier().Detected(), m_session->Identifier().Versions());
     }
     if (m_pPort && m_pPort->m_bRunning) {
-        m_receiverPage.ShowSpeed(m_nBaud, m_speedSearch.Searching());
+        m_receiverPage.ShowSpeed(m_session->Baud(), m_session->SearchingSpeed());
     } else {
         m_receiverPage.ShowClosed();
     }
 }
 
-std::optional<SentCommand> CMonitorDlg::SendReset(ResetKind kind) {
-    if (!m_pPort || !m_pPort->m_bRunning) {
-        return std::nullopt;
-    }
-    SentCommand command = CReceiverCommands::Reset(EffectiveFamily(), kind);
-    if (!WriteCommand(command)) {
-        return std::nullopt;
-    }
-    // As SEND: the title's count and the pages start again 500 ms on.
+void CMonitorDlg::OnResetSent() {
+    // A campaign's reset, as SEND: the title's count and the pages start
+    // again 500 ms on.
     m_ttffTimer.start(kTtffTimerPeriodMs);
-    return command;
 }
 
 void CMonitorDlg::ShowFamilyNote() {
-    const CTtffMeter& meter = m_ttffCampaign.Meter();
+    const CTtffMeter& meter = m_session->Campaign().Meter();
     const bool assumed = meter.Running() && meter.Run().receiver.source == FamilySource::Assumed;
     const QString note =
         assumed ? QString::fromStdString(meter.Run().receiver.FamilyText()) : QString();
     m_statusLine.SetField(QStringLiteral("family"), note);
-    QString progress = QString::fromStdString(m_ttffCampaign.ProgressText());
+    QString progress = QString::fromStdString(m_session->Campaign().ProgressText());
     if (!note.isEmpty()) {
         progress += (progress.isEmpty() ? QString() : QStringLiteral("; ")) + note;
     }
@@ -1254,23 +1212,23 @@ void CMonitorDlg::OnStatusTimer() {
     }
     const bool open = m_pPort && m_pPort->m_bRunning;
     if (m_compare) {
-        m_compare->SetTopRow(m_strOpenPort, open, m_pipeline.Sky());
+        m_compare->SetTopRow(m_strOpenPort, open, m_session->Pipeline().Sky());
     }
     const bool gone = open && DeviceGone();
     // A device followed by the watcher is opened again when it comes back:
     // the run goes on and counts the time it was away. One still away when
     // the run's time is up failed for that, not for want of a fix.
-    const CTtffMeter& meter = m_ttffCampaign.Meter();
+    const CTtffMeter& meter = m_session->Campaign().Meter();
     if (gone && meter.Running() &&
         (!m_pWatcher || (meter.WaitingForFix() && meter.Elapsed() >= meter.Timeout()))) {
-        m_ttffCampaign.PortGone(m_pWatcher ? "device gone and not back within the timeout"
+        m_session->Campaign().PortGone(m_pWatcher ? "device gone and not back within the timeout"
                                            : "device gone");
     }
-    m_ttffCampaign.Tick();
+    m_session->Campaign().Tick();
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
-                         m_nBaud);
-    const CReceiveCounters& counters = m_link.Counters();
+                         m_session->Baud());
+    const CReceiveCounters& counters = m_session->Received();
     const double last = counters.LastSentenceAt();
     m_statusLine.SetDataAge(open && last >= 0.0 ? now - last : -1.0, gone);
     m_statusLine.SetRate(open ? counters.Rate(now) : 0.0, open ? counters.FrameRate(now) : 0.0,
@@ -1286,8 +1244,8 @@ void CMonitorDlg::OnStatusTimer() {
     if (!open) {
         m_statusLine.SetPortDescription(m_strSelectedDescription);
     }
-    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
-    if (m_ttffCampaign.Active() || m_ttffCampaign.Meter().Running()) {
+    m_statusLine.SetTtff(QString::fromStdString(m_session->Campaign().Meter().StatusText()));
+    if (m_session->Campaign().Active() || m_session->Campaign().Meter().Running()) {
         ShowFamilyNote();
     }
 }
@@ -1328,14 +1286,13 @@ void CMonitorDlg::DescribePorts() {
     }
     m_strSelectedDescription = PortDescription(m_portCombo->currentText());
     if (!IsPortOpenInWindow()) {
-        m_statusLine.SetPort(m_portCombo->currentText(), false, m_nBaud);
+        m_statusLine.SetPort(m_portCombo->currentText(), false, m_session->Baud());
         m_statusLine.SetPortDescription(m_strSelectedDescription);
     }
 }
 
 void CMonitorDlg::RestartCounters() {
-    m_link.Restart(CTtffMeter::SteadySeconds(), m_pPort ? m_pPort->LostBytes() : 0);
-    m_strCountersSince = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    m_session->RestartReceiveCounters();  // and the time they start from, by its event
 }
 
 void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
@@ -1361,15 +1318,15 @@ void CMonitorDlg::OnTtffStart(const CampaignSettings& settings) {
         return;
     }
     m_ttffPage.SetRunning(true);
-    m_ttffCampaign.Start(settings);
+    m_session->Campaign().Start(settings);
     // The receivers of the Compare tab run theirs beside it, reset together.
     m_compare->StartCampaigns(settings);
-    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_ttffPage.SetRuns(m_session->Campaign().Runs());
     OnStatusTimer();
 }
 
 void CMonitorDlg::OnTtffStop() {
-    m_ttffCampaign.Stop();
+    m_session->Campaign().Stop();
     m_compare->StopCampaigns("stopped");
 }
 
@@ -1407,9 +1364,9 @@ void CMonitorDlg::OnTtffRun(const TtffRun& run) {
         m_ttffPage.SetProgress(
             QStringLiteral("Writing %1 failed").arg(QString::fromStdString(m_ttffCsv.Path())));
     }
-    m_ttffPage.SetRuns(m_ttffCampaign.Runs());
+    m_ttffPage.SetRuns(m_session->Campaign().Runs());
     m_ttffPage.SetOthers(m_compare ? m_compare->CampaignText() : QString());
-    m_statusLine.SetTtff(QString::fromStdString(m_ttffCampaign.Meter().StatusText()));
+    m_statusLine.SetTtff(QString::fromStdString(m_session->Campaign().Meter().StatusText()));
 }
 
 void CMonitorDlg::OnTtffEnded() {
@@ -1433,11 +1390,11 @@ void CMonitorDlg::OnTtffExport() {
     }
     std::string path = csv.empty() ? folder.toStdString() + "/" +
                                          CTtffCsvFile::FileName(CTtffMeter::SystemMs() / 1000,
-                                                                m_ttffCampaign.Settings().reset)
+                                                                m_session->Campaign().Settings().reset)
                                    : csv;
     path = path.substr(0, path.size() - 4);
-    TtffCampaignRecord record{m_strOpenPort.toStdString(), m_ttffCampaign.Settings(),
-                              m_ttffCampaign.Runs(), m_ttffCampaign.EndMessage(), {}, {}};
+    TtffCampaignRecord record{m_strOpenPort.toStdString(), m_session->Campaign().Settings(),
+                              m_session->Campaign().Runs(), m_session->Campaign().EndMessage(), {}, {}};
     // Every receiver's campaign, a file each (the Compare tab's beside it).
     QStringList files;
     QString error;
@@ -1529,12 +1486,12 @@ std::string CMonitorDlg::WriteReport() {
                            .toStdString();
         data.durationSeconds = static_cast<double>(CTtffMeter::SystemMs() - m_sessionStartMs) / 1000.0;
     }
-    data.runs = m_ttffCampaign.Runs();
+    data.runs = m_session->Campaign().Runs();
     data.ttffCharts = TtffPictures(data.runs);
     data.accuracy = m_accuracy.Compute().summary;
     data.lastFix = m_lastFix;
     data.positionCharts = PositionPictures(m_positionPage);
-    data.sky = m_pipeline.Sky();
+    data.sky = m_session->Pipeline().Sky();
     if (CSkyView* sky = m_satellitePage.findChild<CSkyView*>()) {
         data.skyCharts = SkyPictures(*sky);
     }

@@ -12,12 +12,8 @@
 
 #include "app/CReceiverSettings.h"
 #include "fix/CAccuracyStatistics.h"
-#include "fix/CFixStream.h"
-#include "fix/IFixSink.h"
 #include "nmea/CReceiveCounters.h"
-#include "session/CReceiveLink.h"
 #include "nmea/CSentencePipeline.h"
-#include "nmea/ISentenceSink.h"
 #include "pages/CComparePage.h"
 #include "pages/CRawDataPage.h"
 #include "pages/CPositionPage.h"
@@ -28,6 +24,8 @@
 #include "pages/CStatusLine.h"
 #include "pages/CTtffPage.h"
 #include "platform/qt/CPortEventPoster.h"
+#include "session/CReceiverSession.h"
+#include "session/IReceiverSessionEvents.h"
 #include "ttff/CTtffCampaign.h"
 #include "ttff/CTtffCsvFile.h"
 #include "receivers/CReceiverIdentifier.h"
@@ -47,9 +45,11 @@ class QTabBar;
 
 // The main dialog (template 102): the port list with "OPEN"/"CLOSE", the reset
 // list with "SEND", and the tab control over the "RawData", "Signal" and
-// "Satellite" pages, and after them the "Receiver" page. It owns the port, receives the reader's notifications,
-// runs the received bytes through the sentence pipeline (whose consumers are
-// its pages and its TTFF count) and shows the TTFF in its title.
+// "Satellite" pages, and after them the "Receiver" page. Its receiver is a
+// receiver session (the port, its reader, the sentence pipeline, the
+// identification and the receive counters): the window receives the reader's
+// notifications, has the session take the bytes, turns the session's events
+// into its pages' updates and shows the TTFF in its title.
 //
 // With a device watcher the port list follows the devices plugged in and out
 // (the port open is never probed), and when the open port's device goes away
@@ -58,10 +58,7 @@ class QTabBar;
 //
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
-class CMonitorDlg : public QDialog,
-                    public ISentenceSink,
-                    public ITtffResetSender,
-                    public IFixSink {
+class CMonitorDlg : public QDialog, private IReceiverSessionEvents {
     Q_OBJECT
 public:
     // The window-positioning flags of the pages (m_pageShowFlags).
@@ -135,22 +132,23 @@ public:
     // The family whose commands are sent: the chosen one, or with "Auto"
     // the detected one, SiRF until one is detected.
     ReceiverFamily EffectiveFamily() const;
-    std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
+    std::optional<ReceiverFamily> DetectedFamily() const { return m_session->Identifier().Detected(); }
     // The speed the open port runs at; whether it is still searched.
-    int BaudInUse() const { return m_nBaud; }
-    bool IsSearchingSpeed() const { return m_speedSearch.Searching(); }
+    int BaudInUse() const { return m_session->Baud(); }
+    bool IsSearchingSpeed() const { return m_session->SearchingSpeed(); }
 
     void ResetTtff();
-    void AdvanceTtff() override;
+    // One more RMC towards the first fix: the title's count.
+    void AdvanceTtff();
 
-    void HandleSentence(const std::u16string& line) { m_pipeline.HandleSentence(line); }
+    void HandleSentence(const std::u16string& line) { m_session->Pipeline().HandleSentence(line); }
     static bool VerifyChecksum(const std::u16string& line) {
         return CSentencePipeline::VerifyChecksum(line);
     }
 
-    int TtffCount() const { return m_nTtffCount; }
-    bool IsFixed() const { return m_pipeline.IsFixed(); }
-    const RmcInfo& LastRmc() const { return m_pipeline.Rmc(); }
+    int TtffCount() const { return m_session->Count(); }
+    bool IsFixed() const { return m_session->Pipeline().IsFixed(); }
+    const RmcInfo& LastRmc() const { return m_session->Pipeline().Rmc(); }
     const std::uint32_t* PageShowFlags() const { return m_pageShowFlags; }
     CGpsPort* Port() const { return m_pPort; }
     bool IsTtffTimerActive() const { return m_ttffTimer.isActive(); }
@@ -173,29 +171,15 @@ public:
     // (/dev/ttyUSB1)".
     const QString& PortDeviceText() const { return m_strPortDevice; }
     // What the receive counters say since OPEN or the speed search settled.
-    const CReceiveCounters& Counters() const { return m_link.Counters(); }
+    const CReceiveCounters& Counters() const { return m_session->Received(); }
 
-    // ISentenceSink: the pipeline's consumers are the pages.
-    void SignalUpdateGsa(const GsaInfo& gsa) override { m_signalPage.UpdateGsa(gsa); }
-    void SignalUpdateGsv(const GsvInfo& gsv) override { m_signalPage.UpdateGsv(gsv); }
-    void SatelliteUpdateGsa(const GsaInfo& gsa) override { m_satellitePage.UpdateGsa(gsa); }
-    void SatelliteUpdateGsv(const GsvInfo& gsv) override { m_satellitePage.UpdateGsv(gsv); }
-    void SatelliteUpdateRmc(const RmcInfo& rmc) override { m_satellitePage.UpdateRmc(rmc); }
-    void UpdateSky(const GnssSky& sky) override;
-    void AppendText(const std::u16string& line) override;
-    void ShowMessage(const std::u16string& text) override;
-
-    // IFixSink: the fix of each epoch, from the fix stream.
-    void OnFix(const FixRecord& fix) override;
-
-    // ITtffResetSender: writes the reset of that kind, as SEND does, and
-    // restarts the title's count and empties the pages 500 ms later.
-    std::optional<SentCommand> SendReset(ResetKind kind) override;
-    ReceiverDescription DescribeReceiver() const override;
-    bool FamilyKnown() const override;
+    // The receiver as the window knows it now: the program, the port and
+    // its device, the speed while open, the family in effect; for the log's
+    // header, the runs' records and the report.
+    ReceiverDescription DescribeReceiver() const;
     // Asks the receiver in every family's way (Identify while nothing is
     // detected).
-    void SendIdentify() override;
+    void SendIdentify();
 
     CStatusLine& StatusLine() { return m_statusLine; }
     CTtffPage& TtffPage() { return m_ttffPage; }
@@ -210,7 +194,7 @@ public:
     const std::string& LastReportPath() const { return m_lastReportPath; }
     CComparePage& ComparePage() { return m_comparePage; }
     CCompareReceivers& CompareReceivers() { return *m_compare; }
-    const CTtffCampaign& TtffCampaign() const { return m_ttffCampaign; }
+    const CTtffCampaign& TtffCampaign() const { return m_session->Campaign(); }
     const CTtffCsvFile& TtffCsv() const { return m_ttffCsv; }
     // The status line and the campaign's clock; also run by a timer.
     void OnStatusTimer();
@@ -240,7 +224,22 @@ private:
     void OnDestroy();
     void PlacePages(int cx, int cy);
     void SetTtffTitle();
-    void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
+    // IReceiverSessionEvents: the session's records reach the pages.
+    void OnGsa(const GsaInfo& gsa) override;
+    void OnGsv(const GsvInfo& gsv) override;
+    void OnRmc(const RmcInfo& rmc) override;
+    void OnCountAdvanced() override { SetTtffTitle(); }
+    void OnResetSent() override;
+    void OnRunEnded(const TtffRun& run) override { OnTtffRun(run); }
+    void OnCampaignEnded(const std::string&) override { OnTtffEnded(); }
+    void OnSky(const GnssSky& sky) override;
+    void OnLineShown(const std::u16string& line) override;
+    void OnMarkerShown(const std::u16string& line) override;
+    void OnState(SessionState state) override;
+    void OnCountersRestarted() override;
+    void OnMessage(const std::u16string& text) override;
+    void OnFix(const FixRecord& fix) override;
+    void OnUbx(const CUbxDecoder& ubx, unsigned change) override;
     void OnOutputTimeout();
     std::optional<double> UbloxProtocolVersion() const;
     void SendOutputCommands(std::optional<double> protocolVersion);
@@ -286,8 +285,6 @@ private:
     void ShowFamilyNote();
     // The families' identify queries at OPEN with the family on Auto, once
     // the speed is known.
-    void IdentifyAtOpen();
-    void AppendMarker(const SentCommand& command);
     void ShowReceiver();
     void OnSpeedTimer();
     void OnSpeedChoiceChanged();
@@ -304,17 +301,18 @@ private:
     QComboBox* m_portCombo = nullptr;
     QTabBar* m_pageTab = nullptr;
     QIcon m_hIcon;
-    CGpsPort* m_pPort = nullptr;
+    // The window's receiver; it outlives the port's use (closed at the end,
+    // its pipeline's state still there to be looked at).
+    std::unique_ptr<CReceiverSession> m_session;
+    CGpsPort* m_pPort = nullptr;  // the session's, from Create to the end
     CRawDataPage m_rawDataPage;
     CSignalPage m_signalPage;
     CSatellitePage m_satellitePage;
     CSatelliteTablePage m_tablePage;
     CReceiverPage m_receiverPage;
-    CSentencePipeline m_pipeline{*this};  // m_strLine, the records, the fixed flag
     std::uint32_t m_pageShowFlags[kPageCount] = {SWP_SHOWWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
                                                  SWP_HIDEWINDOW, SWP_HIDEWINDOW, SWP_HIDEWINDOW,
                                                  SWP_HIDEWINDOW, SWP_HIDEWINDOW};
-    std::int32_t m_nTtffCount = 0;
 
     ISerialLayer* m_pLayer;
     std::unique_ptr<CDeviceWatcher> m_ownWatcher;
@@ -337,10 +335,8 @@ private:
     CTtffPage m_ttffPage;
     CComparePage m_comparePage;
     std::unique_ptr<CCompareReceivers> m_compare;
-    CTtffCampaign m_ttffCampaign;
     CTtffCsvFile m_ttffCsv;
     CPositionPage m_positionPage;
-    CFixStream m_fixStream{*this};
     CAccuracyStatistics m_accuracy;
     std::optional<double> m_lastFixAt;  // monotonic seconds
     double m_accuracyShownAt = -1e9;
@@ -352,12 +348,9 @@ private:
     std::string m_lastReportPath;
     QString m_strOpenPort;         // the port opened last
     QTimer m_statusTimer;
-    CReceiveLink m_link;           // its counts since OPEN or the speed settled
     QString m_strCountersSince;    // local time of that, HH:MM:SS
     QString m_strSelectedDescription;  // the selected port's, while closed
-    CReceiverIdentifier m_identifier;
     unsigned m_nShownGeneration = ~0u;
-    CSpeedSearch m_speedSearch;
     QTimer m_speedTimer;  // a speed's time during the search
     // The Output commands sent and not yet answered, and what was chosen.
     std::vector<std::vector<std::uint8_t>> m_outputPending;
@@ -365,14 +358,12 @@ private:
     bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
     CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
     QTimer m_outputTimer;
-    int m_nBaud = kDefaultBaud;
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;
     // The choice shown came from the command line (not stored).
     bool m_bFamilyFromCommandLine = false;
     bool m_bBaudFromCommandLine = false;
-    bool m_bIdentifyAtOpen = false;  // the queries wait for the speed search
     bool m_bCreated = false;
     bool m_bPagesCreated = false;
     bool m_bDestroyed = false;

@@ -25,20 +25,36 @@ CReceiverSession::TimeOfDay CReceiverSession::LocalNow() {
 CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
                                    ISerialLayer& layer, CTtffMeter::Clock clock,
                                    CTtffMeter::WallClock wall)
+    : CReceiverSession(std::move(path), std::move(comName), receiver, layer, nullptr,
+                       std::move(clock), std::move(wall)) {}
+
+CReceiverSession::CReceiverSession(ISerialLayer& layer, IPortOwner& notify,
+                                   CTtffMeter::Clock clock, CTtffMeter::WallClock wall)
+    : CReceiverSession({}, {}, Receiver{}, layer, &notify, std::move(clock), std::move(wall)) {}
+
+CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
+                                   ISerialLayer& layer, IPortOwner* notify,
+                                   CTtffMeter::Clock clock, CTtffMeter::WallClock wall)
     : m_path(std::move(path)),
       m_comName(std::move(comName)),
       m_receiver(receiver),
       m_nBaud(receiver.baud == 0 ? CSpeedSearch::kOrder[0] : receiver.baud),
-      m_wakeFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_wakeFd(notify ? -1 : eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_clock(clock),
-      m_port(this, CGpsPort::WM_GPS_DATA, &layer),
+      m_port(notify ? notify : this, CGpsPort::WM_GPS_DATA, &layer),
       m_campaign(*this, std::move(clock), std::move(wall)),
       m_host(HostName()),
       m_byId(m_path.empty() ? std::string() : CPortTable::ByIdName(m_path)) {
+    m_bOwnerOpens = notify != nullptr;
     m_campaign.UseOwnerCount();
     m_campaign.SetRunFinished([this](const TtffRun& run) {
         if (m_events) {
             m_events->OnRunEnded(run);
+        }
+    });
+    m_campaign.SetCampaignEnded([this](const std::string& message) {
+        if (m_events) {
+            m_events->OnCampaignEnded(message);
         }
     });
 }
@@ -132,6 +148,9 @@ std::string CReceiverSession::FamilyNote() const {
 }
 
 ReceiverDescription CReceiverSession::DescribeReceiver() const {
+    if (m_describe) {
+        return m_describe();
+    }
     ReceiverDescription r;
     r.program = m_program;
     r.host = m_host;
@@ -163,16 +182,86 @@ bool CReceiverSession::SendCommand(const SentCommand& command) {
     const TimeOfDay t = m_localClock();
     const std::string line =
         CReceiverCommands::MarkerLine(t.hour, t.minute, t.second, t.millisecond, command);
-    Show(std::u16string(line.begin(), line.end()));
+    Show(std::u16string(line.begin(), line.end()), true);
     return true;
 }
 
+bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
+    const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
+    if (!m_port.Open(comName, first)) {
+        return false;
+    }
+    m_comName = comName;
+    m_bOpen = true;
+    m_nBaud = first;
+    if (baud == 0) {
+        m_speedSearch.Start();
+    }
+    m_identifier.Clear();
+    // Its start-up texts may have gone out before the port was opened.
+    m_bIdentifyAtOpen = !m_receiver.family;
+    RestartReceiveCounters();
+    ClearFix();
+    m_phase = baud == 0 ? Phase::Speed : Phase::Ready;
+    Changed();
+    return true;
+}
+
+void CReceiverSession::PortClosed() {
+    m_bOpen = false;
+    m_speedSearch.OnValidSentence();  // nothing more to search
+    m_bIdentifyAtOpen = false;
+    m_phase = Phase::Closed;
+    Changed();
+}
+
+bool CReceiverSession::SpeedTimeUp() {
+    if (!m_speedSearch.Searching() || !m_port.m_bRunning) {
+        return false;
+    }
+    m_nBaud = m_speedSearch.Next();
+    m_port.SetBaudRate(m_nBaud);
+    return true;
+}
+
+void CReceiverSession::ChooseSpeed(int baud) {
+    if (baud == 0) {
+        m_nBaud = m_speedSearch.Start();
+        m_phase = Phase::Speed;
+    } else {
+        m_speedSearch.OnValidSentence();
+        m_nBaud = baud;
+        RestartReceiveCounters();
+        m_phase = Phase::Ready;
+    }
+    m_port.SetBaudRate(m_nBaud);
+    Changed();
+}
+
+void CReceiverSession::SendIdentifyQueries() {
+    m_bIdentifyAtOpen = false;  // asked: once is enough
+    for (ReceiverFamily family : kAllFamilies) {
+        if (const auto query = CReceiverCommands::Identify(family)) {
+            SendCommand(*query);
+        }
+    }
+}
+
 std::optional<SentCommand> CReceiverSession::SendReset(ResetKind kind) {
+    if (m_bOwnerOpens && !m_port.m_bRunning) {
+        return std::nullopt;
+    }
     SentCommand command = CReceiverCommands::Reset(FamilyInEffect(), kind);
     if (!SendCommand(command)) {
         return std::nullopt;
     }
-    m_countRestartAt = m_clock() + kCountRestartSeconds;
+    if (m_bOwnerOpens) {
+        if (m_events) {
+            m_events->OnResetSent();
+        }
+    } else {
+        m_countRestartAt = m_clock() + kCountRestartSeconds;
+    }
     return command;
 }
 
@@ -251,18 +340,75 @@ bool CReceiverSession::DeviceThere() const {
 
 void CReceiverSession::Drain() {
     std::uint64_t count = 0;
-    while (read(m_wakeFd, &count, sizeof count) > 0) {
+    while (m_wakeFd >= 0 && read(m_wakeFd, &count, sizeof count) > 0) {
     }
     if (m_bOpen) {
-        CIdentifyingRing<CByteRing> ring(m_port.m_ring, m_identifier);
-        m_bDraining = true;
-        m_pipeline.OnGpsData(ring);
-        m_bDraining = false;
-        WritePendingLog();
+        TakeReceived();
     }
 }
 
-void CReceiverSession::Show(const std::u16string& line) {
+void CReceiverSession::TakeReceived() {
+    CIdentifyingRing<CByteRing> ring(m_port.m_ring, m_identifier);
+    m_bDraining = true;
+    m_pipeline.OnGpsData(ring);
+    m_bDraining = false;
+    WritePendingLog();
+}
+
+void CReceiverSession::RestartReceiveCounters() {
+    m_link.Restart(m_clock(), m_port.LostBytes());
+    if (m_events) {
+        m_events->OnCountersRestarted();
+    }
+}
+
+void CReceiverSession::ClearFix() {
+    m_fixStream.Clear();
+    m_fix = {};
+}
+
+void CReceiverSession::SignalUpdateGsa(const GsaInfo& gsa) {
+    if (m_events) {
+        m_events->OnGsa(gsa);
+    }
+}
+
+void CReceiverSession::SignalUpdateGsv(const GsvInfo& gsv) {
+    if (m_events) {
+        m_events->OnGsv(gsv);
+    }
+}
+
+void CReceiverSession::SatelliteUpdateRmc(const RmcInfo& rmc) {
+    if (m_events) {
+        m_events->OnRmc(rmc);
+    }
+}
+
+void CReceiverSession::AdvanceCount() {
+    ++m_nCount;
+    if (m_events) {
+        m_events->OnCountAdvanced();
+    }
+}
+
+void CReceiverSession::RestartCount() {
+    m_pipeline.ClearFixed();
+    m_nCount = 0;
+    m_campaign.RestartCount();
+}
+
+bool CReceiverSession::FamilyKnown() const {
+    return !m_bOwnerOpens || FamilyChosenOrDetected();
+}
+
+void CReceiverSession::SendIdentify() {
+    if (m_bOwnerOpens && m_port.m_bRunning) {
+        SendIdentifyQueries();
+    }
+}
+
+void CReceiverSession::Show(const std::u16string& line, bool marker) {
     if (m_log.IsOpen()) {
         // The received bytes again: every character of a line is one.
         const std::size_t at = m_pendingLog.size();
@@ -275,7 +421,11 @@ void CReceiverSession::Show(const std::u16string& line) {
         }
     }
     if (m_events) {
-        m_events->OnLineShown(line);
+        if (marker) {
+            m_events->OnMarkerShown(line);
+        } else {
+            m_events->OnLineShown(line);
+        }
     }
 }
 
@@ -319,16 +469,44 @@ void CReceiverSession::UpdateSky(const GnssSky& sky) {
     }
 }
 
+void CReceiverSession::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
+    if (m_events) {
+        m_events->OnUbx(ubx, change);
+    }
+}
+
+void CReceiverSession::ShowMessage(const std::u16string& text) {
+    if (m_events) {
+        m_events->OnMessage(text);
+    }
+}
+
 void CReceiverSession::AppendLine(std::string_view line) {
     if (m_pipeline.LastChecksumOk()) {
         m_fixStream.OnLine(line);
     }
-    AppendText(WidenBytes(line));
+    LineShown(WidenBytes(line));
 }
 
+// A line given as text (HandleSentence) rather than framed from bytes.
 void CReceiverSession::AppendText(const std::u16string& line) {
+    if (m_pipeline.LastChecksumOk()) {
+        std::string bytes(line.size(), '?');
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            bytes[i] = line[i] <= 0xFF ? static_cast<char>(line[i]) : '?';
+        }
+        m_fixStream.OnLine(bytes);
+    }
+    LineShown(line);
+}
+
+void CReceiverSession::LineShown(const std::u16string& line) {
     m_identifier.OnLine(line);
     const bool ok = m_pipeline.LastChecksumOk();
+    if (m_bOwnerOpens) {
+        OwnersLineShown(line, ok);
+        return;
+    }
     const double now = m_clock();
     // The speed search ends at the first sentence or frame whose checksum
     // holds; what came at the wrong speeds is not this receiver's.
@@ -347,6 +525,37 @@ void CReceiverSession::AppendText(const std::u16string& line) {
     Show(line);
 }
 
+void CReceiverSession::OwnersLineShown(const std::u16string& line, bool ok) {
+    // The speed search ends at the first sentence or frame whose checksum
+    // holds.
+    const bool valid = CReceiveLink::TellsSpeed(m_pipeline, line);
+    if (m_speedSearch.Searching() && valid) {
+        m_speedSearch.OnValidSentence();
+        // What came at the wrong speeds is not this receiver's.
+        RestartReceiveCounters();
+        m_phase = Phase::Ready;
+        Changed();
+    }
+    Show(line);
+    if (m_bIdentifyAtOpen && valid && !m_speedSearch.Searching()) {
+        m_bIdentifyAtOpen = false;
+        if (!FamilyChosenOrDetected()) {
+            SendIdentifyQueries();
+        }
+    }
+    // The count as this line left it, then the line.
+    m_campaign.OnCount(m_nCount, m_pipeline.IsFixed());
+    m_campaign.OnLine(line);
+    // Counted once the owner has seen the line (a search it settled
+    // restarted the counts before it).
+    const double now = m_clock();
+    m_link.OnReceived(m_pipeline, &m_port, now);
+    ++m_counters.lines;
+    m_counters.checksumFailures += ok ? 0 : 1;
+    m_counters.frames += ok && m_pipeline.LastWasUbx() ? 1 : 0;
+    m_counters.lastLineAt = now;
+}
+
 void CReceiverSession::OnFix(const FixRecord& fix) {
     m_fix = fix;
     if (m_events) {
@@ -358,9 +567,7 @@ void CReceiverSession::Poll() {
     if (m_countRestartAt >= 0.0 && m_clock() >= m_countRestartAt) {
         // As the window's title 500 ms after a reset.
         m_countRestartAt = -1.0;
-        m_pipeline.ClearFixed();
-        m_nCount = 0;
-        m_campaign.RestartCount();
+        RestartCount();
     }
     Drain();
     const bool watched = !m_path.empty() || m_locator;
@@ -383,7 +590,7 @@ void CReceiverSession::Poll() {
             const std::string marker =
                 std::string("# ") + time + " reopened " + name + " (" + DevicePath() + ")\r\n";
             // The line is no sentence of the receiver's: it counts nowhere.
-            Show(std::u16string(marker.begin(), marker.end()));
+            Show(std::u16string(marker.begin(), marker.end()), true);
             m_campaign.PortBack();
             RestartPreparing();
             Changed();

@@ -7,6 +7,7 @@
 
 #include "fix/CFixStream.h"
 #include "fix/IFixSink.h"
+#include "nmea/CReceiveCounters.h"
 #include "nmea/CSentencePipeline.h"
 #include "nmea/ISentenceSink.h"
 #include "receivers/CReceiverIdentifier.h"
@@ -45,6 +46,11 @@
 // A run's RMC count follows the window title's rule: counted by the sentence
 // pipeline from kCountRestartSeconds after the reset (the window's 500 ms)
 // up to and including the first RMC that reports a fix.
+//
+// An owner that opens the port it picks itself (the window: a port chosen in
+// its list at each OPEN) makes the session with its own IPortOwner, which the
+// reader thread tells of bytes received; it then takes them with
+// TakeReceived. The session's records, lines and counts reach it as events.
 //
 // With a device path, Poll looks whether it is there (and whether the port
 // hung up): the device going away fails the campaign's open run, and when the
@@ -93,6 +99,10 @@ public:
     // comName: the name the serial layer knows the device by ("COM1").
     CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
                      ISerialLayer& layer, CTtffMeter::Clock clock, CTtffMeter::WallClock wall);
+    // For an owner told of received bytes through `notify` (from the reader
+    // thread), which opens and closes the port through Port().
+    CReceiverSession(ISerialLayer& layer, IPortOwner& notify, CTtffMeter::Clock clock,
+                     CTtffMeter::WallClock wall);
     ~CReceiverSession() override;
     CReceiverSession(const CReceiverSession&) = delete;
     CReceiverSession& operator=(const CReceiverSession&) = delete;
@@ -141,6 +151,7 @@ public:
     ReceiverFamily FamilyInEffect() const;
     std::optional<ReceiverFamily> DetectedFamily() const { return m_identifier.Detected(); }
     const CReceiverIdentifier& Identifier() const { return m_identifier; }
+    CReceiverIdentifier& Identifier() { return m_identifier; }
     int Baud() const { return m_nBaud; }
     bool IsOpen() const { return m_bOpen; }
 
@@ -156,6 +167,56 @@ public:
     const CReceiveCounters& Received() const { return m_link.Counters(); }
     // Whether the port runs with XON/XOFF (off from the first good frame).
     bool XonXoff() const { return m_port.XonXoff(); }
+    // Received() starts again now (and tells it).
+    void RestartReceiveCounters();
+    // The port and the pipeline over its bytes, for an owner that opens the
+    // port itself.
+    CGpsPort& Port() { return m_port; }
+    const CGpsPort& Port() const { return m_port; }
+    CSentencePipeline& Pipeline() { return m_pipeline; }
+    const CSentencePipeline& Pipeline() const { return m_pipeline; }
+    // Runs what the port has received through the pipeline, the family
+    // identified from the bytes as they pass.
+    void TakeReceived();
+    // Forgets the fixes so far: the next epoch starts anew.
+    void ClearFix();
+
+    // For an owner that opens the port itself. Opens `comName` at `baud`, or
+    // with baud 0 at the first speed of the search, which the owner times:
+    // SpeedTimeUp each CSpeedSearch::kTryMs, round after round, until a
+    // sentence or UBX frame with a good checksum comes (the state goes from
+    // Speed to Ready, the receive counters start again). The counters, the
+    // fix and the identification start anew. With the family not chosen, the
+    // receiver is asked in every family's way at the first such sentence at
+    // a known speed, unless it has told its family by then.
+    bool OpenPort(const std::u16string& comName, int baud);
+    // The owner closed the port: nothing more to search or ask.
+    void PortClosed();
+    // The speed's time is up: the next speed, true while still searching.
+    bool SpeedTimeUp();
+    // The open port follows the speed chosen at once; 0 searches anew.
+    void ChooseSpeed(int baud);
+    bool SearchingSpeed() const { return m_speedSearch.Searching(); }
+    // The family chosen by the owner; none: detect it.
+    void SetFamilyChoice(std::optional<ReceiverFamily> family) { m_receiver.family = family; }
+    std::optional<ReceiverFamily> FamilyChoice() const { return m_receiver.family; }
+    bool FamilyChosenOrDetected() const { return m_receiver.family || m_identifier.Detected(); }
+    // Asks the receiver in every family's way.
+    void SendIdentifyQueries();
+    // The RMC count towards the first fix since it last restarted: one more,
+    // or none again (the fixed flag cleared, the campaign's run count too).
+    int Count() const { return m_nCount; }
+    void AdvanceCount();
+    void RestartCount();
+    // Who describes the receiver for the runs' records, when the owner knows
+    // more of the port than the session does; empty: the session.
+    void SetDescriber(std::function<ReceiverDescription()> describe) {
+        m_describe = std::move(describe);
+    }
+    // ITtffResetSender: for an owner that opens the port itself, the family
+    // is known when chosen or detected, and a campaign asks for it first.
+    bool FamilyKnown() const override;
+    void SendIdentify() override;
     std::uint64_t LostBytes() const { return m_port.LostBytes(); }
     const CTtffCampaign& Campaign() const { return m_campaign; }
     CTtffCampaign& Campaign() { return m_campaign; }
@@ -171,17 +232,25 @@ public:
 private:
     enum class Phase { Closed, Speed, Identifying, Ready, GaveUp };
 
-    // ISentenceSink: the lines, the sky; the GPS records are for pages.
-    void SignalUpdateGsa(const GsaInfo&) override {}
-    void SignalUpdateGsv(const GsvInfo&) override {}
+    CReceiverSession(std::string path, std::u16string comName, Receiver receiver,
+                     ISerialLayer& layer, IPortOwner* notify, CTtffMeter::Clock clock,
+                     CTtffMeter::WallClock wall);
+
+    // ISentenceSink: the lines, the sky; the GPS records go on for pages
+    // (the Signal page's and the Satellite page's calls come in pairs).
+    void SignalUpdateGsa(const GsaInfo& gsa) override;
+    void SignalUpdateGsv(const GsvInfo& gsv) override;
     void SatelliteUpdateGsa(const GsaInfo&) override {}
     void SatelliteUpdateGsv(const GsvInfo&) override {}
-    void SatelliteUpdateRmc(const RmcInfo&) override {}
-    void AdvanceTtff() override { ++m_nCount; }
+    void SatelliteUpdateRmc(const RmcInfo& rmc) override;
+    void AdvanceTtff() override { AdvanceCount(); }
     void UpdateSky(const GnssSky& sky) override;
+    void UpdateUbx(const CUbxDecoder& ubx, unsigned change) override;
     void AppendLine(std::string_view line) override;
     void AppendText(const std::u16string& line) override;
-    void ShowMessage(const std::u16string&) override {}
+    void ShowMessage(const std::u16string& text) override;
+    void LineShown(const std::u16string& line);
+    void OwnersLineShown(const std::u16string& line, bool ok);
     // IPortOwner, from the reader thread.
     void PostNotify(unsigned nMsg) override;
     void PostReaderError(const std::u16string& text) override;
@@ -190,7 +259,9 @@ private:
 
     std::string DevicePath() const;
     bool DeviceThere() const;
-    void Show(const std::u16string& line);
+    // A line shown: into the log when one is kept, then to the owner (a
+    // marker line of the session's own as such).
+    void Show(const std::u16string& line, bool marker = false);
     void WritePendingLog();
     void Drain();
     void Prepare(double now);
@@ -229,6 +300,9 @@ private:
     bool m_bValidSentence = false;  // a good sentence or frame since the last speed change
     std::string m_giveUpReason;
     bool m_bOpen = false;
+    bool m_bOwnerOpens = false;     // the second constructor's owner
+    bool m_bIdentifyAtOpen = false;  // its queries wait for a sentence at a known speed
+    std::function<ReceiverDescription()> m_describe;
     std::string m_program;
     std::string m_shownComName;
     std::string m_host;
