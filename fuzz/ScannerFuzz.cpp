@@ -127,6 +127,11 @@ double RealFrom(const std::uint8_t* data, std::size_t n) {
     return v;
 }
 
+// `v` times 2 to the 1000th: infinite from 2 to the 24th up.
+double Huge(double v) {
+    return v * 0x1p1000;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
@@ -201,8 +206,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         CheckJson(JsonString(text), "a string");
         for (std::size_t at = 0; at + 8 <= n && at < 64; at += 8) {
             const double v = RealFrom(data + at, 8);
-            CheckJson(JsonNumber(v), "a number");
-            CheckJson(JsonNumber(v, static_cast<int>(data[at] % 9)), "a fixed number");
+            // Scaled up too: infinite for most inputs, which seldom hold the
+            // eight bytes of an infinity themselves.
+            for (const double x : {v, Huge(v)}) {
+                CheckJson(JsonNumber(x), "a number");
+                CheckJson(JsonNumber(x, static_cast<int>(data[at] % 9)), "a fixed number");
+            }
         }
         CResetLogScanner::Reset reset;
         reset.time = text.substr(0, 12);
@@ -210,6 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t siz
         reset.run.reason = text;
         reset.run.hdop = RealFrom(data, n);
         reset.run.latitude = n > 8 ? RealFrom(data + 8, n - 8) : 0.0;
+        reset.run.longitude = Huge(reset.run.latitude);
+        reset.run.ttffSeconds = Huge(reset.run.hdop);
         CheckJson(CResetLogScanner::Json(reset), "a reset");
         TtffCampaignRecord record;
         record.port = text;

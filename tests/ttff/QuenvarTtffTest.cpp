@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -316,6 +321,76 @@ TEST_F(QuenvarTtffTest, AFileSizeLimitStopsTheCsvAtAWholeRowAndTheStatusSaysSo) 
     int status = 0;
     const std::string left = RunCommand("ls " + folder + " | grep -c 'full.json'", &status);
     EXPECT_EQ(left, "0\n") << "a temporary file was left";
+}
+
+// Each way the tool used to die without its own end (SIGHUP, SIGPIPE from a
+// closed standard output, SIGXFSZ from a file-size limit) now ends it as
+// SIGINT does: the port gets back the settings it had before the tool opened
+// it, and the exclusive flag is off.
+TEST_F(QuenvarTtffTest, EveryEndGivesThePortBackAsItWas) {
+    struct Case {
+        const char* legend;
+        const char* shell;  // around the tool's command, "%s"; empty: run as it is
+        int signal;         // sent once the campaign writes; 0: none
+        int status;
+    };
+    const Case cases[] = {
+        {"SIGHUP", "", SIGHUP, 1},
+        {"a closed standard output", "%s | head -1; exit ${PIPESTATUS[0]}", 0, 1},
+        {"a file-size limit", "prlimit --fsize=1500 -- %s; exit $?", 0, 3},
+    };
+    const std::string port = StartSim("gps-restore", {"--mask", "90"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        ASSERT_GE(fd, 0) << port;
+        termios known{};
+        ASSERT_EQ(tcgetattr(fd, &known), 0);
+        known.c_iflag = ICRNL;
+        known.c_oflag = OPOST | ONLCR;
+        known.c_cflag = CS8 | CREAD | CLOCAL;  // a pseudo-terminal keeps no other size or parity
+        known.c_lflag = ICANON;
+        cfsetispeed(&known, B4800);
+        cfsetospeed(&known, B4800);
+        ASSERT_EQ(tcsetattr(fd, TCSANOW, &known), 0);
+        termios before{};
+        ASSERT_EQ(tcgetattr(fd, &before), 0);
+
+        const std::string name = folder + "/restore" + std::to_string(&c - cases);
+        const std::vector<std::string> args =
+            Ttff({"--port", port, "--receiver", "sirf", "--reset", "cold", "--runs", "8",
+                  "--timeout", c.signal ? "300" : "0.2", "--pause", "0", "--csv", name + ".csv",
+                  "--json", name + ".json"});
+        std::vector<std::string> argv = args;
+        if (*c.shell) {
+            std::string command;
+            for (const std::string& a : args) {
+                command += (command.empty() ? "" : " ") + a;
+            }
+            char line[1024];
+            std::snprintf(line, sizeof line, c.shell, command.c_str());
+            argv = {"/bin/bash", "-c", line};
+        }
+        const Background tool = Spawn(argv, name + ".out", Env());
+        if (c.signal) {
+            ASSERT_TRUE(WaitUntil(
+                [&] { return ReadFile(tool.outputPath).find("writing") != std::string::npos; }));
+            kill(tool.pid, c.signal);
+        }
+        EXPECT_EQ(WaitExit(tool.pid, 30.0), c.status) << ReadFile(tool.outputPath);
+
+        termios after{};
+        ASSERT_EQ(tcgetattr(fd, &after), 0);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        EXPECT_EQ(after.c_oflag, before.c_oflag);
+        EXPECT_EQ(after.c_cflag, before.c_cflag);
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(cfgetospeed(&after), B4800);
+        int exclusive = -1;
+        ASSERT_EQ(ioctl(fd, TIOCGEXCL, &exclusive), 0);
+        EXPECT_EQ(exclusive, 0) << "the exclusive flag was left on the port";
+        close(fd);
+    }
 }
 
 // Each family's simulated receiver, found out by the tool or named to it:
