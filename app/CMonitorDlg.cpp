@@ -1380,6 +1380,15 @@ void CMonitorDlg::OnTtffEnded() {
 }
 
 void CMonitorDlg::OnTtffExport() {
+    // Before any campaign there is nothing to write.
+    bool any = m_session->Campaign().Active() || !m_session->Campaign().Runs().empty();
+    for (int i = 0; m_compare && i < m_compare->Added() && !any; ++i) {
+        any = !m_compare->Runs(i).empty();
+    }
+    if (!any) {
+        m_ttffPage.SetProgress(QStringLiteral("Nothing to export: no campaign has run yet"));
+        return;
+    }
     const std::string csv = m_ttffCsv.Path();
     QString folder;
     QString reason;

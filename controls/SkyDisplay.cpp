@@ -170,10 +170,11 @@ SatelliteTable MakeSatelliteTable(const GnssSky& sky) {
                 row.push_back({});
                 continue;
             }
-            // "41 (L1)", or "- (L5)" where the receiver gave no SNR.
+            // "41 (L1)", or "-" where the receiver gave no SNR.
             const BandSnr& snr = s.snr[b];
-            const std::string value = snr.snr < 0 ? "-" : std::to_string(snr.snr);
-            row.push_back({value + " (" + snr.band + ")", snr.snr});
+            row.push_back({snr.snr < 0 ? std::string("-")
+                                       : std::to_string(snr.snr) + " (" + snr.band + ")",
+                           snr.snr});
         }
         row.push_back(s.used ? TableCell{"yes", 1} : TableCell{"no", 0});
         table.rows.push_back(std::move(row));

@@ -5,12 +5,15 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QFontMetrics>
+#include <QGraphicsLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QValueAxis>
@@ -18,6 +21,7 @@
 
 #include "controls/CPositionScatter.h"
 #include "fix/FixText.h"
+#include "pages/CompareChartScale.h"
 
 namespace {
 
@@ -87,13 +91,29 @@ ErrorChart MakeErrorChart() {
     return c;
 }
 
+// The error axis on round steps, as many as the plot's height holds with
+// a line and a half for each label: more would be cut to "..." by the chart.
+void SetErrorTicks(const ErrorChart& c, double lo, double hi, double plotHeight) {
+    const double line = QFontMetrics(c.error->labelsFont()).height() * 1.5;
+    const int intervals = std::max(1, static_cast<int>(plotHeight / line));
+    const EvenAxis axis = MakeEvenAxis(lo, hi, 0.1, intervals);
+    if (c.error->min() == axis.lo && c.error->max() == axis.hi &&
+        c.error->tickInterval() == axis.step) {
+        return;  // as it is: the chart is not laid out again
+    }
+    c.error->setTickType(QValueAxis::TicksDynamic);
+    c.error->setTickAnchor(axis.lo);
+    c.error->setTickInterval(axis.step);
+    c.error->setLabelFormat(axis.step < 0.99 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
+    c.error->setRange(axis.lo, axis.hi);
+}
+
 void FillErrorChart(const ErrorChart& c, const QList<QPointF>& horizontal,
                     const QList<QPointF>& vertical, double last, double lo, double hi) {
     c.horizontal->replace(horizontal);
     c.vertical->replace(vertical);
     c.time->setRange(0.0, last);
-    c.error->setRange(lo, hi);
-    c.error->applyNiceNumbers();
+    SetErrorTicks(c, lo, hi, c.chart->plotArea().height());
 }
 
 }  // namespace
@@ -151,14 +171,16 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     content->setMinimumSize(760, 380);
     scroll->setWidget(content);
 
-    auto* layout = new QVBoxLayout(content);
+    // Two rows: the fix, the scatter and the figures; the chart and, under
+    // the figures in their column, what goes with it.
+    auto* layout = new QGridLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    top->addLayout(FieldGrid(FixFields(), content, m_values), 0);
+    layout->addLayout(FieldGrid(FixFields(), content, m_values), 0, 0);
 
     m_scatter = new CPositionScatter(content);
-    top->addWidget(m_scatter, 1);
+    layout->addWidget(m_scatter, 0, 1);
+    layout->setColumnStretch(1, 1);
 
     auto* right = new QVBoxLayout;
     right->addLayout(FieldGrid(StatisticFields(), content, m_values));
@@ -172,9 +194,6 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
         "metres above sea level), then Enter; empty: the mean. Remembered for the receiver"));
     reference->addWidget(m_referenceEdit, 1);
     right->addLayout(reference);
-    m_referenceError = PlainLabel(QString(), content);
-    m_referenceError->setStyleSheet(QStringLiteral("color: #c00000"));
-    right->addWidget(m_referenceError);
     auto* buttons = new QHBoxLayout;
     m_resetButton = new QPushButton(QStringLiteral("Reset statistics"), content);
     m_reportButton = new QPushButton(QStringLiteral("Report..."), content);
@@ -187,11 +206,8 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
         buttons->addWidget(b);
     }
     right->addLayout(buttons);
-    m_message = PlainLabel(QString(), content);
-    m_message->setWordWrap(true);
-    right->addWidget(m_message);
-    top->addLayout(right, 0);
-    layout->addLayout(top, 3);
+    layout->addLayout(right, 0, 2);
+    layout->setRowStretch(0, 3);
 
     ErrorChart chart = MakeErrorChart();
     m_chart = chart.chart;
@@ -201,7 +217,56 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     m_errorAxis = chart.error;
     m_chartView = new QChartView(m_chart, content);  // takes the chart
     m_chartView->setMinimumHeight(130);
-    layout->addWidget(m_chartView, 2);
+    // Beside the chart, under the figures and as wide: its legend, then why
+    // the reference typed is no point and what the last action did. A
+    // message as long as a report's path takes no room from the charts.
+    m_chart->legend()->hide();
+    layout->addWidget(m_chartView, 1, 0, 1, 2);
+    auto* side = new QVBoxLayout;
+    side->setSpacing(2);
+    for (QLineSeries* series : {m_horizontal, m_vertical}) {
+        auto* key = new QHBoxLayout;
+        auto* swatch = new QLabel(content);
+        QPixmap square(10, 10);
+        square.fill(series->color());
+        swatch->setPixmap(square);
+        key->addWidget(swatch);
+        key->addWidget(PlainLabel(series->name(), content), 1);
+        side->addLayout(key);
+    }
+    side->addSpacing(2);
+    m_referenceError = PlainLabel(QString(), content);
+    m_referenceError->setStyleSheet(QStringLiteral("color: #c00000"));
+    m_referenceError->setWordWrap(true);
+    side->addWidget(m_referenceError);
+    m_message = PlainLabel(QString(), content);
+    m_message->setObjectName(QStringLiteral("positionMessage"));
+    m_message->setWordWrap(true);
+    m_message->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    side->addWidget(m_message, 1);
+    auto* sideWidget = new QWidget;
+    sideWidget->setLayout(side);
+    side->setContentsMargins(0, 4, 0, 0);
+    // In the figures' column, as tall as the chart at its smallest: wrapped
+    // texts do not make the page taller (a long one scrolls there).
+    auto* sideArea = new QScrollArea(content);
+    sideArea->setFrameShape(QFrame::NoFrame);
+    sideArea->setWidgetResizable(true);
+    sideArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sideArea->setWidget(sideWidget);
+    sideArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    sideArea->setFixedHeight(m_chartView->minimumHeight());
+    layout->addWidget(sideArea, 1, 2, Qt::AlignTop);
+    // The column holds a report's file name on one line.
+    layout->setColumnMinimumWidth(
+        2, fontMetrics().horizontalAdvance(QStringLiteral("Quenvar_Report_20261225_153514.html")) +
+               12);
+    layout->setRowStretch(1, 2);
+    connect(m_chart, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+        SetErrorTicks({m_chart, m_horizontal, m_vertical, m_timeAxis, m_errorAxis},
+                      m_chartData.lo, m_chartData.hi, plot.height());
+    });
 
     connect(m_resetButton, &QPushButton::clicked, this, &CPositionPage::ResetRequested);
     connect(m_reportButton, &QPushButton::clicked, this, &CPositionPage::ReportRequested);
@@ -294,10 +359,10 @@ void CPositionPage::SetAccuracy(const AccuracyResult& result, const QString& sin
         }
         last = std::max(last, *p.seconds);
     }
+    m_chartData = {horizontal, vertical, last, lo, hi};
     FillErrorChart({m_chart, m_horizontal, m_vertical, m_timeAxis, m_errorAxis}, horizontal,
                    vertical, last, lo, hi);
     m_nChartPoints = static_cast<int>(horizontal.size());
-    m_chartData = {horizontal, vertical, last, lo, hi};
 }
 
 void CPositionPage::SetReferenceText(const QString& text) {
@@ -340,5 +405,9 @@ QImage CPositionPage::RenderErrorChart(QSize size) const {
     view.setRenderHint(QPainter::Antialiasing, true);
     view.resize(size);
     view.show();
+    // The ticks for the plot at this size.
+    chart.chart->layout()->activate();
+    SetErrorTicks(chart, m_chartData.lo, m_chartData.hi, chart.chart->plotArea().height());
+    chart.chart->layout()->activate();
     return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }

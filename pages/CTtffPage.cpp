@@ -391,6 +391,8 @@ void CTtffPage::FillCharts(const std::vector<TtffRun>& runs) {
     m_binLabels = labels;
     m_binAxis->clear();
     m_binAxis->append(labels);
+    // Emptied, the axis keeps drawing the labels it had.
+    m_binAxis->setLabelsVisible(!labels.isEmpty());
     // Whole numbers on the count axis: six ticks over a multiple of five.
     m_countAxis->setRange(0, (most + 4) / 5 * 5);
 }

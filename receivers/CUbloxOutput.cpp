@@ -1,8 +1,7 @@
 #include "receivers/CUbloxOutput.h"
 
-#include <cstdlib>
-
 #include "receivers/UbxFrame.h"
+#include "ubx/UbxMessages.h"
 
 namespace {
 
@@ -46,19 +45,7 @@ const std::vector<CUbloxOutput::Message>& CUbloxOutput::Messages() {
 }
 
 std::optional<double> CUbloxOutput::ProtocolVersion(const std::vector<std::string>& extensions) {
-    for (const std::string& text : extensions) {
-        if (text.rfind("PROTVER", 0) != 0 || text.size() < 9 ||
-            (text[7] != '=' && text[7] != ' ')) {
-            continue;
-        }
-        const char* start = text.c_str() + 8;
-        char* end = nullptr;
-        const double version = std::strtod(start, &end);
-        if (end != start && version >= 0.0 && version < 1000.0) {
-            return version;
-        }
-    }
-    return std::nullopt;
+    return UbxProtocolVersion(extensions);
 }
 
 std::vector<std::vector<std::uint8_t>> CUbloxOutput::Commands(

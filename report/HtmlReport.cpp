@@ -143,10 +143,15 @@ std::string Sky(const ReportData& d) {
     out += "<table class=\"runs\">\n<tr><th>system</th><th>number</th><th>elevation</th>"
            "<th>azimuth</th><th>SNR dB-Hz</th><th>used</th></tr>\n";
     for (const SkySatellite& s : d.sky.satellites) {
+        // "41 (L1), 38 (L5)": the bands with an SNR; "-" where none has one.
         std::string snr;
         for (const BandSnr& b : s.snr) {
-            snr += (snr.empty() ? "" : ", ") + (b.snr < 0 ? std::string("-") : std::to_string(b.snr)) +
-                   " (" + b.band + ")";
+            if (b.snr >= 0) {
+                snr += (snr.empty() ? "" : ", ") + std::to_string(b.snr) + " (" + b.band + ")";
+            }
+        }
+        if (snr.empty()) {
+            snr = "-";
         }
         out += "<tr>" + Cell(std::string(GnssSystemName(s.system))) + Cell(std::to_string(s.prn)) +
                Cell(s.elevation < 0 ? "-" : std::to_string(s.elevation)) +

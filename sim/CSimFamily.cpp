@@ -4,6 +4,7 @@
 #include "receivers/UbxFrame.h"
 #include "sim/CCommandParser.h"
 #include "sim/NmeaText.h"
+#include "sim/UbloxConfigKeys.h"
 
 namespace {
 
@@ -92,18 +93,19 @@ bool CSimFamily::OnCfgValset(const std::vector<std::uint8_t>& p) {
         if (p.size() - at < 5) {
             return false;
         }
-        const std::uint32_t key = U32(p, at);
-        bool known = false;
-        for (std::size_t i = 0; i < messages.size(); ++i) {
-            if (key == messages[i].keyUart1) {
-                rates[i] = p[at + 4];
-                known = true;
-            } else if (key == messages[i].keyUsb) {
-                known = true;  // another port's rate: accepted, not this port's
-            }
+        const std::uint32_t id = U32(p, at);
+        const UbloxConfigKey* key = nullptr;
+        for (const UbloxConfigKey& k : kUbloxConfigKeys) {
+            key = k.id == id ? &k : key;
         }
-        if (!known) {
+        if (key == nullptr) {
             return false;
+        }
+        // Another port's rate is accepted, not acted on.
+        for (std::size_t i = 0; i < messages.size() && key->uart1; ++i) {
+            if (messages[i].messageClass == key->messageClass && messages[i].id == key->messageId) {
+                rates[i] = p[at + 4];
+            }
         }
         at += 5;
     }

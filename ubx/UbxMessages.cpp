@@ -117,6 +117,35 @@ bool FromSvInfoNumber(int number, int& gnssId, int& svId) {
     return false;
 }
 
+// The satellite and signal lists: an 8-byte header whose byte `countAt`
+// counts the blocks of `size` bytes after it. `read(at, item)` reads the
+// block at offset `at`, false to leave it out; false, reading nothing, when
+// the count does not fit the length.
+template <class T, class Read>
+bool ReadBlocks(Payload p, std::size_t countAt, std::size_t size, std::vector<T>& items,
+                Read read) {
+    if (p.size() < 8) {
+        return false;
+    }
+    const std::size_t count = p[countAt];
+    if (p.size() != 8 + size * count) {
+        return false;
+    }
+    items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        T item;
+        if (read(8 + size * i, item)) {
+            items.push_back(item);
+        }
+    }
+    return true;
+}
+
+// Whether a satellite's elevation and azimuth say where it is.
+bool HasPosition(const UbxSatellite& s) {
+    return s.elevation >= -90 && s.elevation <= 90 && s.azimuth >= 0 && s.azimuth <= 360;
+}
+
 }  // namespace
 
 std::string UbxMessageName(std::uint8_t messageClass, std::uint8_t id) {
@@ -237,81 +266,58 @@ std::optional<UbxNavTimeUtc> DecodeNavTimeUtc(Payload p) {
 }
 
 std::optional<UbxNavSat> DecodeNavSat(Payload p) {
-    if (p.size() < 8) {
-        return std::nullopt;
-    }
-    const std::size_t count = p[5];
-    if (p.size() != 8 + 12 * count) {
-        return std::nullopt;  // numSvs does not fit the length: refused whole
-    }
     UbxNavSat r;
-    r.iTow = U4(p, 0);
-    r.satellites.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 8 + 12 * i;
-        UbxSatellite s;
+    const bool whole = ReadBlocks(p, 5, 12, r.satellites, [p](std::size_t at, UbxSatellite& s) {
         s.gnssId = p[at];
         s.svId = p[at + 1];
         s.cno = p[at + 2];
         s.elevation = I1(p, at + 3);
         s.azimuth = I2(p, at + 4);
         s.used = (U4(p, at + 8) & 0x08) != 0;
-        s.hasPosition = s.elevation >= -90 && s.elevation <= 90 && s.azimuth >= 0 &&
-                        s.azimuth <= 360;
-        r.satellites.push_back(s);
+        s.hasPosition = HasPosition(s);
+        return true;
+    });
+    if (!whole) {
+        return std::nullopt;  // numSvs does not fit the length: refused whole
     }
+    r.iTow = U4(p, 0);
     return r;
 }
 
 std::optional<UbxNavSat> DecodeNavSvInfo(Payload p) {
-    if (p.size() < 8) {
-        return std::nullopt;
-    }
-    const std::size_t count = p[4];
-    if (p.size() != 8 + 12 * count) {
-        return std::nullopt;
-    }
     UbxNavSat r;
-    r.iTow = U4(p, 0);
-    r.satellites.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 8 + 12 * i;
-        UbxSatellite s;
+    const bool whole = ReadBlocks(p, 4, 12, r.satellites, [p](std::size_t at, UbxSatellite& s) {
         if (!FromSvInfoNumber(p[at + 1], s.gnssId, s.svId)) {
-            continue;  // a channel without a known satellite
+            return false;  // a channel without a known satellite
         }
         s.used = (p[at + 2] & 0x01) != 0;
         s.cno = p[at + 4];
         s.elevation = I1(p, at + 5);
         s.azimuth = I2(p, at + 6);
-        s.hasPosition = s.elevation >= -90 && s.elevation <= 90 && s.azimuth >= 0 &&
-                        s.azimuth <= 360;
-        r.satellites.push_back(s);
+        s.hasPosition = HasPosition(s);
+        return true;
+    });
+    if (!whole) {
+        return std::nullopt;
     }
+    r.iTow = U4(p, 0);
     return r;
 }
 
 std::optional<UbxNavSig> DecodeNavSig(Payload p) {
-    if (p.size() < 8) {
-        return std::nullopt;
-    }
-    const std::size_t count = p[5];
-    if (p.size() != 8 + 16 * count) {
-        return std::nullopt;
-    }
     UbxNavSig r;
-    r.iTow = U4(p, 0);
-    r.signalList.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t at = 8 + 16 * i;
-        UbxSignal s;
+    const bool whole = ReadBlocks(p, 5, 16, r.signalList, [p](std::size_t at, UbxSignal& s) {
         s.gnssId = p[at];
         s.svId = p[at + 1];
         s.sigId = p[at + 2];
         s.cno = p[at + 6];
         s.used = (U2(p, at + 10) & 0x38) != 0;  // pseudorange, carrier, Doppler used
-        r.signalList.push_back(s);
+        return true;
+    });
+    if (!whole) {
+        return std::nullopt;
     }
+    r.iTow = U4(p, 0);
     return r;
 }
 
@@ -328,15 +334,22 @@ std::optional<UbxMonVer> DecodeMonVer(Payload p) {
     return r;
 }
 
-double UbxMonVer::ProtocolVersion() const {
+std::optional<double> UbxProtocolVersion(const std::vector<std::string>& extensions) {
     for (const std::string& e : extensions) {
-        if (e.starts_with("PROTVER=") || e.starts_with("PROTVER ")) {
-            double version = 0.0;
-            std::from_chars(e.data() + 8, e.data() + e.size(), version);
+        if (!e.starts_with("PROTVER=") && !e.starts_with("PROTVER ")) {
+            continue;
+        }
+        double version = 0.0;
+        const auto [end, error] = std::from_chars(e.data() + 8, e.data() + e.size(), version);
+        if (error == std::errc() && end != e.data() + 8 && version >= 0.0 && version < 1000.0) {
             return version;
         }
     }
-    return 0.0;
+    return std::nullopt;
+}
+
+double UbxMonVer::ProtocolVersion() const {
+    return UbxProtocolVersion(extensions).value_or(0.0);
 }
 
 std::optional<UbxAck> DecodeAck(std::uint8_t id, Payload p) {

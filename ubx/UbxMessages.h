@@ -176,6 +176,9 @@ struct UbxMonVer {
     double ProtocolVersion() const;
     bool operator==(const UbxMonVer&) const = default;
 };
+// The protocol version the first extension text "PROTVER=18.00" (or
+// "PROTVER 14.00") with a number from 0 to 1000 gives; none without one.
+std::optional<double> UbxProtocolVersion(const std::vector<std::string>& extensions);
 std::optional<UbxMonVer> DecodeMonVer(std::span<const std::uint8_t> payload);
 
 // ACK-ACK (0x05 0x01) and ACK-NAK (0x05 0x00), 2 bytes: the message answered.

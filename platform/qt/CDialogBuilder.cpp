@@ -1,5 +1,7 @@
 #include "platform/qt/CDialogBuilder.h"
 
+#include "platform/qt/CTabRowButtons.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -17,8 +19,11 @@ QString Text(const char16_t* text) { return text ? QString::fromUtf16(text) : QS
 
 QWidget* MakeStandard(const ControlTemplate& c, QWidget* pParent) {
     switch (c.kind) {
-        case ControlKind::Tab:
-            return new QTabBar(pParent);
+        case ControlKind::Tab: {
+            auto* tabs = new QTabBar(pParent);
+            new CTabRowButtons(tabs);
+            return tabs;
+        }
         case ControlKind::ComboBox: {
             auto* combo = new QComboBox(pParent);
             combo->setEditable(false);

@@ -107,6 +107,19 @@ protected:
     std::unique_ptr<DialogControls> c;
 };
 
+// Export before any campaign writes no file and says why.
+TEST_F(MonitorDlgTtffTest, ExportBeforeAnyCampaignWritesNothing) {
+    c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
+    CTtffPage& page = dlg->TtffPage();
+    page.RunsBox()->setValue(20);
+    page.ExportButton()->click();
+    EXPECT_EQ(page.ProgressText(), "Nothing to export: no campaign has run yet");
+    const QStringList written = QDir(QString::fromStdString(folder))
+                                    .entryList({QStringLiteral("TTFF*")}, QDir::Files | QDir::Dirs);
+    EXPECT_TRUE(written.isEmpty()) << written.join(' ').toStdString();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
 TEST_F(MonitorDlgTtffTest, ACampaignOfColdResetsRunsFromTheTab) {
     c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
     CTtffPage& page = dlg->TtffPage();

@@ -165,7 +165,8 @@ TEST(MonitorDlgUbx, ATtffTabCampaignShowsBothTtffsInEveryRow) {
         EXPECT_LE(receiver, 23.0) << "run " << r + 1;
         EXPECT_GE(ttff, 18.0 / kSpeed) << "run " << r + 1;
         EXPECT_LE(ttff, 23.0 / kSpeed + 0.3) << "run " << r + 1;
-        EXPECT_GE(own, 19.0) << "run " << r + 1;
+        // The receiver counts from the second the reset took effect in.
+        EXPECT_GE(own, 18.0) << "run " << r + 1;
         EXPECT_LE(own, 22.0) << "run " << r + 1;
         differences.push_back(ttff - own);
     }

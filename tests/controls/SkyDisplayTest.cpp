@@ -110,7 +110,7 @@ TEST(SkyDisplay, CountsAndTable) {
                                                  {"41 (L1)", 41},
                                                  {"38 (L5)", 38},
                                                  {"yes", 1}}));
-    EXPECT_EQ(t.rows[1][4], (TableCell{"- (L1)", -1}));
+    EXPECT_EQ(t.rows[1][4], (TableCell{"-", -1})) << "no SNR reads as a dash alone";
     EXPECT_EQ(t.rows[1][5], TableCell{});
     EXPECT_EQ(t.rows[3][2], TableCell{}) << "no elevation given";
     EXPECT_LT(t.rows[0][0].sortKey, t.rows[2][0].sortKey) << "GPS sorts before Galileo";

@@ -35,6 +35,7 @@
 #include "nmea/GnssNumbering.h"
 #include "serial/CByteRing.h"
 #include "tests/ChkJson.h"
+#include "tests/ChkOracle.h"
 #include "tests/RecordedLogs.h"
 
 namespace {
@@ -61,11 +62,7 @@ enum class Rule {
     kNoSignalOmitted,
 };
 
-struct RuleInfo {
-    Rule rule;
-    const char* name;
-    const char* reason;
-};
+using RuleInfo = ChkRule<Rule>;
 
 constexpr RuleInfo kRules[] = {
     {Rule::kHarnessSkipsComments, "HarnessSkipsComments",
@@ -104,11 +101,6 @@ constexpr RuleInfo kRules[] = {
     {Rule::kNoSignalOmitted, "NoSignalOmitted",
      "gpsd leaves 'ss' out for a satellite with an empty signal field; our snr is then 0"},
 };
-
-const RuleInfo& Info(Rule rule) {
-    return *std::find_if(std::begin(kRules), std::end(kRules),
-                         [rule](const RuleInfo& r) { return r.rule == rule; });
-}
 
 // ---------------------------------------------------------------------------
 // (The JSON reader of gpsd's reports: tests/ChkJson.h.)
@@ -536,26 +528,11 @@ TEST_P(ChkOracle, DecodersAgreeWithGpsd) {
     if (comments > 0) {
         check.ruleUses[Rule::kHarnessSkipsComments] = comments;
     }
-    std::ostringstream report;
-    for (const auto& [kind, count] : check.compared) {
-        report << " " << kind << "=" << count << ";";
-    }
-    report << " rules:";
-    for (const auto& [rule, count] : check.ruleUses) {
-        report << " " << Info(rule).name << "=" << count;
-    }
-    std::cout << "[ COMPARED ] " << GetParam() << ":" << report.str() << "\n";
+    PrintCompared(GetParam(), check.compared, check.ruleUses, kRules);
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param.substr(0, info.param.size() - 4)) {
-        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(RecordedLogs, ChkOracle, testing::ValuesIn(GpsLogNames()), TestName);
+INSTANTIATE_TEST_SUITE_P(RecordedLogs, ChkOracle, testing::ValuesIn(GpsLogNames()),
+                         ChkLogTestName);
 
 // ---------------------------------------------------------------------------
 // The multi-constellation logs: the sky after each sentence that gpsd
@@ -573,11 +550,7 @@ enum class GnssRule {
     kOneEntryPerSignal,
 };
 
-struct GnssRuleInfo {
-    GnssRule rule;
-    const char* name;
-    const char* reason;
-};
+using GnssRuleInfo = ChkRule<GnssRule>;
 
 constexpr GnssRuleInfo kGnssRules[] = {
     {GnssRule::kHarnessSkipsComments, "HarnessSkipsComments",
@@ -605,11 +578,6 @@ constexpr GnssRuleInfo kGnssRules[] = {
      "marks used only an entry whose signal has an SNR; ours is one satellite with an SNR per band, "
      "used when any of gpsd's entries is, and each of gpsd's SNRs must be one of ours"},
 };
-
-const GnssRuleInfo& Info(GnssRule rule) {
-    return *std::find_if(std::begin(kGnssRules), std::end(kGnssRules),
-                         [rule](const GnssRuleInfo& r) { return r.rule == rule; });
-}
 
 // gpsd's gnssid: 0 GPS, 1 SBAS, 2 Galileo, 3 BeiDou, 5 QZSS, 6 GLONASS, 7 NavIC.
 std::optional<GnssSystem> FromGnssId(int id) {
@@ -875,21 +843,11 @@ TEST_P(GnssChkOracle, SkyAgreesWithGpsd) {
         }
     }
 
-    std::ostringstream report;
-    for (const auto& [kind, count] : compared) {
-        report << " " << kind << "=" << count << ";";
-    }
-    report << " rules:";
-    for (const auto& [rule, count] : uses) {
-        if (count > 0) {
-            report << " " << Info(rule).name << "=" << count;
-        }
-    }
-    std::cout << "[ COMPARED ] " << GetParam() << ":" << report.str() << "\n";
+    PrintCompared(GetParam(), compared, uses, kGnssRules);
     EXPECT_GT(compared["skies"], 0) << GetParam() << ": no sky compared";
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordedLogs, GnssChkOracle, testing::ValuesIn(GnssLogNames()),
-                         TestName);
+                         ChkLogTestName);
 
 }  // namespace

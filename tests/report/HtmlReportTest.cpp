@@ -66,4 +66,18 @@ TEST(HtmlReportTest, TheReceiversTextsAreTextAndTheFiguresAreTheCsvs) {
     EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
 }
 
+TEST(HtmlReportTest, TheSkyTableGivesTheBandsWithAnSnrAndADashWithout) {
+    ReportData data;
+    data.sky.satellites = {
+        {GnssSystem::kGps, 5, 40, 120, {{"L1", 41}, {"L5", 38}}, true},
+        {GnssSystem::kGps, 7, 20, 90, {{"L1", 33}, {"L5", -1}}, false},
+        {GnssSystem::kGalileo, 3, 10, 200, {{"E1", -1}}, false},
+    };
+    const std::string html = HtmlReport(data);
+    EXPECT_NE(html.find("<td>41 (L1), 38 (L5)</td>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<td>33 (L1)</td>"), std::string::npos);
+    EXPECT_NE(html.find("<td>200</td><td>-</td><td>no</td>"), std::string::npos);
+    EXPECT_EQ(html.find("- ("), std::string::npos);
+}
+
 }  // namespace

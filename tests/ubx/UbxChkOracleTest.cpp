@@ -28,6 +28,7 @@
 
 #include "nmea/GnssNumbering.h"
 #include "tests/ChkJson.h"
+#include "tests/ChkOracle.h"
 #include "tests/RecordedLogs.h"
 #include "tests/ubx/UbxLogFeed.h"
 #include "ubx/CUbxDecoder.h"
@@ -51,11 +52,7 @@ enum class Rule {
     kEpochWithoutTpv,
 };
 
-struct RuleInfo {
-    Rule rule;
-    const char* name;
-    const char* reason;
-};
+using RuleInfo = ChkRule<Rule>;
 
 constexpr RuleInfo kRules[] = {
     {Rule::kHarnessSkipsComments, "HarnessSkipsComments",
@@ -94,11 +91,6 @@ constexpr RuleInfo kRules[] = {
      "or NAV-EOE); the log's last epoch, and an epoch of a receiver answering polls in between, "
      "get no TPV, so that epoch of ours has nothing to meet"},
 };
-
-const RuleInfo& Info(Rule rule) {
-    return *std::find_if(std::begin(kRules), std::end(kRules),
-                         [rule](const RuleInfo& r) { return r.rule == rule; });
-}
 
 std::vector<Json> ReadReports(const fs::path& chk) {
     std::ifstream in(chk);
@@ -321,31 +313,14 @@ TEST_P(UbxChkOracle, AgreesWithGpsd) {
         }
     }
 
-    std::ostringstream report;
-    for (const auto& [kind, count] : compared) {
-        report << " " << kind << "=" << count << ";";
-    }
-    report << " rules:";
-    for (const auto& [rule, count] : uses) {
-        if (count > 0) {
-            report << " " << Info(rule).name << "=" << count;
-        }
-    }
-    std::cout << "[ COMPARED ] " << GetParam() << ":" << report.str() << "\n";
+    PrintCompared(GetParam(), compared, uses, kRules);
     // Times read wrongly would leave our epochs and gpsd's TPVs apart.
     EXPECT_GT(metEpochs, uses[Rule::kEpochWithoutTpv]) << GetParam() << ": most epochs unmet";
     EXPECT_GT(compared["TPV position"], 0) << GetParam() << ": no position compared";
     EXPECT_GT(compared["skies"], 0) << GetParam() << ": no sky compared";
 }
 
-std::string TestName(const testing::TestParamInfo<std::string>& info) {
-    std::string name;
-    for (char c : info.param.substr(0, info.param.size() - 4)) {
-        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-    }
-    return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(RecordedLogs, UbxChkOracle, testing::ValuesIn(UbxLogNames()), TestName);
+INSTANTIATE_TEST_SUITE_P(RecordedLogs, UbxChkOracle, testing::ValuesIn(UbxLogNames()),
+                         ChkLogTestName);
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The Position tab at the size the window gives it: the error chart's axis
+// labels read as numbers whatever the data, and a message under the buttons
+// takes no room from the scatter or the chart.
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include <QChartView>
+#include <QCoreApplication>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include "controls/CPositionScatter.h"
+#include "pages/CPositionPage.h"
+
+namespace {
+
+// The texts the chart shows (axis labels, legend), as drawn.
+QStringList ChartTexts(QChartView& view) {
+    QStringList texts;
+    for (QGraphicsItem* item : view.scene()->items()) {
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+            texts << text->toPlainText();
+        }
+    }
+    return texts;
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+// Three minutes of fixes at 1 Hz, the horizontal error about 0.6 m, the
+// vertical from -3 to 2 m, as a receiver wanders.
+AccuracyResult Wandering(int seconds) {
+    AccuracyResult result;
+    for (int i = 0; i < seconds; ++i) {
+        AccuracyPoint p;
+        p.horizontal = 0.6 + 0.3 * std::sin(i * 0.3);
+        p.east = p.horizontal;
+        p.vertical = -0.5 + 2.5 * std::sin(i * 0.05);
+        p.seconds = i;
+        p.mode = FixRecord::Mode::Fix3D;
+        result.points.push_back(p);
+    }
+    result.summary.epochs = result.points.size();
+    result.summary.positions = result.points.size();
+    return result;
+}
+
+// The page where the window puts it at 800 x 480 and at 480 x 272.
+class PositionPageTest : public testing::TestWithParam<QSize> {};
+
+TEST_P(PositionPageTest, ErrorAxisLabelsReadAsNumbersAfterDataAndAfterAReset) {
+    CPositionPage page;
+    page.resize(GetParam());
+    page.show();
+    auto* view = page.findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* what;
+        AccuracyResult result;
+    };
+    for (const Case& c : {Case{"three minutes", Wandering(194)}, Case{"reset", AccuracyResult{}},
+                          Case{"one fix", Wandering(1)}, Case{"ten minutes", Wandering(600)}}) {
+        page.SetAccuracy(c.result, QStringLiteral("15:33:02"));
+        Settle();
+        const QStringList texts = ChartTexts(*view);
+        int numbers = 0;
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.contains(QStringLiteral("...")) || text.contains(QChar(0x2026)))
+                << c.what << ": " << text.toStdString();
+            bool ok = false;
+            text.toDouble(&ok);
+            numbers += ok ? 1 : 0;
+        }
+        // The error axis has at least a bottom and a top value.
+        EXPECT_GE(numbers, 2) << c.what << ": " << texts.join('|').toStdString();
+    }
+    // The report's picture of the chart, at its own size, reads too.
+    const QImage image = page.RenderErrorChart(QSize(700, 140));
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST_P(PositionPageTest, AMessageUnderTheButtonsTakesNoRoomFromTheCharts) {
+    CPositionPage page;
+    page.resize(GetParam());
+    page.show();
+    page.SetAccuracy(Wandering(194), QStringLiteral("15:33:02"));
+    Settle();
+    auto* view = page.findChild<QChartView*>();
+    auto* scroll = page.findChild<QScrollArea*>();
+    ASSERT_TRUE(view && scroll);
+    const QRect chart = view->geometry();
+    const QRect scatter = page.Scatter()->geometry();
+    const bool scrolled = scroll->verticalScrollBar()->isVisible();
+
+    page.SetMessage(QStringLiteral(
+        "Report written to /tmp/review-home/Documents/Quenvar_Report_20261225_153514.html"));
+    page.SetReferenceError(
+        QStringLiteral("Not a position: LAT,LON or LAT,LON,ALT (degrees, metres)"));
+    Settle();
+    EXPECT_EQ(view->geometry(), chart);
+    EXPECT_EQ(page.Scatter()->geometry(), scatter);
+    EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), scrolled);
+    EXPECT_EQ(page.MessageText().left(17), QStringLiteral("Report written to"));
+}
+
+// The page's share of the window at 800 x 480 and at 480 x 272.
+INSTANTIATE_TEST_SUITE_P(WindowSizes, PositionPageTest,
+                         testing::Values(QSize(794, 400), QSize(474, 192)));
+
+}  // namespace
