@@ -349,6 +349,33 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     // same as the last one's makes the same line (it shows no fix mode: a
     // change of that alone prints nothing) and is not written.
     std::vector<SkyEntry>& last = m_skyEntries;
+    // Most skies hold the satellites of the one before, in the same order: each
+    // part stays where it is, made again where its satellite changed.
+    bool same = sky.satellites.size() == last.size();
+    for (std::size_t i = 0; same && i < last.size(); ++i) {
+        same = last[i].key.system == sky.satellites[i].system &&
+               last[i].key.prn == sky.satellites[i].prn;
+    }
+    if (same) {
+        bool changed = false;
+        for (std::size_t i = 0; i < last.size(); ++i) {
+            const SkySatellite& s = sky.satellites[i];
+            SkyEntry& entry = last[i];
+            if (entry.key.Shows(s)) {
+                continue;
+            }
+            entry.key.Set(s);
+            MakeSatelliteJson(m_skyPart, s);
+            if (m_skyPart != entry.json) {
+                entry.json.swap(m_skyPart);
+                changed = true;
+            }
+        }
+        if (changed) {
+            WriteSky(sky);
+        }
+        return;
+    }
     std::vector<SkyEntry>& next = m_nextSkyEntries;
     next.resize(sky.satellites.size());
     bool changed = next.size() != last.size();
@@ -380,9 +407,13 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
         }
     }
     last.swap(next);
-    if (!changed) {
-        return;
+    if (changed) {
+        WriteSky(sky);
     }
+}
+
+void CDecodeWriter::WriteSky(const GnssSky& sky) {
+    const std::vector<SkyEntry>& last = m_skyEntries;
     m_json.Literal("{\"time\":");
     if (sky.time.empty()) {
         m_json.Literal("null");

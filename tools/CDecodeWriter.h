@@ -133,10 +133,13 @@ private:
         std::string json;
     };
     static void MakeSatelliteJson(std::string& out, const SkySatellite& s);
+    // The sky's line, of the parts kept (m_skyEntries).
+    void WriteSky(const GnssSky& sky);
     RecordBody<GsaInfo> m_gsaBody;
     RecordBody<GsvInfo> m_gsvBody;
     std::vector<SkyEntry> m_skyEntries;
     std::vector<SkyEntry> m_nextSkyEntries;
+    std::string m_skyPart;  // a satellite's part made again, before it is compared
     std::FILE* m_pResetsSpool = nullptr;
     std::string m_logHeader;
     bool m_bHasLogHeader = false;

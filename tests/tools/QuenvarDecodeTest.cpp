@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/RecordedLogs.h"
 #include "tests/tools/CommandOutput.h"
@@ -159,6 +160,53 @@ TEST(QuenvarDecodeSkyTest, SatellitesWithTheirSystemsBandsAndUse) {
     const CommandOutput none = RunCommand("printf '' | " + kDecode + " --sky");
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.out, "");
+}
+
+// A satellite on more bands than a sky line's parts are kept by is made
+// again at every sky, and still a sky that shows nothing new (only the fix
+// mode changed) writes no line; a change of one band's SNR writes one.
+TEST(QuenvarDecodeSkyTest, ASkyThatShowsNothingNewWritesNoLineWhateverItsBands) {
+    auto sentence = [](const std::string& body) {
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < body.size(); ++i) {
+            sum ^= static_cast<unsigned char>(body[i]);
+        }
+        char tail[8];
+        std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
+        return body + tail;
+    };
+    // Galileo 7 on E5a, E5b, E5, E6 and E1 (signals 1, 2, 3, 4 and 7), one
+    // band after the other; then GSA runs that change only the fix mode (a
+    // GGA ends each run), then one SNR changed.
+    std::string text;
+    for (const char signal : std::string("12347")) {
+        text += sentence(std::string("$GAGSV,1,1,01,07,40,083,41,") + signal);
+    }
+    for (const char mode : std::string("231")) {
+        text += sentence(std::string("$GNGSA,A,") + mode + ",,,,,,,,,,,,,1.0,1.0,1.0,3");
+        text += sentence("$GPGGA,120000.00,,,,,0,00,,,M,,M,,");
+    }
+    text += sentence("$GAGSV,1,1,01,07,40,083,42,3");
+    const std::filesystem::path input =
+        std::filesystem::temp_directory_path() /
+        ("quenvar-decode-many-bands-" + std::to_string(getpid()) + ".txt");
+    {
+        std::ofstream file(input, std::ios::binary);
+        file << text;
+    }
+    const CommandOutput r = RunCommand(kDecode + " --sky " + Quote(input));
+    std::filesystem::remove(input);
+    ASSERT_EQ(r.status, 0);
+    std::vector<std::string> lines;
+    std::istringstream stream(r.out);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    EXPECT_NE(lines[4].find("\"snr\":{\"E1\":41,\"E5a\":41,\"E5b\":41,\"E5\":41,\"E6\":41}"),
+              std::string::npos)
+        << lines[4];
+    EXPECT_NE(lines[5].find("\"E5\":42,"), std::string::npos) << lines[5];
 }
 
 TEST(QuenvarDecodeSkyTest, RawRecordsNameTheConstellation) {
