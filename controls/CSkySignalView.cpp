@@ -1,7 +1,11 @@
 #include "controls/CSkySignalView.h"
 
+#include <QCoreApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QString>
+#include <QStyle>
+#include <QWheelEvent>
 
 #include "controls/SatelliteColour.h"
 #include "controls/SignalBarArithmetic.h"
@@ -28,14 +32,14 @@ void PaintBar(QPainter& painter, const PaintRect& area, int snr, Colour colour) 
     const PaintRect bar = BarRect(width, height, h);
     painter.save();
     painter.translate(area.left, area.top);
-    painter.setClipRect(QRect(0, bar.top, width, height - bar.top));
+    painter.setClipRect(QRect(0, bar.top, width, height - bar.top), Qt::IntersectClip);
     for (const GradientBand& band : GradientBands(bar, colour, LightenColor(colour))) {
         painter.fillRect(ToQRect(band.rect), ToQColor(band.colour));
     }
     const QRect text = ToQRect(BarTextRect(width, height, h));
     if (text.height() > 0) {
         painter.setPen(Qt::white);
-        painter.setClipRect(text);
+        painter.setClipRect(text, Qt::IntersectClip);
         painter.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                          QString::number(snr));
     }
@@ -43,14 +47,86 @@ void PaintBar(QPainter& painter, const PaintRect& area, int snr, Colour colour) 
 }
 }  // namespace
 
+namespace {
+QFont SmallFont(const QFont& base) {
+    QFont small = base;
+    small.setPixelSize(11);
+    return small;
+}
+
+QFont TinyFont(const QFont& base) {
+    QFont tiny = base;
+    tiny.setPixelSize(kBandLabelHeight - 2);
+    return tiny;
+}
+}  // namespace
+
 CSkySignalView::CSkySignalView(QWidget* pParent) : QWidget(pParent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_scroll = new QScrollBar(Qt::Vertical, this);
+    m_scroll->hide();
+    connect(m_scroll, &QScrollBar::valueChanged, this, [this] { update(); });
 }
 
 void CSkySignalView::SetSky(const GnssSky& sky, std::uint8_t fixMode) {
     m_sky = sky;
     m_fixMode = fixMode;
+    Lay();
     update();
+}
+
+int CSkySignalView::MinBarWidth() const {
+    // Each band's bar holds its value ("46") and its name ("B2a") under it.
+    std::size_t bands = 1;
+    int widest = QFontMetrics(SmallFont(font())).horizontalAdvance(QStringLiteral("00"));
+    const QFontMetrics tiny(TinyFont(font()));
+    for (const SkySatellite& sat : m_sky.satellites) {
+        bands = std::max(bands, sat.snr.size());
+        if (sat.snr.size() > 1) {
+            for (const BandSnr& snr : sat.snr) {
+                widest = std::max(widest, tiny.horizontalAdvance(QString::fromStdString(snr.band)));
+            }
+        }
+    }
+    const int n = static_cast<int>(bands);
+    return std::max(kMinBarWidth, n * (widest + 3) - 1);
+}
+
+int CSkySignalView::GridWidth() const {
+    return m_scroll->isVisibleTo(this) ? width() - m_scroll->width() : width();
+}
+
+void CSkySignalView::Lay() {
+    const bool letters = ShowsSystemLetters(m_sky);
+    const int count = static_cast<int>(m_sky.satellites.size());
+    const int minBar = MinBarWidth();
+    m_contentHeight = SignalContentHeight(width(), height(), count, letters, minBar);
+    if (m_contentHeight <= height()) {
+        m_scroll->hide();
+        m_scroll->setValue(0);
+        return;
+    }
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+    m_contentHeight = SignalContentHeight(width() - bar, height(), count, letters, minBar);
+    const int legend = letters ? kLegendHeight : 0;
+    m_scroll->setGeometry(width() - bar, 0, bar, height() - legend);
+    m_scroll->setRange(0, m_contentHeight - height());
+    m_scroll->setPageStep(height() - legend);
+    m_scroll->setSingleStep(kMinSignalRow / 3);
+    m_scroll->show();
+}
+
+void CSkySignalView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    Lay();
+}
+
+void CSkySignalView::wheelEvent(QWheelEvent* event) {
+    if (m_scroll->isVisibleTo(this)) {
+        QCoreApplication::sendEvent(m_scroll, event);
+        return;
+    }
+    QWidget::wheelEvent(event);
 }
 
 void CSkySignalView::paintEvent(QPaintEvent*) {
@@ -58,12 +134,15 @@ void CSkySignalView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), ToQColor(kSignalBackground));
     const bool letters = ShowsSystemLetters(m_sky);
     const std::vector<SignalCell> cells =
-        SignalGrid(width(), height(), static_cast<int>(m_sky.satellites.size()), letters);
-    QFont small = font();
-    small.setPixelSize(11);
-    QFont tiny = font();
-    tiny.setPixelSize(kBandLabelHeight - 2);
+        SignalGrid(GridWidth(), std::max(m_contentHeight, height()),
+                   static_cast<int>(m_sky.satellites.size()), letters, MinBarWidth());
+    const QFont small = SmallFont(font());
+    const QFont tiny = TinyFont(font());
     painter.setFont(small);
+    // The rows scroll above the legend.
+    painter.save();
+    painter.setClipRect(QRect(0, 0, GridWidth(), height() - (letters ? kLegendHeight : 0)));
+    painter.translate(0, -m_scroll->value());
     const bool bandLine = HasSeveralBands(m_sky);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const SkySatellite& sat = m_sky.satellites[i];
@@ -82,7 +161,7 @@ void CSkySignalView::paintEvent(QPaintEvent*) {
             for (std::size_t b = 0; b < sat.snr.size(); ++b) {
                 const QRect at = ToQRect(names[b]).adjusted(-1, 0, 1, 0);
                 painter.save();
-                painter.setClipRect(ToQRect(cell.names));
+                painter.setClipRect(ToQRect(cell.names), Qt::IntersectClip);
                 painter.drawText(at, Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
                                  QString::fromStdString(sat.snr[b].band));
                 painter.restore();
@@ -96,6 +175,7 @@ void CSkySignalView::paintEvent(QPaintEvent*) {
         painter.drawText(label, Qt::AlignCenter | Qt::TextSingleLine,
                          QString::fromStdString(SatelliteLabel(sat, letters)));
     }
+    painter.restore();
     if (!letters) {
         return;
     }

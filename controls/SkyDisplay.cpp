@@ -82,13 +82,29 @@ std::vector<GnssSystem> SystemsInSky(const GnssSky& sky) {
     return systems;
 }
 
-std::vector<SignalCell> SignalGrid(int width, int height, int count, bool legend) {
+namespace {
+int MostColumns(int width, int minBarWidth) {
+    return std::max(1, (width - 5) / (std::max(minBarWidth, kMinBarWidth) + 5));
+}
+}  // namespace
+
+int SignalContentHeight(int width, int height, int count, bool legend, int minBarWidth) {
+    if (count <= 0) {
+        return height;
+    }
+    const int columns = MostColumns(width, minBarWidth);
+    const int rows = (count + columns - 1) / columns;
+    return std::max(height, 5 + rows * kMinSignalRow + (legend ? kLegendHeight : 0));
+}
+
+std::vector<SignalCell> SignalGrid(int width, int height, int count, bool legend,
+                                   int minBarWidth) {
     std::vector<SignalCell> cells;
     if (count <= 0) {
         return cells;
     }
     const int usable = width - 5;
-    const int mostColumns = std::max(1, usable / (kMinBarWidth + 5));
+    const int mostColumns = MostColumns(width, minBarWidth);
     const int rows = (count + mostColumns - 1) / mostColumns;
     const int columns = (count + rows - 1) / rows;
     const int pitch = usable / columns;

@@ -50,7 +50,16 @@ struct SignalCell {
     PaintRect bar;    // the SNR column(s)
     PaintRect label;  // the satellite's label under it
 };
-std::vector<SignalCell> SignalGrid(int width, int height, int count, bool legend);
+std::vector<SignalCell> SignalGrid(int width, int height, int count, bool legend,
+                                   int minBarWidth = kMinBarWidth);
+
+// A row shorter than this has bars too short to read (the value inside a bar,
+// the band names under): the rows then keep this height in a taller drawing
+// that scrolls. The height the cells need in a view of width x height with
+// bars at least minBarWidth wide; the view's own height when they fit.
+inline constexpr int kMinSignalRow = 72;
+int SignalContentHeight(int width, int height, int count, bool legend,
+                        int minBarWidth = kMinBarWidth);
 
 // The bars of one cell for a satellite on n bands side by side, 1 pixel apart.
 std::vector<PaintRect> BandBars(const PaintRect& bar, int bands);

@@ -77,12 +77,12 @@ void CSignalPage::UpdateSky(const GnssSky& sky) {
         }
         return;
     }
-    m_pSkyView->SetSky(sky, m_fixMode);
     if (m_pSkyView->isHidden()) {
         m_pSkyView->setGeometry(rect());
         m_pSkyView->raise();
         m_pSkyView->show();
     }
+    m_pSkyView->SetSky(sky, m_fixMode);
 }
 
 bool CSignalPage::ShowsSky() const {

@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 #include "controls/CSkySignalView.h"
 #include "controls/CSkyView.h"
@@ -122,6 +123,60 @@ TEST_F(SkyPagesTest, SignalPageShowsEverySatelliteWithItsConstellation) {
 
     m_signal.Clear();
     EXPECT_FALSE(m_signal.ShowsSky());
+}
+
+// At 480 x 272 (the page 474 x 192) a sky of 40 satellites on two bands
+// keeps bars tall enough to read, each band's bar as wide as its name; the
+// rows scroll above the legend, and at the end of the scroll the last
+// satellite's label shows. At 800 x 480 nothing scrolls.
+TEST_F(SkyPagesTest, ASmallPageScrollsRowsItCannotShowReadably) {
+    GnssSky sky;
+    for (const GnssSystem system : {GnssSystem::kGps, GnssSystem::kGalileo, GnssSystem::kBeiDou,
+                                    GnssSystem::kGlonass}) {
+        for (int i = 1; i <= 10; ++i) {
+            sky.satellites.push_back(Sat(system, static_cast<std::uint16_t>(i), 10 + i * 7, i * 30,
+                                         i % 2 == 0, {{"B1I", 30 + i}, {"B2a", 20 + i}}));
+        }
+    }
+    m_dialog.show();
+    m_signal.UpdateGsa(Gsa(3, {}));
+    m_signal.UpdateSky(sky);
+    auto* view = m_signal.findChild<CSkySignalView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->ScrollBar()->isVisibleTo(view))
+        << "at 794 x 422 every row fits: " << view->width() << "x" << view->height() << " "
+        << view->MinBarWidth() << " " << view->ContentHeight();
+
+    m_signal.setGeometry(0, 0, 474, 192);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->size(), QSize(474, 192));
+    QScrollBar* scroll = view->ScrollBar();
+    ASSERT_TRUE(scroll->isVisibleTo(view));
+    EXPECT_LE(scroll->geometry().bottom(), 192 - kLegendHeight);
+    const std::vector<SignalCell> cells =
+        SignalGrid(view->GridWidth(), view->ContentHeight(), 40, true, view->MinBarWidth());
+    QFont tiny = view->font();
+    tiny.setPixelSize(kBandLabelHeight - 2);
+    for (const SignalCell& cell : cells) {
+        const BandCell split = SplitBandLine(cell.bar, true);
+        EXPECT_GE(split.bars.bottom - split.bars.top, 30) << "a bar holds its value";
+        for (const PaintRect& bar : BandBars(split.bars, 2)) {
+            EXPECT_GE(bar.right - bar.left,
+                      QFontMetrics(tiny).horizontalAdvance(QStringLiteral("B2a")))
+                << "a band's name fits under its bar";
+        }
+    }
+    // Scrolled to the end: the last label (GLONASS), above the legend.
+    scroll->setValue(scroll->maximum());
+    const QImage image = Grab(*view);
+    const SignalCell& last = cells.back();
+    const int y = last.label.top + 3 - scroll->value();
+    ASSERT_LT(y, 192 - kLegendHeight);
+    EXPECT_EQ(image.pixel(last.label.left + 2, y), Rgb(SystemColour(GnssSystem::kGlonass)));
+    // The legend stays at the bottom, GPS first.
+    EXPECT_EQ(image.pixel(8, 192 - kLegendHeight + 5), Rgb(SystemColour(GnssSystem::kGps)));
+    m_signal.setGeometry(0, 0, 794, 422);
+    m_dialog.hide();
 }
 
 TEST_F(SkyPagesTest, TwoBandsShowTwoBars) {
