@@ -363,8 +363,10 @@ int main(int argc, char** argv) {
     if (!referencePath.empty() && (runners.empty() || runners[0]->Path() != referencePath)) {
         pairing.Disable();
     }
-    std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
-    std::fflush(stdout);
+    if (!runners.empty()) {
+        std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
+        std::fflush(stdout);
+    }
 
     std::vector<CReceiverSession*> sessions;
     for (const auto& r : runners) {

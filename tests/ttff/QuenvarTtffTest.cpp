@@ -570,6 +570,7 @@ TEST_F(QuenvarTtffTest, APortThatDoesNotOpenLeavesNoResultFile) {
             << out;
         EXPECT_NE(out.find("no run was made: no result file written"), std::string::npos) << out;
         EXPECT_EQ(out.find("runs written to"), std::string::npos) << out;
+        EXPECT_EQ(out.find("writing"), std::string::npos) << out;
     }
     EXPECT_FALSE(FileExists(csv));
     int status = -1;
