@@ -77,6 +77,7 @@ bool CReceiverSession::Open(std::string& error, const std::string& logFolder) {
         return false;
     }
     m_bOpen = true;
+    XonXoffForTheFamily();
     if (!logFolder.empty() && !StartLog(logFolder, error)) {
         m_port.Close();
         m_bOpen = false;
@@ -191,6 +192,16 @@ bool CReceiverSession::SendCommand(const SentCommand& command) {
     return true;
 }
 
+// A receiver chosen as u-blox may send UBX frames from its first byte on, and
+// their DC1/DC3 bytes would be dropped by the tty under XON/XOFF before the
+// first good frame turns it off; any other stays on the port's settings until
+// a good frame shows UBX.
+void CReceiverSession::XonXoffForTheFamily() {
+    if (m_receiver.family == ReceiverFamily::Ublox) {
+        m_port.SetXonXoff(false);
+    }
+}
+
 bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
     const int first = baud == 0 ? CSpeedSearch::kOrder[0] : baud;
     if (!m_port.Open(comName, first)) {
@@ -198,6 +209,7 @@ bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
     }
     m_comName = comName;
     m_bOpen = true;
+    XonXoffForTheFamily();
     m_nBaud = first;
     if (baud == 0) {
         m_speedSearch.Start();

@@ -242,6 +242,7 @@ public:
     std::optional<SentCommand> SendReset(ResetKind kind) override;
 
 private:
+    void XonXoffForTheFamily();
     enum class Phase { Closed, Speed, Identifying, Ready, GaveUp };
 
     CReceiverSession(std::string path, std::u16string comName, Receiver receiver,

@@ -2,7 +2,8 @@
 // alone, over a pseudo-terminal: a good frame ends the speed search as a good
 // sentence does, and turns the port's XON/XOFF off, which would drop the DC1
 // and DC3 bytes inside frames; from then on every frame arrives whole,
-// counted apart from the sentences, MON-VER among them each second.
+// counted apart from the sentences, MON-VER among them each second. A
+// receiver chosen as u-blox has XON/XOFF off from the open: no frame is bad.
 //
 // The tty drops DC1 and DC3 as the bytes come, before they are read: frames
 // of the second (one burst) that brought the first good frame may have lost
@@ -101,7 +102,9 @@ TEST_P(ReceiverSessionUbxTest, FromTheSecondAfterTheFirstGoodFrameEveryFrameArri
     session.SetEvents(&lines);
     std::string error;
     ASSERT_TRUE(session.Open(error)) << error;
-    EXPECT_TRUE(session.XonXoff()) << "on at the open, as the port's settings say";
+    // On at the open, as the port's settings say, unless the receiver is
+    // chosen as u-blox: then off from the start, so no frame loses a byte.
+    EXPECT_EQ(session.XonXoff(), !c.receiver.family.has_value()) << c.legend;
 
     PollFor(session, 20.0, [&] { return session.State() != SessionState::Speed &&
                                         session.State() != SessionState::Identifying; });
@@ -129,6 +132,9 @@ TEST_P(ReceiverSessionUbxTest, FromTheSecondAfterTheFirstGoodFrameEveryFrameArri
         }
         const bool bad = line.find("(bad checksum)") != std::string::npos ||
                          line.find("(too long)") != std::string::npos;
+        if (c.receiver.family) {
+            EXPECT_FALSE(bad) << c.legend << ": line " << i << ": " << line;
+        }
         if (firstGood == none) {
             firstGood = bad ? none : i;
             continue;
@@ -162,6 +168,9 @@ TEST_P(ReceiverSessionUbxTest, FromTheSecondAfterTheFirstGoodFrameEveryFrameArri
     EXPECT_EQ(received.Sentences(), 0) << c.legend;
     EXPECT_EQ(session.GetCounters().frames, received.Frames()) << c.legend;
     EXPECT_EQ(received.ChecksumFailures(), lines.failures[from]) << c.legend;
+    if (c.receiver.family) {
+        EXPECT_EQ(received.ChecksumFailures(), 0) << c.legend;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
