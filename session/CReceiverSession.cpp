@@ -68,7 +68,7 @@ CReceiverSession::~CReceiverSession() {
     }
 }
 
-bool CReceiverSession::Open(std::string& error) {
+bool CReceiverSession::Open(std::string& error, const std::string& logFolder) {
     if (m_receiver.baud == 0) {
         m_nBaud = m_speedSearch.Start();
     }
@@ -77,6 +77,11 @@ bool CReceiverSession::Open(std::string& error) {
         return false;
     }
     m_bOpen = true;
+    if (!logFolder.empty() && !StartLog(logFolder, error)) {
+        m_port.Close();
+        m_bOpen = false;
+        return false;
+    }
     m_counters = {};
     m_link.Restart(m_clock(), m_port.LostBytes());
     m_identifier.Clear();

@@ -119,8 +119,9 @@ public:
     const CReceiverLog& Log() const { return m_log; }
 
     // Opens the port and starts preparing; false with the reason when the
-    // port cannot be opened.
-    bool Open(std::string& error);
+    // port cannot be opened. With a log folder, the log starts as the port
+    // opens, before anything is sent (false when it cannot be made).
+    bool Open(std::string& error, const std::string& logFolder = {});
     // Takes what was received, watches the device, prepares and ticks the
     // campaign.
     void Poll();

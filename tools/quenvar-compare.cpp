@@ -3,13 +3,16 @@
 // once all have a fix: C/N0 signal by signal, per constellation and overall,
 // and the distance of the fixes; with limits given, PASS or FAIL per receiver.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,14 +63,19 @@ const char* kUsageText =
     "                         default: each is asked and told by what it sends)\n"
     "  --csv FILE             write the comparison there as CSV\n"
     "  --json FILE            write it there as JSON\n"
+    "  --logs DIR             write each receiver's log in DIR (made when missing):\n"
+    "                         GPSLogFile_HHMMSS.txt as the window names its log,\n"
+    "                         _2, _3, ... for the next; every line received and\n"
+    "                         the marker lines of what was sent and of a reopen\n"
     "  --help                 show this text\n"
     "  --version              show the version\n"
     "\n"
     "An option's value follows it as a word or after '=' (--duration=60); an\n"
     "option given twice counts as given last, but --port adds a receiver each\n"
     "time and --reference is given once.\n"
-    "Neither file replaces one that exists. On a terminal a progress line per\n"
-    "receiver; otherwise one line per event. With limits, a line per receiver:\n"
+    "Neither file replaces one that exists, nor does a log. On a terminal a\n"
+    "progress line per receiver; otherwise one line per event. With limits, a\n"
+    "line per receiver:\n"
     "  FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites\n"
     "Exit status: 0 every receiver passed (or no limits were given), 1 a receiver\n"
     "failed or the run was stopped (SIGINT), 2 a usage or port error.\n";
@@ -116,6 +124,14 @@ public:
                     receiver, layer, CTtffMeter::SteadySeconds, CTtffMeter::SystemMs),
           m_bTerminal(terminal) {
         m_session.SetEvents(this);
+        m_session.SetProgram("quenvar-compare " QUENVAR_VERSION);
+        m_session.SetShownComName(m_port.name);
+    }
+
+    void OnLogStopped(const std::string& path, const std::string& reason) override {
+        std::fprintf(stderr, "quenvar-compare: %s: log %s stopped: %s\n", m_port.name.c_str(),
+                     path.c_str(), reason.c_str());
+        m_bLogFailed = true;
     }
 
     void OnState(SessionState state) override {
@@ -148,11 +164,13 @@ public:
     const PortArg& Port() const { return m_port; }
     CReceiverSession& Session() { return m_session; }
     bool Fixed() const { return m_bFixed; }
+    bool LogFailed() const { return m_bLogFailed; }
 
 private:
     PortArg m_port;
     CReceiverSession m_session;
     bool m_bTerminal;
+    bool m_bLogFailed = false;
     bool m_bReady = false;
     bool m_bFixed = false;
 };
@@ -211,9 +229,10 @@ int main(int argc, char** argv) {
     CReceiverSession::Receiver receiver;
     std::string csvPath;
     std::string jsonPath;
+    std::string logFolder;
     CToolArguments args("quenvar-compare", kUsageText, argc, argv, receiver,
                         {"--port", "--reference", "--duration", "--timeout", "--max-cn0-delta",
-                         "--min-satellites", "--max-distance", "--csv", "--json"});
+                         "--min-satellites", "--max-distance", "--csv", "--json", "--logs"});
     auto usage = [&args](const std::string& why) { return args.Usage(why); };
     std::string arg;
     const char* value = nullptr;
@@ -260,6 +279,11 @@ int main(int argc, char** argv) {
                 return usage(arg + " needs a file name");
             }
             (arg == "--csv" ? csvPath : jsonPath) = value;
+        } else if (arg == "--logs") {
+            logFolder = value;
+            if (logFolder.empty()) {
+                return usage("--logs needs a folder");
+            }
         } else {
             return usage("unknown option " + arg);
         }
@@ -269,6 +293,9 @@ int main(int argc, char** argv) {
     }
     if (ports.empty() || !hasReference || duration < 0) {
         return usage("--port, --reference and --duration are needed");
+    }
+    if (!logFolder.empty() && mkdir(logFolder.c_str(), 0755) != 0 && errno != EEXIST) {
+        return usage("cannot make the folder " + logFolder + ": " + std::strerror(errno));
     }
     for (const std::string& path : {csvPath, jsonPath}) {
         if (!path.empty() && access(path.c_str(), F_OK) == 0) {
@@ -294,12 +321,17 @@ int main(int argc, char** argv) {
     for (const PortArg& p : all) {
         receivers.push_back(std::make_unique<Receiver>(p, receiver, layer, terminal));
         std::string error;
-        if (!receivers.back()->Session().Open(error)) {
+        // Its log, when asked, from the start: every line, the marker lines
+        // of what was sent and of a reopen, as the window's log has them.
+        if (!receivers.back()->Session().Open(error, logFolder)) {
             std::fprintf(stderr, "quenvar-compare: %s: %s\n", p.name.c_str(), error.c_str());
             for (auto& r : receivers) {
                 r->Session().Close("a port could not be opened");
             }
             return kUsage;
+        }
+        if (!logFolder.empty()) {
+            receivers.back()->Say("log " + receivers.back()->Session().Log().Path());
         }
     }
     std::vector<CReceiverSession*> sessions;
@@ -443,6 +475,14 @@ int main(int argc, char** argv) {
         } else {
             std::printf("comparison written to %s\n", jsonPath.c_str());
         }
+    }
+    for (const auto& r : receivers) {
+        allPass = allPass && !r->LogFailed();
+        if (r->Session().Log().IsOpen()) {
+            std::printf("%s log written to %s\n", r->Port().name.c_str(),
+                        r->Session().Log().Path().c_str());
+        }
+        r->Session().StopLog();
     }
     std::fflush(stdout);
     return allPass ? 0 : 1;

@@ -6,6 +6,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,47 @@ TEST_F(QuenvarCompareTest, TheWeakReceiverFailsAndIsNamed) {
     EXPECT_EQ(pass.find("FAIL"), std::string::npos) << pass;
 }
 
+// With --logs each receiver's log is written as the window writes its own:
+// named after the time it started, never replacing another, its header
+// naming the receiver, then every line, its identify queries' marker lines
+// among them.
+TEST_F(QuenvarCompareTest, EachReceiversLogIsWrittenAsTheWindowsIs) {
+    const std::string ref = StartSim("ref");
+    const std::string weak = StartSim("weak", {"--cn0-offset", "-3"});
+    const std::string logs = folder + "/logs";
+    int status = -1;
+    const std::string out = RunCommand(kCompare + " --duration 2 --reference COM1=" + ref +
+                                           " --port COM2=" + weak + " --logs " + logs + " 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(logs)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(names.size(), 2u) << out;
+    EXPECT_EQ(names[0].rfind("GPSLogFile_", 0), 0u) << names[0];
+    EXPECT_EQ(names[0].substr(names[0].size() - 4), ".txt");
+    for (const std::string& name : names) {
+        const std::string text = ReadFile(logs + "/" + name);
+        const std::size_t end = text.find("\r\n");
+        ASSERT_NE(end, std::string::npos) << name;
+        const std::string header = text.substr(0, end);
+        const bool isRef = header.find(" COM1 " + ref + " 9600 baud") != std::string::npos;
+        const bool isWeak = header.find(" COM2 " + weak + " 9600 baud") != std::string::npos;
+        EXPECT_TRUE(isRef != isWeak) << header;
+        EXPECT_EQ(header.rfind("# 20", 0), 0u) << header;
+        EXPECT_NE(header.find(" quenvar-compare "), std::string::npos) << header;
+        // Auto: asked in every family's way, each query a marker line.
+        EXPECT_NE(text.find(" sent Identify (MediaTek): "), std::string::npos) << name;
+        EXPECT_NE(text.find("\r\n$GPGSV,"), std::string::npos) << name;
+        EXPECT_NE(out.find((isRef ? "COM1" : "COM2") + std::string(" log written to ") + logs +
+                           "/" + name),
+                  std::string::npos)
+            << out;
+    }
+}
+
 TEST_F(QuenvarCompareTest, UsageAndPortErrorsExitWithStatusTwo) {
     const std::string existing = folder + "/there.csv";
     int touched = -1;
@@ -125,6 +168,8 @@ TEST_F(QuenvarCompareTest, UsageAndPortErrorsExitWithStatusTwo) {
         {"--reference COM1=/x --port COM2=/y --max-cn0-delta loud", "--max-cn0-delta needs dB"},
         {"--reference COM1=/x --port COM2=/y --csv " + existing, "exists; it is not replaced"},
         {"--reference COM1=" + folder + "/none --port COM2=/y", "COM1: cannot open"},
+        {"--reference COM1=/x --port COM2=/y --logs " + existing + "/logs",
+         "cannot make the folder"},
     };
     for (const Case& c : cases) {
         int status = -1;
