@@ -489,20 +489,14 @@ void CMonitorDlg::TryReopen() {
         return;
     }
     OnGpsData();  // what arrived before it went away
-    if (!m_pPort->Reopen()) {
+    // Opened again at its settings, with its marker line; the campaign goes on.
+    if (!m_session->ReopenPort(*path)) {
         ReportOpenFailure(OpenFailureText(m_strOpenPort));
         return;
     }
     m_bDeviceGone = false;
     m_strOpenFailure.clear();
-    m_session->Campaign().PortBack();  // a campaign that found the port gone goes on
     const QString where = QString::fromStdString(*path);
-    const QString marker = QStringLiteral("# %1 reopened %2 (%3)\r\n")
-                               .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz")),
-                                    m_strOpenPort, where);
-    // Straight to the raw view, as the sent-command markers: the line is no
-    // sentence of the receiver's and counts in no rate or detection.
-    m_rawDataPage.AppendText(marker.toStdU16String());
     ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
     emit PortReopened(m_strOpenPort, where);
 }

@@ -108,9 +108,8 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     m_addButton = new QPushButton(QStringLiteral("Add"), content);
     m_referenceCombo = new QComboBox(content);
     // "COM12" and its colour whatever the row's room.
-    m_referenceCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_referenceCombo->setMinimumContentsLength(5);
-    m_referenceCombo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_referenceCombo->setMinimumWidth(
+        m_referenceCombo->fontMetrics().horizontalAdvance(QStringLiteral("COM99")) + 44);
     m_restartButton = new QPushButton(QStringLiteral("Restart"), content);
     for (QPushButton* b : {m_addButton, m_restartButton}) {
         b->setAutoDefault(false);
@@ -135,7 +134,8 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     row->addWidget(m_speedCombo);
     row->addWidget(m_addButton);
     row->addSpacing(3);
-    row->addWidget(PlainLabel(QStringLiteral("Reference"), content));
+    m_referenceLabel = PlainLabel(QStringLiteral("Reference"), content);
+    row->addWidget(m_referenceLabel);
     row->addWidget(m_referenceCombo);
     row->addWidget(m_restartButton);
     row->addStretch(1);
@@ -240,6 +240,12 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     connect(m_table, &QTableWidget::itemSelectionChanged, this, &CComparePage::OnSelection);
     connect(m_receiverTable, &QTableWidget::itemChanged, this, &CComparePage::OnReceiverItem);
     hide();
+}
+
+void CComparePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // On a small screen the add row keeps room for the reference's name.
+    m_referenceLabel->setText(width() < 600 ? QStringLiteral("Ref.") : QStringLiteral("Reference"));
 }
 
 std::optional<ReceiverFamily> CComparePage::FamilyChoice() const {

@@ -105,6 +105,9 @@ signals:
     void RestartRequested();
     void PickChanged();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void OnAdd();
     void OnSelection();
@@ -117,6 +120,7 @@ private:
     QComboBox* m_speedCombo = nullptr;
     QPushButton* m_addButton = nullptr;
     QComboBox* m_referenceCombo = nullptr;
+    QLabel* m_referenceLabel = nullptr;
     QPushButton* m_restartButton = nullptr;
     QTableWidget* m_receiverTable = nullptr;
     QTableWidget* m_table = nullptr;

@@ -559,6 +559,29 @@ void CReceiverSession::OnFix(const FixRecord& fix) {
     }
 }
 
+void CReceiverSession::ShowReopened(const std::string& devicePath) {
+    const TimeOfDay t = m_localClock();
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second,
+                  t.millisecond);
+    const std::string name = m_shownComName.empty()
+                                 ? std::string(m_comName.begin(), m_comName.end())
+                                 : m_shownComName;
+    const std::string marker =
+        std::string("# ") + time + " reopened " + name + " (" + devicePath + ")\r\n";
+    // The line is no sentence of the receiver's: it counts nowhere.
+    Show(std::u16string(marker.begin(), marker.end()), true);
+}
+
+bool CReceiverSession::ReopenPort(const std::string& devicePath) {
+    if (!m_port.Reopen()) {
+        return false;
+    }
+    m_campaign.PortBack();  // a campaign that found the port gone goes on
+    ShowReopened(devicePath);
+    return true;
+}
+
 void CReceiverSession::Poll() {
     if (m_countRestartAt >= 0.0 && m_clock() >= m_countRestartAt) {
         // As the window's title 500 ms after a reset.
@@ -576,17 +599,7 @@ void CReceiverSession::Poll() {
     } else if (!m_bOpen && (Preparing() || m_phase == Phase::Ready) && DeviceThere()) {
         if (m_port.Open(m_comName, m_nBaud)) {
             m_bOpen = true;
-            const TimeOfDay t = m_localClock();
-            char time[16];
-            std::snprintf(time, sizeof time, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second,
-                          t.millisecond);
-            const std::string name =
-                m_shownComName.empty() ? std::string(m_comName.begin(), m_comName.end())
-                                       : m_shownComName;
-            const std::string marker =
-                std::string("# ") + time + " reopened " + name + " (" + DevicePath() + ")\r\n";
-            // The line is no sentence of the receiver's: it counts nowhere.
-            Show(std::u16string(marker.begin(), marker.end()), true);
+            ShowReopened(DevicePath());
             m_campaign.PortBack();
             Changed();
         }

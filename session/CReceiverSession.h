@@ -196,6 +196,11 @@ public:
     bool SpeedTimeUp();
     // The open port follows the speed chosen at once; 0 searches anew.
     void ChooseSpeed(int baud);
+    // The owner saw the port's device come back, at `devicePath`, and has
+    // taken what arrived before it went: the port is opened again at its
+    // settings, the campaign goes on, and the marker line "# 12:00:05.120
+    // reopened COM3 (/dev/ttyUSB1)" is shown. False when it does not open.
+    bool ReopenPort(const std::string& devicePath);
     bool SearchingSpeed() const { return m_speedSearch.Searching(); }
     // The family chosen by the owner; none: detect it.
     void SetFamilyChoice(std::optional<ReceiverFamily> family) { m_receiver.family = family; }
@@ -263,6 +268,7 @@ private:
     // marker line of the session's own as such).
     void Show(const std::u16string& line, bool marker = false);
     void WritePendingLog();
+    void ShowReopened(const std::string& devicePath);
     void Drain();
     void Prepare(double now);
     void SpeedFound();
