@@ -287,6 +287,15 @@ void CReceiverSession::SpeedFound() {
     Changed();
 }
 
+void CReceiverSession::RestartPreparing() {
+    if (m_phase == Phase::Speed) {
+        m_bValidSentence = false;
+        m_phaseSince = m_clock();
+    } else if (m_phase == Phase::Identifying) {
+        SpeedFound();  // asked again: the questions may have gone with the device
+    }
+}
+
 void CReceiverSession::BecomeReady() {
     m_phase = Phase::Ready;
     Changed();
@@ -601,10 +610,15 @@ void CReceiverSession::Poll() {
             m_bOpen = true;
             ShowReopened(DevicePath());
             m_campaign.PortBack();
+            RestartPreparing();
             Changed();
         }
     }
-    Prepare(m_clock());
+    // The search and the identification wait while the device is away: its
+    // silence then says nothing of its speed or family.
+    if (m_bOpen) {
+        Prepare(m_clock());
+    }
     if (m_phase == Phase::Ready) {
         m_campaign.Tick();
     }

@@ -56,7 +56,8 @@
 // hung up): the device going away fails the campaign's open run, and when the
 // path is there again the port is opened anew at the same speed, a marker
 // line "# 12:00:05.120 reopened COM3 (/dev/ttyUSB1)" is shown, and the
-// campaign goes on. A locator, when given, says where the device is now (a
+// campaign goes on. A search of the speed or an identification under way
+// waits while the device is away and starts its step again when it is back. A locator, when given, says where the device is now (a
 // receiver known by its by-id name may come back under another path).
 //
 // A log, when started, gets every line shown (received or marker) as it is
@@ -272,6 +273,7 @@ private:
     void Drain();
     void Prepare(double now);
     void SpeedFound();
+    void RestartPreparing();
     void BecomeReady();
     void GiveUp(const std::string& why);
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);

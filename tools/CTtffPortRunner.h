@@ -22,6 +22,14 @@ public:
     // session is ready; false with the reason when the port cannot be opened.
     bool Start(const CampaignSettings& settings, std::string& error);
     void Poll() { m_session.Poll(); }
+    // After each poll of the session: a device that goes away before the
+    // campaign's first reset is waited for as after one, for the run's
+    // timeout; then the campaign is not started ("the port did not come back
+    // within 20 s").
+    void Watch();
+    // What the user must hear whatever the output (a terminal or not): no
+    // valid sentences at the speed given.
+    void SetWarning(std::function<void(const std::string&)> w) { m_warning = std::move(w); }
     // Ends the campaign (the open run recorded as stopped) and closes the port.
     void Finish(const std::string& why);
 
@@ -50,11 +58,14 @@ private:
     void Note(const std::string& text) const;
 
     CReceiverSession m_session;
+    CTtffMeter::Clock m_clock;
     CampaignSettings m_settings;
+    double m_goneSince = -1.0;  // when the device went away before the start; -1: there
     bool m_bStarted = false;
     bool m_bReady = false;
     bool m_bHeld = false;
     std::string m_notStarted;  // why a campaign waiting to start never did
     std::function<void(const std::string&)> m_note;
+    std::function<void(const std::string&)> m_warning;
     std::function<void(const TtffRun&)> m_runFinished;
 };

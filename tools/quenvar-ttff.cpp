@@ -81,6 +81,10 @@ const char* kUsageText =
     "campaign stops. Each CSV row also says what was tested (program, host,\n"
     "device, by-id name, family, version texts, speed, command, timeout, pause).\n"
     "\n"
+    "A device that goes away, before the first reset or after one, is waited for\n"
+    "as long as a run's timeout; a port heard at no valid sentence at the speed\n"
+    "given is said to be so (try --baud auto).\n"
+    "\n"
     "On a terminal a progress bar per port; otherwise one line per finished run,\n"
     "and one when a port's family and speed are known.\n"
     "Exit status: 0 every run of every port fixed, 1 a run timed out, failed or\n"
@@ -301,6 +305,7 @@ int main(int argc, char** argv) {
     CRunPairing pairing(referencePath);
     std::vector<std::unique_ptr<CTtffPortRunner>> runners;
     bool failedToOpen = false;
+    bool drawn = false;  // the progress bars are on the terminal
     for (std::size_t i = 0; i < ports.size(); ++i) {
         const std::string name = "COM" + std::to_string(i + 1);
         auto runner = std::make_unique<CTtffPortRunner>(
@@ -341,6 +346,11 @@ int main(int argc, char** argv) {
                 std::fflush(stdout);
             }
         });
+        r->SetWarning([port, &drawn](const std::string& warning) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "quenvar-ttff: %s: %s\n", port.c_str(), warning.c_str());
+            drawn = false;  // the bars again below it
+        });
         if (!r->Start(settings, error)) {
             // Why, as the port list says it: in use by, no permission, ...
             const CPortState state = CPosixSerialLayer::Examine(ports[i]);
@@ -364,7 +374,6 @@ int main(int argc, char** argv) {
         sessions.push_back(&r->Session());
     }
     double lastDraw = 0.0;
-    bool drawn = false;
     auto draw = [&] {
         if (drawn) {
             std::printf("\033[%zuA", runners.size());
@@ -384,6 +393,9 @@ int main(int argc, char** argv) {
             break;
         }
         ToolOptions::PollSessions(sessions, 20);
+        for (const auto& r : runners) {
+            r->Watch();
+        }
         if (!referencePath.empty()) {
             StartAndResetTogether(runners);
         }

@@ -37,6 +37,8 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds,
     m_bHasFirstTime = false;
     m_reported = kNoValue;
     m_lastLineAt = m_start;
+    m_nLines = 0;
+    m_bSawSentence = false;
     m_nKeptFixes = 0;
     m_bHasKeptTime = false;
     m_lastKeptAt = -1.0;
@@ -92,10 +94,12 @@ void CTtffMeter::OnLine(std::u16string_view text) {
         m_bSawNoFix = true;  // it fell silent: it restarted
     }
     m_lastLineAt = now;
+    ++m_nLines;
     const CFixWatcher::Line line = m_watcher.Read(text);
     if (!line.checked) {
         return;
     }
+    m_bSawSentence = true;
     if (!std::isnan(line.reportedTtff) && (m_bSawNoFix || m_state == State::Completing)) {
         // The receiver's own TTFF, reported once it has its fix since the reset.
         m_reported = line.reportedTtff;
@@ -198,17 +202,31 @@ void CTtffMeter::Check() {
     }
     if (m_state == State::Waiting && Elapsed() >= m_timeout) {
         m_run.result = RunResult::Timeout;
-        m_run.reason = m_bSawNoFix ? Printf("no fix within %g s", m_timeout)
-                                   : Printf(
-                                         "no fix within %g s; the receiver never "
-                                         "reported the loss of its fix (reset not obeyed?)",
-                                         m_timeout);
+        m_run.reason = TimeoutReason();
         Finish();
     } else if (m_state == State::Completing && m_bOwnerCount &&
                now - std::max(m_fixAt, m_bCountRestarted ? m_countRestartedAt : m_fixAt) >=
                    kCompleteSeconds) {
         Finish();  // the count never stopped: the record stands without it
     }
+}
+
+std::string CTtffMeter::TimeoutReason() const {
+    std::string reason = Printf("no fix within %g s", m_timeout);
+    // Nothing that reads as a sentence for the whole run: the receiver is
+    // not heard, which says nothing of its resets.
+    const std::string at =
+        m_run.receiver.baud > 0 ? " at " + std::to_string(m_run.receiver.baud) + " baud" : "";
+    if (!m_bSawSentence && m_nLines > 0) {
+        return reason + "; no valid sentences came" + at + ", only noise (the wrong speed?)";
+    }
+    if (!m_bSawSentence) {
+        return reason + "; nothing came from the receiver" + at;
+    }
+    if (!m_bSawNoFix) {
+        reason += "; the receiver never reported the loss of its fix (reset not obeyed?)";
+    }
+    return reason;
 }
 
 void CTtffMeter::End(RunResult result, const std::string& reason) {

@@ -99,6 +99,7 @@ private:
     void CheckKept(double now);
     void TryComplete();
     void Finish();
+    std::string TimeoutReason() const;
 
     Clock m_clock;
     WallClock m_wall;
@@ -114,6 +115,8 @@ private:
     double m_firstTime = 0.0;
     double m_reported = kNoValue;  // the receiver's own TTFF since the reset
     double m_lastLineAt = 0.0;
+    long m_nLines = 0;            // lines received since the reset
+    bool m_bSawSentence = false;  // a sentence or frame with a good checksum since the reset
     // Fixes reported since the reset while it was not seen obeyed: how many
     // seconds of them (by their time stamps), and when the last came.
     int m_nKeptFixes = 0;

@@ -18,7 +18,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QChart>
 #include <QComboBox>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QValueAxis>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <QSettings>
@@ -26,6 +30,7 @@
 #include <QStyleFactory>
 #include <QTabBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QUrl>
 
 #include "AppTestSupport.h"
@@ -216,6 +221,61 @@ TEST_F(MonitorDlgCompareTest, ASimultaneousColdCampaignRecordsBothReceiversEachR
     EXPECT_TRUE(others.contains(QStringLiteral("; against COM1: 2 pairs, median ")))
         << others.toStdString();
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+}
+
+// Satellites picked in the table each get a line per receiver, told apart
+// by their style, named once in the legend with the receivers; the axes run
+// on round steps.
+TEST_F(MonitorDlgCompareTest, SeveralPickedSatellitesAreDrawnForEveryReceiverWithALegend) {
+    ASSERT_NO_FATAL_FAILURE(AddWeak());
+    CCompareReceivers& compare = dlg->CompareReceivers();
+    CComparePage& page = dlg->ComparePage();
+    ASSERT_TRUE(WaitUntil([&] { return page.Table()->rowCount() >= 3; }, 20000));
+    Pump(2500);  // a few seconds of history
+    page.Table()->selectRow(0);
+    page.Table()->selectRow(2);
+    compare.Refresh();
+    ASSERT_EQ(page.Picked().size(), 2) << page.Picked().join('|').toStdString();
+    // Two satellites for each of two receivers, and COM2's mean difference.
+    EXPECT_EQ(page.ChartLines(), 5);
+    QStringList legend;
+    for (QLegendMarker* marker : page.Chart()->legend()->markers()) {
+        if (!marker->label().isEmpty()) {
+            legend << marker->label();
+        } else {
+            EXPECT_FALSE(marker->isVisible()) << "a line of its own in the legend";
+        }
+    }
+    ASSERT_EQ(legend.size(), 5) << legend.join('|').toStdString();
+    EXPECT_EQ(legend[0], "COM1");
+    EXPECT_EQ(legend[1], "COM2");
+    EXPECT_EQ(legend[4], QStringLiteral("\u0394"));
+    for (QValueAxis* axis : {page.Cn0Axis(), page.DeltaAxis()}) {
+        const double step = axis->tickInterval();
+        EXPECT_TRUE(step == 1.0 || step == 2.0 || step == 5.0 || step == 10.0) << step;
+        EXPECT_NEAR(std::remainder(axis->min(), step), 0.0, 1e-9) << axis->min();
+        EXPECT_NEAR(std::remainder(axis->max(), step), 0.0, 1e-9) << axis->max();
+    }
+    EXPECT_LE(page.DeltaAxis()->min(), -3.0);
+    // A click again lets a satellite go.
+    QTableWidget* t = page.Table();
+    const QString first = page.Picked()[0];
+    int row = -1;
+    for (int r = 0; r < t->rowCount(); ++r) {
+        if (t->item(r, 0)->text() + ' ' + t->item(r, 1)->text() + ' ' + t->item(r, 2)->text() ==
+            first) {
+            row = r;
+        }
+    }
+    ASSERT_GE(row, 0);
+    t->scrollToItem(t->item(row, 0));
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {},
+                      t->visualRect(t->model()->index(row, 0)).center());
+    compare.Refresh();
+    EXPECT_EQ(page.Picked().size(), 1) << "one left";
+    EXPECT_FALSE(page.Picked().contains(first));
+    EXPECT_EQ(page.Picked().size(), 1);
+    EXPECT_EQ(page.ChartLines(), 3);
 }
 
 // A third receiver, MediaTek, whose device goes away at its sixth second

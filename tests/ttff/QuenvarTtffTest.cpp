@@ -493,6 +493,61 @@ TEST_F(QuenvarTtffTest, AReceiverThatIgnoresEveryResetStopsTheCampaignWithinSeco
         << out;
 }
 
+// Gone at receiver second 100 (1 s in, while the receiver is being
+// identified, before any reset): waited for as after a reset.
+TEST_F(QuenvarTtffTest, ADeviceGoneBeforeTheFirstResetIsWaitedForAndTheCampaignRuns) {
+    struct Case {
+        const char* legend;
+        const char* awaySeconds;  // receiver seconds
+        int status;
+        const char* said;  // a line of the output
+        std::size_t rows;
+    };
+    const Case cases[] = {
+        {"back after 1 s", "100", 0, " device gone before the first reset; waiting for it", 2},
+        {"away for good", "50000", 1,
+         " campaign not started: the port did not come back within 1.5 s", 0},
+    };
+    for (const Case& c : cases) {
+        const std::string port =
+            StartSim(std::string("gps-early-") + c.awaySeconds,
+                     {"--unplug-at", "100", "--unplug-for", c.awaySeconds});
+        const std::string csv = folder + "/early-" + c.awaySeconds + ".csv";
+        const Background tool =
+            Spawn(Ttff({"--port", port, "--reset", "hot", "--runs", "2", "--timeout", "1.5",
+                        "--pause", "0", "--csv", csv}),
+                  folder + "/early.out", Env());
+        EXPECT_EQ(WaitExit(tool.pid, 60.0), c.status) << c.legend << ReadFile(tool.outputPath);
+        const std::string out = ReadFile(tool.outputPath);
+        EXPECT_NE(out.find(port + c.said), std::string::npos) << c.legend << "\n" << out;
+        EXPECT_EQ(CsvRows(csv).size(), c.rows) << c.legend;
+    }
+}
+
+TEST_F(QuenvarTtffTest, AReceiverAtAnotherSpeedIsSaidToBeSoNotBlamedForTheReset) {
+    const std::string port = StartSim("gps-38400", {"--baud", "38400"});
+    const std::string csv = folder + "/speed.csv";
+    // Standard error with the output: the warning goes there.
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    for (const std::string& word : Ttff({"--port", port, "--reset", "hot", "--runs", "1",
+                                         "--timeout", "1", "--csv", csv})) {
+        argv.push_back(word);
+    }
+    const Background tool = Spawn(argv, folder + "/tool.out", Env());
+    EXPECT_EQ(WaitExit(tool.pid, 60.0), 1) << ReadFile(tool.outputPath);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_NE(out.find("quenvar-ttff: " + port +
+                       ": no valid sentences at 9600 baud in 2 s (the wrong speed? try --baud "
+                       "auto)"),
+              std::string::npos)
+        << out;
+    const auto rows = CsvRows(csv);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][13],
+              "no fix within 1 s; no valid sentences came at 9600 baud, only noise (the wrong "
+              "speed?)");
+}
+
 TEST_F(QuenvarTtffTest, APortWithoutValidSentencesAtAnySpeedIsGivenUp) {
     // Line noise at every speed but one that is not searched.
     const std::string port = StartSim("gps-noise", {"--baud", "1200"});
