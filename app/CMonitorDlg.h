@@ -46,10 +46,14 @@ class QTabBar;
 // The main dialog (template 102): the port list with "OPEN"/"CLOSE", the reset
 // list with "SEND", and the tab control over the "RawData", "Signal" and
 // "Satellite" pages, and after them the "Receiver" page. Its receiver is a
-// receiver session (the port, its reader, the sentence pipeline, the
-// identification and the receive counters): the window receives the reader's
-// notifications, has the session take the bytes, turns the session's events
-// into its pages' updates and shows the TTFF in its title.
+// receiver session (the port and its reader, the sentence pipeline, the
+// identification and the speed search, the family in effect, the commands and
+// their marker lines, the receive counters, the fix stream, the TTFF count
+// and campaign, the reopen): the window opens the port chosen in its list
+// through it, receives the reader's notifications on its own thread, has the
+// session take the bytes, times the speed search and the 500 ms after a
+// reset, turns the session's events into its pages' updates and shows the
+// TTFF in its title.
 //
 // With a device watcher the port list follows the devices plugged in and out
 // (the port open is never probed), and when the open port's device goes away
@@ -273,10 +277,10 @@ private:
     void OnCompareRun(const QString& port, const TtffRun& run);
     void ShowComparePorts();
     bool DeviceGone() const;
-    // Writes one command to the receiver; when all of it was written, puts
-    // its marker line in the raw view (and so the log). The one place that
-    // writes commands: SEND, Identify, the typed commands and the TTFF
-    // campaigns come here.
+    // Writes one command to the receiver through the session; when all of
+    // it was written, its marker line reaches the raw view (and so the log).
+    // SEND, Identify, the typed commands and the Output commands come here;
+    // the campaigns' resets go through the session itself.
     bool WriteCommand(const SentCommand& command);
     // Makes the documents folder when it is missing, as the log does; false
     // with the reason (also written to standard error) when it cannot.

@@ -51,6 +51,12 @@
 // its list at each OPEN) makes the session with its own IPortOwner, which the
 // reader thread tells of bytes received; it then takes them with
 // TakeReceived. The session's records, lines and counts reach it as events.
+// It opens through OpenPort and times what the session cannot wait for
+// without a Poll: each speed of the search (SpeedTimeUp, round after round,
+// never given up) and the count's restart after a reset (OnResetSent, then
+// RestartCount); it watches the device and calls ReopenPort. Its family
+// choice may change at any time (SetFamilyChoice), and a campaign asks the
+// receiver for its family first while it is neither chosen nor detected.
 //
 // With a device path, Poll looks whether it is there (and whether the port
 // hung up): the device going away fails the campaign's open run, and when the
