@@ -36,7 +36,7 @@ namespace {
 
 const char* const kUsage =
     "Usage: quenvar-report --ttff FILE.csv|FILE.json --log FILE -o REPORT.html\n"
-    "                      [--reference-position LAT,LON[,ALT]]\n"
+    "                      [--port NAME] [--reference-position LAT,LON[,ALT]]\n"
     "Makes the report that the window's \"Report...\" writes from the files the\n"
     "program writes: the runs of a TTFF CSV file or its JSON export, and the fixes\n"
     "and the sky at the end of a receiver log (the RawData page's\n"
@@ -48,6 +48,11 @@ const char* const kUsage =
     "                  begins with '{'); both give the same report\n"
     "  --log FILE      the receiver log\n"
     "  -o FILE         the report to write\n"
+    "  --port NAME     the receiver of the report, when the TTFF file holds the\n"
+    "                  runs of several (a campaign beside a reference, or of\n"
+    "                  several ports): the name its \"port\" column or field\n"
+    "                  gives (COM5, /dev/ttyUSB0); such a file without --port\n"
+    "                  is refused, naming its receivers\n"
     "  --reference-position LAT,LON[,ALT]\n"
     "                  measure the fixes against this point (degrees, negative\n"
     "                  south and west; metres above sea level), not their mean\n"
@@ -58,8 +63,9 @@ const char* const kUsage =
     "given twice counts as given last.\n"
     "\n"
     "Exit status: 0 written; 1 a file cannot be read or written, or a CSV file is\n"
-    "malformed; 2 a wrong command line, or a JSON file that is damaged, not the\n"
-    "TTFF export, or holds several campaigns.\n";
+    "malformed; 2 a wrong command line, a JSON file that is damaged or not the\n"
+    "TTFF export, or a file of several receivers without --port (or without the\n"
+    "one named).\n";
 
 bool ReadAll(const std::string& path, std::string& text, std::string& error) {
     std::ifstream in(path, std::ios::binary);
@@ -98,6 +104,22 @@ public:
     std::optional<FixRecord> last;
 };
 
+// The offscreen platform says that it cannot pass size hints on, each time a
+// chart's window is sized, and the toolkit that it picks a runtime folder of
+// its own when XDG_RUNTIME_DIR is not set (a cron job, a container): nothing
+// the user of a report can act on. Everything else it says is passed on.
+QtMessageHandler g_toolkitMessages = nullptr;
+
+void DropPlatformNoise(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints")) ||
+        text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))) {
+        return;
+    }
+    if (g_toolkitMessages) {
+        g_toolkitMessages(type, context, text);
+    }
+}
+
 int Fail(const std::string& text, int status) {
     std::fprintf(stderr, "quenvar-report: %s\n", text.c_str());
     return status;
@@ -109,6 +131,7 @@ int main(int argc, char** argv) {
     std::string csvPath;
     std::string logPath;
     std::string outPath;
+    std::string onlyPort;
     std::optional<AccuracyReference> reference;
     auto usage = [](const std::string& why) {
         return CArgumentReader::Refuse("quenvar-report", why);
@@ -127,7 +150,7 @@ int main(int argc, char** argv) {
             std::printf("quenvar-report %s\n", ProgramVersion());
             return 0;
         }
-        if (!args.Is({"--ttff", "--log", "-o", "--reference-position"})) {
+        if (!args.Is({"--ttff", "--log", "-o", "--port", "--reference-position"})) {
             return usage(args.Unknown());
         }
         std::string text;
@@ -143,6 +166,8 @@ int main(int argc, char** argv) {
             logPath = text;
         } else if (arg == "-o") {
             outPath = text;
+        } else if (arg == "--port") {
+            onlyPort = text;
         } else {
             reference = ParseReferencePosition(text);
             if (!reference) {
@@ -165,17 +190,21 @@ int main(int argc, char** argv) {
     const bool json = (csvPath.size() > 5 &&
                        csvPath.compare(csvPath.size() - 5, 5, ".json") == 0) ||
                       LooksLikeJson(csv);
+    std::vector<std::string> receivers;
     if (json) {
-        if (!ReadTtffJson(csv, data.runs, data.port, error)) {
+        if (!ReadTtffJson(csv, data.runs, data.port, error, onlyPort, receivers)) {
             return Fail(csvPath + ": " + error, 2);
         }
-    } else if (!ReadTtffCsv(csv, data.runs, data.port, error)) {
-        return Fail(csvPath + ": " + error, 1);
+    } else if (!ReadTtffCsv(csv, data.runs, data.port, error, onlyPort, receivers)) {
+        // Several receivers, or not the one named: the command line is to change.
+        const bool choice = receivers.size() > 1 || !onlyPort.empty();
+        return Fail(csvPath + ": " + error, choice ? 2 : 1);
     }
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    g_toolkitMessages = qInstallMessageHandler(DropPlatformNoise);
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
 

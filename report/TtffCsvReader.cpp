@@ -1,5 +1,6 @@
 #include "report/TtffCsvReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -79,8 +80,30 @@ RunResult Result(const std::string& text) {
 
 }  // namespace
 
+std::string OneReceiverError(const std::vector<std::string>& ports, const std::string& only) {
+    std::string list;
+    std::string choices;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        const std::string name = ports[i].empty() ? "(no name)" : ports[i];
+        list += (i > 0 ? ", " : "") + name;
+        choices += (i == 0 ? "" : i + 1 == ports.size() ? " or " : ", ") + ("--port " + name);
+    }
+    if (!only.empty()) {
+        return "holds no runs of " + only + " (its receivers: " + list + ")";
+    }
+    return "holds the runs of " + std::to_string(ports.size()) + " receivers (" + list +
+           "); a report is of one: name it with " + choices;
+}
+
 bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
                  std::string& error) {
+    std::vector<std::string> ports;
+    return ReadTtffCsv(text, runs, port, error, {}, ports);
+}
+
+bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
+                 std::string& error, const std::string& only, std::vector<std::string>& ports) {
+    ports.clear();
     std::size_t pos = 0;
     std::vector<std::string> header;
     if (!ReadRecord(text, pos, header)) {
@@ -146,8 +169,20 @@ bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::strin
         }
         run.receiver.baud = std::max(0, Count(get("baud")));
         run.command = get("command");
-        port = get("port");
-        runs.push_back(run);
+        const std::string name = get("port");
+        if (std::find(ports.begin(), ports.end(), name) == ports.end()) {
+            ports.push_back(name);
+        }
+        if (only.empty() || name == only) {
+            port = name;
+            runs.push_back(run);
+        }
+    }
+    if ((only.empty() && ports.size() > 1) ||
+        (!only.empty() && std::find(ports.begin(), ports.end(), only) == ports.end())) {
+        error = OneReceiverError(ports, only);
+        runs.clear();
+        return false;
     }
     return true;
 }

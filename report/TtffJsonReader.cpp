@@ -514,6 +514,13 @@ bool LooksLikeJson(const std::string& text) {
 
 bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
                   std::string& error) {
+    std::vector<std::string> ports;
+    return ReadTtffJson(text, runs, port, error, {}, ports);
+}
+
+bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
+                  std::string& error, const std::string& only, std::vector<std::string>& ports) {
+    ports.clear();
     Value root;
     Parser parser(text);
     if (!parser.Document(root, error)) {
@@ -525,12 +532,29 @@ bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::stri
         error = "not a TTFF JSON export (no \"campaigns\" list)";
         return false;
     }
-    if (campaigns->items.size() != 1) {
-        error = "holds " + std::to_string(campaigns->items.size()) +
-                " campaigns; a report is of one: give that receiver's TTFF CSV file";
+    if (campaigns->items.empty()) {
+        error = "holds 0 campaigns; a report is of one";
         return false;
     }
-    const Value& campaign = campaigns->items.front();
+    // The campaign of the receiver asked for, or the only one.
+    const Value* chosen = nullptr;
+    for (const Value& c : campaigns->items) {
+        const Value* p = c.kind == Value::Kind::Object ? c.Find("port") : nullptr;
+        const std::string name =
+            p != nullptr && p->kind == Value::Kind::String ? p->text : std::string();
+        ports.push_back(name);
+        if (!only.empty() && name == only && chosen == nullptr) {
+            chosen = &c;
+        }
+    }
+    if (only.empty() && campaigns->items.size() == 1) {
+        chosen = &campaigns->items.front();
+    }
+    if (chosen == nullptr) {
+        error = OneReceiverError(ports, only);
+        return false;
+    }
+    const Value& campaign = *chosen;
     const Value* list = campaign.kind == Value::Kind::Object ? campaign.Find("runs") : nullptr;
     if (list == nullptr || list->kind != Value::Kind::Array) {
         error = "the campaign has no \"runs\" list";

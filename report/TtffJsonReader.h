@@ -12,6 +12,11 @@
 // fields it does not know are passed over. False, with a one-line reason,
 // for anything else: a syntax error, a field of the wrong type, a number out
 // of range, or a document with no campaign or more than one.
+// A document of several campaigns (several receivers) gives the one whose
+// "port" is `only`; with `only` empty it is refused, naming them (see
+// OneReceiverError). `ports` gets every campaign's port.
+bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
+                  std::string& error, const std::string& only, std::vector<std::string>& ports);
 bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
                   std::string& error);
 

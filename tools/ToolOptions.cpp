@@ -1,12 +1,16 @@
 #include "tools/ToolOptions.h"
 
 #include <poll.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/CPortState.h"
 #include "platform/CPosixSerialLayer.h"
 #include "receivers/ReceiverFamily.h"
 
@@ -105,6 +109,18 @@ std::optional<std::string> ReceiverOption(const std::string& option, const char*
         return std::string();
     }
     return std::nullopt;
+}
+
+std::string OpenFailure(const std::string& path, const std::string& error) {
+    if (error != "cannot open " + path) {
+        return error;
+    }
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        return error + ": no such file";
+    }
+    const CPortState state = CPosixSerialLayer::Examine(path);
+    return state.IsFree() ? error : error + ": " + state.Text();
 }
 
 void CatchStopSignals(void (*handler)(int), std::initializer_list<int> signals) {

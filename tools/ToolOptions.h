@@ -64,6 +64,11 @@ bool ToWhole(const char* text, double lo, double hi, double& out);
 std::optional<std::string> ReceiverOption(const std::string& option, const char* value,
                                           CReceiverSession::Receiver& receiver);
 
+// Why the port at `path` did not open, as the port list says it:
+// "cannot open /dev/ttyUSB0: in use by process 812 (gpsd)", "...: no such
+// file", "...: not a serial device". `error` is what the session said.
+std::string OpenFailure(const std::string& path, const std::string& error);
+
 // Sets `flag`-raising handling of each signal (SIGINT, SIGTERM, ...).
 void CatchStopSignals(void (*handler)(int), std::initializer_list<int> signals);
 

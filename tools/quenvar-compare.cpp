@@ -77,8 +77,13 @@ const char* kUsageText =
     "progress line per receiver; otherwise one line per event. With limits, a\n"
     "line per receiver:\n"
     "  FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites\n"
-    "Exit status: 0 every receiver passed (or no limits were given), 1 a receiver\n"
-    "failed or the run was stopped (SIGINT), 2 a usage or port error.\n";
+    "A receiver that sends no valid sentence is said to (on standard error);\n"
+    "a receiver compared over no moment (the reference or it silent, no fix\n"
+    "in time) is never passed. A run stopped by SIGINT or SIGTERM prints its\n"
+    "figures but no verdict.\n"
+    "Exit status: 0 every receiver passed (or, with no limits given, every one\n"
+    "was compared), 1 a receiver failed, was compared over no moment, or the run\n"
+    "was stopped (SIGINT, SIGTERM), 2 a usage or port error.\n";
 
 struct PortArg {
     std::string name;  // COMn
@@ -138,6 +143,15 @@ public:
         if (state == SessionState::Ready && !m_bReady) {
             m_bReady = true;
             Say(m_session.FamilyNote());
+            const CReceiveCounters& heard = m_session.Received();
+            if (m_session.DescribeReceiver().source == FamilySource::Assumed &&
+                heard.Sentences() == 0 && heard.Frames() == 0) {
+                std::fprintf(stderr,
+                             "quenvar-compare: %s: no valid sentences at %d baud in %g s "
+                             "(nothing wired? the wrong speed? try --baud auto)\n",
+                             m_port.name.c_str(), m_session.Baud(),
+                             CReceiverSession::kIdentifySeconds);
+            }
         } else if (state == SessionState::Ready) {
             Say("reopened");
         } else if (state == SessionState::Gone) {
@@ -324,8 +338,11 @@ int main(int argc, char** argv) {
         // Its log, when asked, from the start: every line, the marker lines
         // of what was sent and of a reopen, as the window's log has them.
         if (!receivers.back()->Session().Open(error, logFolder)) {
-            std::fprintf(stderr, "quenvar-compare: %s: %s\n", p.name.c_str(), error.c_str());
+            std::fprintf(stderr, "quenvar-compare: %s: %s\n", p.name.c_str(),
+                         ToolOptions::OpenFailure(p.path, error).c_str());
+            // The others opened: closed without a word of their own.
             for (auto& r : receivers) {
+                r->Session().SetEvents(nullptr);
                 r->Session().Close("a port could not be opened");
             }
             return kUsage;
@@ -441,23 +458,46 @@ int main(int argc, char** argv) {
         r.moments = comparison.Moments(k);
         r.cn0 = comparison.Cn0(k);
         r.fixes = comparison.Fixes(k);
-        if (limits.Any()) {
+        // A stopped comparison is not judged: its figures are of a part.
+        if (limits.Any() && !stopped) {
             r.verdict = Judge(r.port, reference.name, r.cn0.overall, r.fixes, limits);
             allPass = allPass && r.verdict->pass;
         }
+        // Nothing compared passes nothing, limits or not.
+        allPass = allPass && r.moments > 0;
         report.receivers.push_back(std::move(r));
     }
     for (const CompareReport::Receiver& r : report.receivers) {
         PrintComparison(report, r);
     }
-    if (limits.Any()) {
+    if (limits.Any() && !stopped) {
         std::printf("\n");
         for (const CompareReport::Receiver& r : report.receivers) {
             std::printf("%s\n", r.verdict->text.c_str());
         }
     }
+    // Who sent nothing valid, and a comparison of nothing, are said.
+    for (const auto& r : receivers) {
+        const CReceiveCounters& heard = r->Session().Received();
+        if (heard.Sentences() == 0 && heard.Frames() == 0) {
+            std::fprintf(stderr,
+                         "quenvar-compare: %s: no valid sentences came at %d baud (nothing "
+                         "wired? the wrong speed? try --baud auto)\n",
+                         r->Port().name.c_str(), r->Session().Baud());
+        }
+    }
+    for (const CompareReport::Receiver& r : report.receivers) {
+        if (r.moments == 0) {
+            std::fprintf(stderr,
+                         "quenvar-compare: %s: nothing compared with %s (0 moments): no "
+                         "verdict\n",
+                         r.port.c_str(), report.reference.c_str());
+        }
+    }
     if (stopped) {
-        std::printf("stopped by a signal after %.1f s of comparing\n", report.durationSeconds);
+        std::printf("stopped by a signal after %.1f s of comparing: no verdict, the figures "
+                    "are of the part compared\n",
+                    report.durationSeconds);
     }
     std::string error;
     if (!csvPath.empty()) {

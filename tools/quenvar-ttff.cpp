@@ -353,11 +353,8 @@ int main(int argc, char** argv) {
         });
         if (!r->Start(settings, error)) {
             // Why, as the port list says it: in use by, no permission, ...
-            const CPortState state = CPosixSerialLayer::Examine(ports[i]);
-            if (!state.IsFree() && error == "cannot open " + ports[i]) {
-                error += ": " + state.Text();
-            }
-            std::fprintf(stderr, "quenvar-ttff: %s\n", error.c_str());
+            std::fprintf(stderr, "quenvar-ttff: %s\n",
+                         ToolOptions::OpenFailure(ports[i], error).c_str());
             failedToOpen = true;
             continue;
         }
@@ -366,8 +363,10 @@ int main(int argc, char** argv) {
     if (!referencePath.empty() && (runners.empty() || runners[0]->Path() != referencePath)) {
         pairing.Disable();
     }
-    std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
-    std::fflush(stdout);
+    if (!runners.empty()) {
+        std::printf("quenvar-ttff: writing %s\n", csv.Path().c_str());
+        std::fflush(stdout);
+    }
 
     std::vector<CReceiverSession*> sessions;
     for (const auto& r : runners) {
@@ -436,6 +435,22 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<TtffRun> all;
+    for (const TtffCampaignRecord& record : records) {
+        all.insert(all.end(), record.runs.begin(), record.runs.end());
+    }
+    if (all.empty()) {
+        // Nothing was measured: no file says otherwise (the CSV made at the
+        // start holds its header only, and is this program's own).
+        std::remove(csv.Path().c_str());
+        for (const auto& r : runners) {
+            if (!r->EndMessage().empty()) {
+                std::printf("%s: campaign %s\n", r->Path().c_str(), r->EndMessage().c_str());
+            }
+        }
+        std::printf("no run was made: no result file written\n");
+        std::fflush(stdout);
+        return csv.WriteError().empty() ? 1 : kFileFailed;
+    }
     std::printf("\nport run reset result ttff_s receiver_ttff_s rmc used/in_view hdop\n");
     for (const TtffCampaignRecord& record : records) {
         for (const TtffRun& run : record.runs) {
@@ -444,7 +459,6 @@ int main(int argc, char** argv) {
                         Seconds(run.ttffSeconds).c_str(), Seconds(run.receiverSeconds).c_str(),
                         run.rmcCount, Count(run.used).c_str(), Count(run.inView).c_str(),
                         std::isnan(run.hdop) ? "-" : Seconds(run.hdop).c_str());
-            all.push_back(run);
         }
     }
     if (records.size() > 1) {

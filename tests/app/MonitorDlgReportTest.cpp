@@ -299,9 +299,10 @@ struct Outcome {
 };
 
 Outcome RunReport(const std::string& ttff, const std::string& log, const std::string& html,
-                  const std::string& errors) {
+                  const std::string& errors, const std::string& extra = {}) {
     const std::string command = std::string(QUENVAR_REPORT_BINARY) + " --ttff '" + ttff +
-                                "' --log '" + log + "' -o '" + html + "' 2>'" + errors + "'";
+                                "' --log '" + log + "' -o '" + html + "' " + extra + " 2>'" +
+                                errors + "'";
     const int raw = std::system(command.c_str());
     Outcome out;
     out.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -361,6 +362,68 @@ TEST(QuenvarReport, TheJsonExportGivesTheReportOfTheCsvOfTheSameCampaign) {
             EXPECT_EQ(figures[i], expected[i]) << "row " << i << ": " << figures[i].join('|').toStdString()
                                                << " against " << expected[i].join('|').toStdString();
         }
+    }
+}
+
+// A campaign of two receivers (beside a reference, or two ports) in one file:
+// the report is of the one named with --port, and without it the file is
+// refused, naming its receivers; CSV and JSON alike.
+TEST(QuenvarReport, AFileOfTwoReceiversGivesTheReportOfTheOneNamedOrIsRefused) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string log = folder + "/GPSLogFile_120000.txt";
+    ASSERT_EQ(std::system((std::string(QUENVAR_SIM_BINARY) + " --output - --speed 0 --count 30 > '" +
+                           log + "'")
+                              .c_str()),
+              0);
+    std::vector<TtffRun> device = CampaignRuns();
+    std::vector<TtffRun> reference = CampaignRuns();
+    for (TtffRun& run : reference) {
+        run.ttffSeconds = 11.125;  // told apart from the device's runs by this
+    }
+    std::string csv = CTtffCsvFile::Header();
+    std::vector<TtffCampaignRecord> records(2);
+    for (std::size_t i = 0; i < device.size(); ++i) {
+        csv += CTtffCsvFile::Line("COM5", device[i]) + CTtffCsvFile::Line("COM2", reference[i]);
+    }
+    records[0].port = "COM5";
+    records[0].runs = device;
+    records[1].port = "COM2";
+    records[1].runs = reference;
+    for (TtffCampaignRecord& r : records) {
+        r.settings.reset = ResetKind::Cold;
+        r.settings.runs = 3;
+    }
+    std::ofstream(folder + "/two.csv", std::ios::binary) << csv;
+    std::ofstream(folder + "/two.json", std::ios::binary) << TtffJsonDocument(records);
+    for (const char* name : {"two.csv", "two.json"}) {
+        SCOPED_TRACE(name);
+        const std::string ttff = folder + "/" + name;
+        const std::string html = ttff + ".html";
+        Outcome outcome = RunReport(ttff, log, html, folder + "/e");
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.error, "quenvar-report: " + ttff +
+                                     ": holds the runs of 2 receivers (COM5, COM2); a report is "
+                                     "of one: name it with --port COM5 or --port COM2\n");
+        EXPECT_FALSE(std::ifstream(html).good());
+        outcome = RunReport(ttff, log, html, folder + "/e", "--port COM9");
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.error, "quenvar-report: " + ttff +
+                                     ": holds no runs of COM9 (its receivers: COM5, COM2)\n");
+
+        outcome = RunReport(ttff, log, html, folder + "/e", "--port COM2");
+        ASSERT_EQ(outcome.status, 0) << outcome.error;
+        EXPECT_EQ(outcome.error, "") << "nothing on standard error: the toolkit's noise neither";
+        const ParsedReport report = Parse(ReadFile(html));
+        ASSERT_TRUE(report.error.isEmpty()) << report.error.toStdString();
+        int runs = 0;
+        for (const QStringList& row : report.rows) {
+            if (row.size() > 4 && row[2] == "Cold") {
+                ++runs;
+                EXPECT_TRUE(row[3] != "fixed" || row[4] == "11.125") << row.join('|').toStdString();
+            }
+        }
+        EXPECT_EQ(runs, 3);
     }
 }
 

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -149,6 +152,75 @@ TEST_F(QuenvarCompareTest, EachReceiversLogIsWrittenAsTheWindowsIs) {
                   std::string::npos)
             << out;
     }
+}
+
+// The receiver whose port does not open is the one named, with the reason;
+// the others, opened, are closed without a word.
+TEST_F(QuenvarCompareTest, APortThatDoesNotOpenIsNamedWithItsReason) {
+    const std::string ref = StartSim("ref-open");
+    const struct {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {folder + "/none", "no such file"},
+        {"/dev/null", "not a serial device"},
+    };
+    for (const auto& c : cases) {
+        int status = -1;
+        const std::string out =
+            Compare("--reference COM1=" + ref + " --port COM2=" + c.path, &status);
+        EXPECT_EQ(status, 2) << out;
+        EXPECT_NE(out.find("quenvar-compare: COM2: cannot open " + c.path + ": " + c.reason),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("COM1 given up"), std::string::npos) << out;
+    }
+}
+
+// A reference that sends nothing (a terminal with nobody at its other end):
+// said, and a comparison of nothing is no pass.
+TEST_F(QuenvarCompareTest, ASilentReceiverIsSaidAndNothingComparedIsNoPass) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string silent = ptsname(master);
+    const std::string device = StartSim("device");
+    int status = -1;
+    const std::string out = RunCommand(kCompare + " --receiver sirf --duration 1 --timeout 1 " +
+                                           "--reference COM1=" + silent + " --port COM2=" +
+                                           device + " 2>&1",
+                                       &status);
+    close(master);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("quenvar-compare: COM1: no valid sentences came at 9600 baud"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("quenvar-compare: COM2: no valid sentences"), std::string::npos) << out;
+    EXPECT_NE(out.find("quenvar-compare: COM2: nothing compared with COM1 (0 moments): no verdict"),
+              std::string::npos)
+        << out;
+}
+
+// Stopped by SIGINT while comparing: the figures so far, no PASS or FAIL.
+TEST_F(QuenvarCompareTest, AStoppedComparisonGivesNoVerdict) {
+    const std::string ref = StartSim("ref-int", {"--speed", "10"});
+    const std::string device = StartSim("device-int", {"--speed", "10"});
+    const Background tool =
+        Spawn({kCompare, "--receiver", "sirf", "--duration", "300", "--max-cn0-delta", "2",
+               "--reference", "COM1=" + ref, "--port", "COM2=" + device},
+              folder + "/int.out");
+    ASSERT_TRUE(WaitUntil([&] {
+        return ReadFile(tool.outputPath).find("comparing for") != std::string::npos;
+    }, 60.0)) << ReadFile(tool.outputPath);
+    kill(tool.pid, SIGINT);
+    EXPECT_EQ(WaitExit(tool.pid, 30.0), 1);
+    const std::string out = ReadFile(tool.outputPath);
+    EXPECT_EQ(out.find("PASS"), std::string::npos) << out;
+    EXPECT_EQ(out.find("FAIL"), std::string::npos) << out;
+    EXPECT_NE(out.find("comparing: no verdict, the figures are of the part compared"),
+              std::string::npos)
+        << out;
 }
 
 TEST_F(QuenvarCompareTest, UsageAndPortErrorsExitWithStatusTwo) {

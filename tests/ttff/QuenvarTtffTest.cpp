@@ -548,6 +548,37 @@ TEST_F(QuenvarTtffTest, AReceiverAtAnotherSpeedIsSaidToBeSoNotBlamedForTheReset)
               "speed?)");
 }
 
+// No run made, no result file: neither the one named nor one in the
+// documents folder; the port that did not open says why.
+TEST_F(QuenvarTtffTest, APortThatDoesNotOpenLeavesNoResultFile) {
+    const std::string missing = folder + "/no-such-port";
+    const std::string csv = folder + "/none.csv";
+    for (const bool named : {true, false}) {
+        std::vector<std::string> args = {"--port", missing, "--reset", "hot", "--runs", "1"};
+        if (named) {
+            args.insert(args.end(), {"--csv", csv});
+        }
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1"};
+        for (const std::string& word : Ttff(args)) {
+            argv.push_back(word);
+        }
+        const Background tool = Spawn(argv, folder + "/open.out", Env());
+        EXPECT_EQ(WaitExit(tool.pid, 30.0), 1) << ReadFile(tool.outputPath);
+        const std::string out = ReadFile(tool.outputPath);
+        EXPECT_NE(out.find("quenvar-ttff: cannot open " + missing + ": no such file\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("no run was made: no result file written"), std::string::npos) << out;
+        EXPECT_EQ(out.find("runs written to"), std::string::npos) << out;
+        EXPECT_EQ(out.find("writing"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(FileExists(csv));
+    int status = -1;
+    const std::string listing =
+        RunCommand("ls -A '" + folder + "/Documents' 2>/dev/null", &status);
+    EXPECT_EQ(listing, "") << "left in the documents folder: " << listing;
+}
+
 TEST_F(QuenvarTtffTest, APortWithoutValidSentencesAtAnySpeedIsGivenUp) {
     // Line noise at every speed but one that is not searched.
     const std::string port = StartSim("gps-noise", {"--baud", "1200"});
