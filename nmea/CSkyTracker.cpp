@@ -350,9 +350,16 @@ int CSkyTracker::BandOrder(std::size_t group, GnssSystem system) const {
 
 bool CSkyTracker::PositionedByOther(std::size_t index, std::size_t group,
                                     GnssSystem system) const {
-    const int mine = BandOrder(group, system);
+    // Most satellites are reported by this group alone: its own order is
+    // looked up only once another group's band is found.
+    int mine = 0;
+    bool mineKnown = false;
     for (const BandSource& b : m_sources[index]) {
         if (b.group != group && b.positioned) {
+            if (!mineKnown) {
+                mine = BandOrder(group, system);
+                mineKnown = true;
+            }
             const int theirs = BandOrder(b.group, system);
             if (theirs < mine || (theirs == mine && b.group < group)) {
                 return true;

@@ -170,6 +170,7 @@ CFixWatcher::Line CFixWatcher::ReadUbx(std::u16string_view text) {
     } else if (id == ubx::kNavStatus) {
         if (const std::optional<UbxNavStatus> status = DecodeNavStatus(payload)) {
             out.checked = true;
+            out.status = true;
             if (status->FixOk() && status->ttffMs > 0) {
                 out.reportedTtff = status->ttffMs / 1000.0;
             }

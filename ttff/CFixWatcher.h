@@ -34,6 +34,7 @@ public:
         double latitude = 0.0;    // of a fix: degrees, negative south
         double longitude = 0.0;   // of a fix: degrees, negative west
         bool epoch = false;       // a UBX navigation epoch
+        bool status = false;             // a NAV-STATUS
         double reportedTtff = kNoValue;  // NAV-STATUS: the receiver's own TTFF, seconds
     };
 

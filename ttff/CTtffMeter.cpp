@@ -44,6 +44,9 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds,
     m_lastKeptAt = -1.0;
     m_bCountRestarted = false;
     m_bCountStopped = false;
+    m_bCountSettled = false;
+    m_bStatusSeen = false;
+    m_bStatusAfterFix = false;
     m_watcher.Clear();
 }
 
@@ -107,18 +110,23 @@ void CTtffMeter::OnLine(std::u16string_view text) {
             m_run.reportedSeconds = m_reported;
         }
     }
+    if (line.status) {
+        m_bStatusSeen = true;
+        m_bStatusAfterFix = m_state == State::Completing;
+    }
     if (m_state == State::Completing) {
         if (!m_bOwnerCount) {
-            if (line.rmc) {
+            if (!m_bCountSettled && line.rmc) {
                 ++m_run.rmcCount;
-                Finish();
+                m_bCountSettled = true;
             } else if (line.fix || line.noFix) {
-                Finish();  // the next GGA: this receiver sends no RMC in time
+                m_bCountSettled = true;  // the next GGA: this receiver sends no RMC in time
             }
         } else if (m_bCountRestarted && m_countRestartedAt <= m_fixAt && !line.rmc &&
                    (line.fix || line.noFix)) {
-            Finish();  // the next GGA: the fix's epoch brought no RMC
+            m_bCountSettled = true;  // the next GGA: the fix's epoch brought no RMC
         }
+        TryComplete();
         return;
     }
     if (line.noFix) {
@@ -134,11 +142,8 @@ void CTtffMeter::OnLine(std::u16string_view text) {
     if (line.fix && m_bSawNoFix) {
         Fixed(line);
         m_state = State::Completing;
-        if (m_bOwnerCount) {
-            TryComplete();
-        } else if (line.rmc) {
-            Finish();
-        }
+        m_bCountSettled = !m_bOwnerCount && line.rmc;
+        TryComplete();
         return;
     }
     if (line.fix) {
@@ -154,7 +159,14 @@ void CTtffMeter::OnLine(std::u16string_view text) {
 }
 
 void CTtffMeter::TryComplete() {
-    if (m_state == State::Completing && m_bCountRestarted && m_bCountStopped) {
+    if (m_state != State::Completing) {
+        return;
+    }
+    const bool counted =
+        m_bCountSettled || (m_bOwnerCount && m_bCountRestarted && m_bCountStopped);
+    const bool reported =
+        !m_bStatusSeen || m_bStatusAfterFix || !std::isnan(m_run.reportedSeconds);
+    if (counted && reported) {
         Finish();
     }
 }
@@ -204,10 +216,10 @@ void CTtffMeter::Check() {
         m_run.result = RunResult::Timeout;
         m_run.reason = TimeoutReason();
         Finish();
-    } else if (m_state == State::Completing && m_bOwnerCount &&
+    } else if (m_state == State::Completing && (m_bOwnerCount || m_bStatusSeen) &&
                now - std::max(m_fixAt, m_bCountRestarted ? m_countRestartedAt : m_fixAt) >=
                    kCompleteSeconds) {
-        Finish();  // the count never stopped: the record stands without it
+        Finish();  // the count never stopped, or no NAV-STATUS came: the record stands without
     }
 }
 

@@ -27,6 +27,11 @@
 // meter count the RMC sentences from the reset up to and including the first
 // that reports the fix; when a GGA brings the fix first, the record is
 // completed by the next RMC.
+//
+// A receiver that sends NAV-STATUS reports its own TTFF there, in the same
+// epoch as its fix but not always before the fix's RMC: once such a receiver
+// has its fix, the record also waits for its next NAV-STATUS (at most
+// kCompleteSeconds).
 class CTtffMeter {
 public:
     using Clock = std::function<double()>;            // monotonic, seconds
@@ -39,7 +44,8 @@ public:
     // A fix reported for this long after the reset, with neither "no fix" nor
     // a silence, is a reset not obeyed.
     static constexpr double kKeptFixSeconds = 10.0;
-    // How long a fix waits for its RMC count once the count has restarted.
+    // How long a fix waits for its RMC count once the count has restarted,
+    // and for the receiver's NAV-STATUS.
     static constexpr double kCompleteSeconds = 5.0;
 
     CTtffMeter(Clock clock, WallClock wall);
@@ -129,4 +135,9 @@ private:
     bool m_bCountRestarted = false;
     bool m_bCountStopped = false;
     double m_countRestartedAt = 0.0;
+    // Without the owner's count: the RMC count is complete.
+    bool m_bCountSettled = false;
+    // NAV-STATUS seen since the reset, and since the fix.
+    bool m_bStatusSeen = false;
+    bool m_bStatusAfterFix = false;
 };

@@ -3,6 +3,8 @@
 // side, the TTFF title through a real stream, and the receiver misbehaving.
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
@@ -12,11 +14,15 @@
 
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTimer>
 
 #include "AppTestSupport.h"
+#include "app/CMonitorApp.h"
 #include "app/CMonitorDlg.h"
+#include "app/CQuitSignals.h"
 #include "pages/CRawDataPage.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
@@ -351,6 +357,63 @@ TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {
     pty.Send("\r\n" + kRmcFix);
     EXPECT_TRUE(WaitUntil([&] { return dlg->IsFixed(); }));
     EXPECT_EQ(dlg->windowTitle(), "Quenvar   TTFF : 1");
+}
+
+// A receiver that holds XOFF at 38400 baud: SEND's bytes cannot go out. The
+// write gives up after its timeout instead of waiting for good, so SIGTERM
+// sent during it closes the window promptly, with the port given back as it
+// was. (Should the write wait for good, the test sends XON after 5 s, so that
+// it fails rather than hangs.)
+TEST_F(MonitorDlgPtyTest, SigtermDuringASendHeldByXoffClosesTheWindowPromptly) {
+    PtyPair com1;
+    termios before{};
+    ASSERT_EQ(tcgetattr(com1.Slave(), &before), 0);
+    Make({{1, &com1}});
+    dlg->SetCommandLineBaud(38400);
+    CMonitorApp app;
+    app.m_pMainWnd = dlg.get();
+    const CQuitSignals quit(app);
+    ASSERT_TRUE(quit.IsInstalled());
+    Open("COM1");
+    termios open{};
+    ASSERT_EQ(tcgetattr(com1.Slave(), &open), 0);
+    ASSERT_EQ(cfgetospeed(&open), B38400);
+    ASSERT_NE(open.c_iflag & IXON, 0u);
+    com1.Send("\x13");  // XOFF, and never XON
+    Pump(50);
+
+    std::atomic<bool> sendReturned{false};
+    std::atomic<bool> released{false};
+    std::thread signaller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        kill(getpid(), SIGTERM);
+        for (int i = 0; i < 500 && !sendReturned; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!sendReturned) {
+            released = true;
+            com1.Send("\x11");
+        }
+    });
+    QElapsedTimer sending;
+    sending.start();
+    c->sendButton->click();
+    const qint64 sendMs = sending.elapsed();
+    sendReturned = true;
+    signaller.join();
+    EXPECT_FALSE(released) << "SEND's write waited until XON";
+    EXPECT_LT(sendMs, 1000);
+    ASSERT_TRUE(WaitUntil([&] { return !dlg->isVisible(); }, 2000))
+        << "SIGTERM did not close the window";
+    app.m_pMainWnd = nullptr;
+    EXPECT_EQ(dlg->Port(), nullptr);
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(com1.Slave(), &after), 0);
+    ExpectSameSettings(after, before);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(com1.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
 }
 
 }  // namespace

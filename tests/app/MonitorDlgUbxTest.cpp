@@ -94,6 +94,39 @@ TEST(MonitorDlgUbx, AUbxOnlyReceiverOnEveryPageAndItsOwnTtff) {
     c.openButton->click();
 }
 
+// NMEA beside UBX, as a receiver set to "NMEA and UBX" sends them: the fix's
+// RMC comes before the NAV-STATUS holding the receiver's own TTFF, which the
+// run's row still gets, after a hot reset as after a cold one.
+TEST(MonitorDlgUbx, WithNmeaBesideUbxAHotResetsRowHasTheReceiversOwnTtff) {
+    CSimulatorProcess simulator;
+    ASSERT_TRUE(simulator.Start(QUENVAR_SIM_BINARY, 5000,
+                                {"--seed", "7", "--family", "ublox", "--protocol", "both",
+                                 "--speed", "4"}))
+        << simulator.Error();
+    CPortTable table;
+    ASSERT_TRUE(table.AddExplicit(9, simulator.SlavePath()));
+    CPosixSerialLayer layer{table};
+    MessageCatcher messages;
+    CMonitorDlg dlg(nullptr, &layer);
+    dlg.Create();
+    DialogControls c(dlg);
+    c.portCombo->setCurrentIndex(c.portCombo->findText(QStringLiteral("COM9")));
+    c.openButton->click();
+    ASSERT_EQ(c.openButton->text(), "CLOSE");
+    ASSERT_TRUE(WaitUntil([&] { return dlg.IsFixed(); }, 20000));
+
+    c.resetCombo->setCurrentIndex(c.resetCombo->findText(QStringLiteral("Hot")));
+    c.sendButton->click();
+    QTableWidget* runs = dlg.TtffPage().Table();
+    ASSERT_TRUE(WaitUntil([&] { return runs->rowCount() == 1 && runs->item(0, 10); }, 20000));
+    // The simulator's hot TTFF: 2 to 4 receiver seconds.
+    const QString own = runs->item(0, 10)->text();
+    EXPECT_GE(own.toDouble(), 1.0) << own.toStdString();
+    EXPECT_LE(own.toDouble(), 5.0) << own.toStdString();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    c.openButton->click();
+}
+
 // A campaign of cold resets from the TTFF tab, at twenty times the pace and
 // half the simulator's TTFFs (19 to 21 receiver seconds): every row holds the
 // measured TTFF, in wall and receiver seconds, and the receiver's own from

@@ -118,4 +118,111 @@ TEST(UbxTtffTest, WithRmcSentencesTheEpochsDoNotCountTwice) {
     EXPECT_TRUE(std::isnan(finished[0].reportedSeconds));
 }
 
+// The receiver's own TTFF is kept whatever the receiver sends and whichever
+// comes first in an epoch: with NMEA beside UBX, the fix's RMC may come
+// before the NAV-STATUS that reports the TTFF of that fix.
+TEST(UbxTtffTest, TheReceiversOwnTtffIsKeptInEveryModeAfterEveryReset) {
+    enum class Output { Ubx, NmeaThenUbx, UbxThenNmea };
+    struct Case {
+        const char* name;
+        Output output;
+        bool ownerCount;  // the window's count, or the meter's own (quenvar-ttff)
+        ResetKind reset;
+        int epochsWithoutFix;
+    };
+    const Case cases[] = {
+        {"UBX, hot, own count", Output::Ubx, false, ResetKind::Hot, 1},
+        {"UBX, cold, window count", Output::Ubx, true, ResetKind::Cold, 30},
+        {"NMEA then UBX, hot, window count", Output::NmeaThenUbx, true, ResetKind::Hot, 2},
+        {"NMEA then UBX, hot, own count", Output::NmeaThenUbx, false, ResetKind::Hot, 2},
+        {"NMEA then UBX, cold, window count", Output::NmeaThenUbx, true, ResetKind::Cold, 30},
+        {"NMEA then UBX, cold, own count", Output::NmeaThenUbx, false, ResetKind::Cold, 30},
+        {"UBX then NMEA, hot, window count", Output::UbxThenNmea, true, ResetKind::Hot, 2},
+        {"UBX then NMEA, cold, own count", Output::UbxThenNmea, false, ResetKind::Cold, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeClock clock;
+        CTtffMeter meter(clock.Monotonic(), clock.Wall());
+        if (c.ownerCount) {
+            meter.UseOwnerCount();
+        }
+        std::vector<TtffRun> finished;
+        meter.SetFinished([&](const TtffRun& run) { finished.push_back(run); });
+        meter.Begin(c.reset, 1, 300.0);
+        clock.now += 0.5;
+        meter.RestartCount();
+        // The owner counts the RMC (the epochs when only UBX comes) and stops
+        // at the first with a fix; it hands on its count before each line.
+        int count = 0;
+        bool stopped = false;
+        auto feed = [&](const std::u16string& line, bool counts, bool fixed) {
+            if (counts && !stopped) {
+                ++count;
+                stopped = fixed;
+            }
+            if (c.ownerCount) {
+                meter.OnCount(count, stopped);
+            }
+            meter.OnLine(line);
+        };
+        const std::uint32_t ttffMs = 1000u * static_cast<unsigned>(c.epochsWithoutFix) + 250u;
+        for (int s = 1; s <= c.epochsWithoutFix + 1 && finished.empty(); ++s) {
+            const bool fixed = s > c.epochsWithoutFix;
+            clock.now += 1.0;
+            auto ubx = [&] {
+                feed(NavStatus(s, fixed, fixed ? ttffMs : 0), false, fixed);
+                feed(NavDop(s), false, fixed);
+                feed(NavPvt(s, fixed), c.output == Output::Ubx, fixed);
+            };
+            if (c.output != Output::NmeaThenUbx) {
+                ubx();
+            }
+            if (c.output != Output::Ubx) {
+                for (const std::u16string& line : fixed ? FixSecond(s) : NoFixSecond(s)) {
+                    feed(line, line.substr(3, 3) == u"RMC", fixed);
+                }
+            }
+            if (c.output == Output::NmeaThenUbx) {
+                ubx();
+            }
+        }
+        ASSERT_EQ(finished.size(), 1u) << "the record is complete with the fix's epoch";
+        EXPECT_EQ(finished[0].result, RunResult::Fixed);
+        EXPECT_DOUBLE_EQ(finished[0].reportedSeconds, ttffMs / 1000.0);
+        if (c.output != Output::UbxThenNmea) {
+            // (Where UBX comes first, a NAV-PVT before any RMC counts as one.)
+            EXPECT_EQ(finished[0].rmcCount, c.epochsWithoutFix + 1);
+        }
+    }
+}
+
+// A receiver that sent NAV-STATUS and sends no more after its fix: the record
+// stands without the receiver's TTFF once it has waited long enough.
+TEST(UbxTtffTest, AFixWaitsForNavStatusOnlySoLong) {
+    FakeClock clock;
+    CTtffMeter meter(clock.Monotonic(), clock.Wall());
+    std::vector<TtffRun> finished;
+    meter.SetFinished([&](const TtffRun& run) { finished.push_back(run); });
+    meter.Begin(ResetKind::Hot, 1, 300.0);
+    clock.now += 1.0;
+    meter.OnLine(NavStatus(1, false, 0));
+    for (const std::u16string& line : NoFixSecond(1)) {
+        meter.OnLine(line);
+    }
+    clock.now += 1.0;
+    for (const std::u16string& line : FixSecond(2)) {
+        meter.OnLine(line);
+    }
+    meter.Check();
+    EXPECT_TRUE(finished.empty()) << "the fix's NAV-STATUS may still come";
+    clock.now += CTtffMeter::kCompleteSeconds;
+    meter.Check();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].result, RunResult::Fixed);
+    EXPECT_DOUBLE_EQ(finished[0].ttffSeconds, 2.0);
+    EXPECT_EQ(finished[0].rmcCount, 2);
+    EXPECT_TRUE(std::isnan(finished[0].reportedSeconds));
+}
+
 }  // namespace
