@@ -124,7 +124,7 @@ void CSatellitePage::UpdateSky(const GnssSky& sky) {
     }
     m_skyView->UpdateSky(sky);
     if (!NeedsSkyDisplay(sky)) {
-        m_countsLabel->hide();
+        HideCounts();
         return;
     }
     QString text = QStringLiteral("In view / used");
@@ -134,9 +134,13 @@ void CSatellitePage::UpdateSky(const GnssSky& sky) {
                     .arg(c.inView)
                     .arg(c.used);
     }
+    const bool shown = !m_countsLabel->isHidden();
     m_countsLabel->setText(text);
     m_countsLabel->raise();
     m_countsLabel->show();
+    if (!shown) {
+        OnSize(width(), height());  // the rows may close up for it
+    }
 }
 
 void CSatellitePage::Clear() {
@@ -144,8 +148,15 @@ void CSatellitePage::Clear() {
         return;
     }
     m_skyView->Clear();
-    m_countsLabel->hide();
+    HideCounts();
     ClearTexts();
+}
+
+void CSatellitePage::HideCounts() {
+    if (!m_countsLabel->isHidden()) {
+        m_countsLabel->hide();
+        OnSize(width(), height());  // the rows where they were
+    }
 }
 
 void CSatellitePage::ClearTexts() {
@@ -177,21 +188,29 @@ void CSatellitePage::OnSize(int cx, int cy) {
         w->show();
     };
     place(m_skyView, 0, 0, a, a);
-    place(m_utcDateLabel, a + 5, 5, 100, 70);
-    place(m_utcDate, a + 75, 5, 100, 14);
-    place(m_utcTimeLabel, a + 5, 24, 70, 14);
-    place(m_utcTime, a + 75, 24, 100, 14);
-    place(m_latitudeLabel, a + 5, 48, 70, 14);
-    place(m_latitude, a + 75, 48, 100, 14);
-    place(m_longitudeLabel, a + 5, 67, 70, 14);
-    place(m_longitude, a + 75, 67, 100, 14);
-    place(m_fixStatusLabel, a + 5, 91, 70, 14);
-    place(m_fixStatus, a + 75, 91, 100, 14);
-    place(m_hdopLabel, a + 5, 110, 70, 14);
-    place(m_hdop, a + 75, 110, 100, 14);
+    // Many constellations on a short page: the rows close up so that every
+    // count shows under them.
+    const bool compact =
+        !m_countsLabel->isHidden() && cy < 134 + m_countsLabel->sizeHint().height();
+    static constexpr int kRows[] = {5, 24, 48, 67, 91, 110};
+    static constexpr int kCompactRows[] = {5, 21, 37, 53, 69, 85};
+    const int* y = compact ? kCompactRows : kRows;
+    place(m_utcDateLabel, a + 5, y[0], 100, 70);
+    place(m_utcDate, a + 75, y[0], 100, 14);
+    place(m_utcTimeLabel, a + 5, y[1], 70, 14);
+    place(m_utcTime, a + 75, y[1], 100, 14);
+    place(m_latitudeLabel, a + 5, y[2], 70, 14);
+    place(m_latitude, a + 75, y[2], 100, 14);
+    place(m_longitudeLabel, a + 5, y[3], 70, 14);
+    place(m_longitude, a + 75, y[3], 100, 14);
+    place(m_fixStatusLabel, a + 5, y[4], 70, 14);
+    place(m_fixStatus, a + 75, y[4], 100, 14);
+    place(m_hdopLabel, a + 5, y[5], 70, 14);
+    place(m_hdop, a + 75, y[5], 100, 14);
+    const int countsTop = compact ? 104 : 134;
     if (!m_countsLabel->isHidden()) {
-        place(m_countsLabel, a + 5, 134, 170, 19 * 8);
+        place(m_countsLabel, a + 5, countsTop, 170, 19 * 8);
     } else {
-        m_countsLabel->setGeometry(a + 5, 134, 170, 19 * 8);
+        m_countsLabel->setGeometry(a + 5, countsTop, 170, 19 * 8);
     }
 }

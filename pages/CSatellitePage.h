@@ -29,7 +29,8 @@ public:
     void UpdateRmc(const RmcInfo& rmc);
     // Goes on to the sky plot; while the sky holds more than GPS or more than
     // twelve satellites, the counts in view and used per constellation show
-    // below the six rows.
+    // below the six rows (closer together when the page is too short for
+    // them all).
     void UpdateSky(const GnssSky& sky);
     // Empties the sky plot and the value texts.
     void Clear();
@@ -41,6 +42,8 @@ protected:
 
 private:
     void OnSize(int cx, int cy);
+    // The counts hidden, the six rows back in their places.
+    void HideCounts();
 
     CSkyView* m_skyView = nullptr;
     QLabel* m_utcTime = nullptr;

@@ -179,6 +179,41 @@ TEST_F(SkyPagesTest, ASmallPageScrollsRowsItCannotShowReadably) {
     m_dialog.hide();
 }
 
+// At 480 x 272 (the page 474 x 192) the counts of four constellations show
+// whole: the six rows close up above them. Back to GPS alone, or at 800 x
+// 480, the rows keep their places.
+TEST_F(SkyPagesTest, EveryCountShowsOnAShortSatellitePage) {
+    m_dialog.show();
+    auto label = [&](const QString& start) -> QLabel* {
+        for (QLabel* l : m_satellite.findChildren<QLabel*>()) {
+            if (l->text().startsWith(start)) {
+                return l;
+            }
+        }
+        return nullptr;
+    };
+    const GnssSky four = SpreadSky(
+        {GnssSystem::kGps, GnssSystem::kGlonass, GnssSystem::kGalileo, GnssSystem::kBeiDou}, 8);
+    m_satellite.UpdateSky(four);
+    QLabel* counts = label(QStringLiteral("In view / used"));
+    QLabel* hdop = label(QStringLiteral("HDOP"));
+    ASSERT_TRUE(counts && hdop);
+    EXPECT_EQ(counts->y(), 134) << "at 794 x 422 the rows stay";
+    EXPECT_EQ(hdop->y(), 110);
+
+    m_satellite.setGeometry(0, 0, 474, 192);
+    QCoreApplication::processEvents();
+    EXPECT_LE(counts->y() + counts->sizeHint().height(), 192) << counts->text().toStdString();
+    EXPECT_LT(hdop->y() + hdop->height(), counts->y()) << "apart";
+
+    // GPS alone: the counts go, the rows are where they always were.
+    m_satellite.UpdateSky(SpreadSky({GnssSystem::kGps}, 8));
+    EXPECT_TRUE(counts->isHidden());
+    EXPECT_EQ(hdop->y(), 110);
+    m_satellite.setGeometry(0, 0, 794, 422);
+    m_dialog.hide();
+}
+
 TEST_F(SkyPagesTest, TwoBandsShowTwoBars) {
     GnssSky sky;
     sky.satellites = {Sat(GnssSystem::kGalileo, 30, 66, 270, true, {{"E1", 48}, {"E5a", 12}})};
