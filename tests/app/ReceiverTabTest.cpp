@@ -519,7 +519,11 @@ TEST_P(SimulatedFamilyTest, DetectedAndItsResetsObeyed) {
     // restarts: a hot reset (SiRF, the guess while nothing is detected).
     Child<QPushButton>("identifyButton")->click();
     if (k.family == ReceiverFamily::Sirf) {
+        // The restart's texts may come before the first sentence after it:
+        // the fix is seen lost first, so that the wait for it below is the
+        // wait for its return, not a sentence from before the reset.
         Send(0);
+        ASSERT_TRUE(WaitForStatus('V'));
     }
     ASSERT_TRUE(WaitUntil([&] { return dlg->DetectedFamily() == k.family; }, 10000));
     EXPECT_EQ(dlg->EffectiveFamily(), k.family);
