@@ -117,6 +117,10 @@ bool CGpsPort::Open(const std::u16string& portName, int baudRate) {
         ReleaseAfterFailedOpen();
         return false;
     }
+    // What came between the first purge and the new settings was read at the
+    // speed the port had before (another program's, or the device's default):
+    // a receiver at that speed would seem to speak at this one.
+    m_layer.Purge(m_hPort, kPurgeRxClear);
 
     m_bRunning = true;
     m_ring.Reset();
