@@ -86,6 +86,7 @@ bool CReceiverSession::Open(std::string& error, const std::string& logFolder) {
     m_counters = {};
     m_link.Restart(m_clock(), m_port.LostBytes());
     m_identifier.Clear();
+    m_bAskVersion = true;
     m_fixStream.Clear();
     m_fix = {};
     m_phaseSince = m_clock();
@@ -217,6 +218,7 @@ bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
     m_identifier.Clear();
     // Its start-up texts may have gone out before the port was opened.
     m_bIdentifyAtOpen = !m_receiver.family;
+    m_bAskVersion = true;
     RestartReceiveCounters();
     ClearFix();
     m_phase = baud == 0 ? Phase::Speed : Phase::Ready;
@@ -228,6 +230,7 @@ void CReceiverSession::PortClosed() {
     m_bOpen = false;
     m_speedSearch.OnValidSentence();  // nothing more to search
     m_bIdentifyAtOpen = false;
+    m_bAskVersion = false;
     m_phase = Phase::Closed;
     Changed();
 }
@@ -259,6 +262,24 @@ void CReceiverSession::SendIdentifyQueries() {
     m_bIdentifyAtOpen = false;  // asked: once is enough
     for (ReceiverFamily family : kAllFamilies) {
         if (const auto query = CReceiverCommands::Identify(family)) {
+            if (SendCommand(*query) && family == ReceiverFamily::Ublox) {
+                m_bAskVersion = false;  // asked already
+            }
+        }
+    }
+}
+
+// A u-blox receiver, chosen or known by its first frame, that has not said
+// its version is asked for it (MON-VER) once an OPEN: one sending UBX alone
+// or answering MON-VER only when polled shows none otherwise. Nothing is
+// sent while the family is unknown, nor to a receiver of another family.
+void CReceiverSession::AskUbloxVersion() {
+    if (!m_bAskVersion || !FamilyChosenOrDetected()) {
+        return;
+    }
+    m_bAskVersion = false;
+    if (FamilyInEffect() == ReceiverFamily::Ublox && m_identifier.Versions().empty()) {
+        if (const auto query = CReceiverCommands::Identify(ReceiverFamily::Ublox)) {
             SendCommand(*query);
         }
     }
@@ -285,6 +306,7 @@ std::optional<SentCommand> CReceiverSession::SendReset(ResetKind kind) {
 void CReceiverSession::SpeedFound() {
     m_speedSearch.OnValidSentence();
     if (m_receiver.family || m_identifier.Detected()) {
+        AskUbloxVersion();
         BecomeReady();
         return;
     }
@@ -571,6 +593,10 @@ void CReceiverSession::OwnersLineShown(const std::u16string& line, bool ok) {
     m_counters.checksumFailures += ok ? 0 : 1;
     m_counters.frames += ok && m_pipeline.LastWasUbx() ? 1 : 0;
     m_counters.lastLineAt = now;
+    // Once a good frame has turned XON/XOFF off: its DC3 bytes hold no write.
+    if (valid && !m_speedSearch.Searching()) {
+        AskUbloxVersion();
+    }
 }
 
 void CReceiverSession::OnFix(const FixRecord& fix) {

@@ -39,6 +39,8 @@
 // query and taken from what the receiver sends; SiRF when nothing tells
 // within kIdentifySeconds). It is then Ready. Every reset and query is the
 // family's in effect at that moment: the chosen one, or the latest detected.
+// A u-blox receiver that has not said its version is asked for it once an
+// open (MON-VER), as soon as its family and speed are known.
 //
 // A receiver in UBX: the first good frame turns the port's XON/XOFF off until
 // it is closed (see CReceiveLink), so DC1 and DC3 inside frames arrive.
@@ -280,6 +282,7 @@ private:
     void Drain();
     void Prepare(double now);
     void SpeedFound();
+    void AskUbloxVersion();
     void RestartPreparing();
     void BecomeReady();
     void GiveUp(const std::string& why);
@@ -316,6 +319,7 @@ private:
     bool m_bOpen = false;
     bool m_bOwnerOpens = false;     // the second constructor's owner
     bool m_bIdentifyAtOpen = false;  // its queries wait for a sentence at a known speed
+    bool m_bAskVersion = false;      // a u-blox receiver's MON-VER, asked once an OPEN
     std::function<ReceiverDescription()> m_describe;
     std::string m_program;
     std::string m_shownComName;

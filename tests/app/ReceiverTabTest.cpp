@@ -34,6 +34,7 @@
 #include "platform/CPosixSerialLayer.h"
 #include "platform/qt/DocumentsFolder.h"
 #include "receivers/CReceiverCommands.h"
+#include "receivers/UbxFrame.h"
 #include "serial/CGpsPort.h"
 
 namespace {
@@ -267,6 +268,61 @@ TEST_F(ReceiverTabTest, EveryCommandSentHasItsMarkerLineInRawDataAndTheLog) {
     EXPECT_EQ(log.count("\r\n"), lines.size());
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
     SetDocumentsFolder(QString());
+}
+
+// A u-blox receiver left to detection, whose frames hold DC3 bytes: under
+// the port's XON/XOFF such a byte stops what the program sends until a good
+// frame turns flow control off. Its version is asked then (the MON-VER poll
+// reaches it, once), also when every family's query at the first sentence
+// was held back, and its answer fills the tab.
+TEST_F(ReceiverTabTest, AUbloxReceiverIsAskedItsVersionOnceItsFramesLetTheQueryThrough) {
+    const auto frame = [](std::uint8_t fill) {
+        const std::vector<std::uint8_t> payload(18, fill);
+        const std::vector<std::uint8_t> bytes = UbxFrame(0x01, 0x04, payload);  // NAV-DOP
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const std::string held = frame(0x13);  // full of DC3: they stop the output and go
+    const std::string good = frame(0x20);
+    std::vector<std::uint8_t> version(100, 0);
+    for (const auto& [at, text] : {std::pair<int, std::string>{0, "ROM CORE 3.01 (107888)"},
+                                   {30, "00080000"}, {40, "PROTVER=18.00"}}) {
+        std::copy(text.begin(), text.end(), version.begin() + at);
+    }
+    const std::vector<std::uint8_t> answer = UbxFrame(0x0A, 0x04, version);
+    const std::string poll = Bytes({0xB5, 0x62, 0x0A, 0x04, 0x00, 0x00, 0x0E, 0x34});
+    const std::string gga = Sentence("GPGGA,120000.000,,,,,0,00,,,M,,M,,");
+    PtyPair pty;
+    Make(pty.SlavePath());
+    // What reaches the receiver while the window runs for `ms`.
+    const auto sentWithin = [&](int ms) {
+        std::string got;
+        WaitUntil([&] { got += pty.Receive(1, 0); return false; }, ms);
+        return got;
+    };
+    auto* versions = Child<QPlainTextEdit>("versionsEdit");
+    for (const bool nmeaFirst : {false, true}) {
+        SCOPED_TRACE(nmeaFirst ? "NMEA, then UBX" : "UBX alone");
+        Open();
+        pty.Send(held);
+        if (nmeaFirst) {
+            // The frame cut short takes some of the first; the next brings
+            // every family's query, held back.
+            pty.Send(gga + gga);
+            ASSERT_TRUE(WaitUntil([&] { return RawText().contains("GPGGA"); }));
+        }
+        EXPECT_EQ(sentWithin(300), "") << "held by the DC3";
+        pty.Send(good + good);  // the frame cut short takes some of the first
+        EXPECT_EQ(sentWithin(1000), poll) << RawText().toStdString();
+        EXPECT_EQ(RawText().count("sent Identify (u-blox): B5 62 0A 04 00 00 0E 34"), 1);
+        pty.Send(std::string(answer.begin(), answer.end()) + good);
+        EXPECT_TRUE(WaitUntil([&] { return versions->toPlainText().contains("PROTVER=18.00"); }))
+            << versions->toPlainText().toStdString();
+        EXPECT_EQ(dlg->DetectedFamily(), ReceiverFamily::Ublox);
+        EXPECT_EQ(sentWithin(300), "");
+        c->openButton->click();
+        dlg->findChild<CRawDataPage*>()->findChild<QPlainTextEdit*>()->clear();
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }
 
 TEST_F(ReceiverTabTest, TypedCommandsAndTheirHistory) {

@@ -8,14 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "receivers/CReceiverCommands.h"
 #include "receivers/NmeaCommand.h"
+#include "receivers/UbxFrame.h"
 #include "support/CScriptedSerialLayer.h"
 
 namespace {
@@ -60,12 +63,14 @@ protected:
         session.SetLocalClock([] { return CReceiverSession::TimeOfDay{12, 0, 1, 234}; });
     }
 
-    // Feeds the bytes and takes them as the owner does when told.
-    void Receive(const std::string& bytes) {
+    // Feeds the bytes and takes them as the owner does when told, until
+    // `lines` more lines were shown (by default one a line feed).
+    void Receive(const std::string& bytes, std::size_t lines = 0) {
         const std::size_t before = events.lines.size();
-        std::size_t lines = 0;
-        for (char c : bytes) {
-            lines += c == '\n';
+        if (lines == 0) {
+            for (char c : bytes) {
+                lines += c == '\n';
+            }
         }
         layer.Feed(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -95,6 +100,9 @@ protected:
 };
 
 const std::string kRmcVoid = Sentence("GPRMC,120000.000,V,,,,,,,010624,,,N");
+
+// UBX-MON-VER's poll: class 0x0A, id 0x04, no payload.
+const std::vector<std::uint8_t> kMonVerPoll = {0xB5, 0x62, 0x0A, 0x04, 0x00, 0x00, 0x0E, 0x34};
 const std::string kRmcFix =
     Sentence("GPRMC,120001.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A");
 
@@ -144,7 +152,8 @@ TEST_F(ReceiverSessionOwnerTest, AChosenFamilyAndSpeedNeedNothingFound) {
     EXPECT_EQ(session.Baud(), 38400);
     EXPECT_FALSE(session.SpeedTimeUp());
     Receive(kRmcVoid + kRmcVoid);
-    EXPECT_TRUE(layer.Written().empty());
+    // Not asked its family; asked its version once, as it has not said it.
+    EXPECT_EQ(layer.Written(), kMonVerPoll);
     EXPECT_TRUE(session.FamilyKnown());
     EXPECT_EQ(session.FamilyInEffect(), ReceiverFamily::Ublox);
 
@@ -155,6 +164,66 @@ TEST_F(ReceiverSessionOwnerTest, AChosenFamilyAndSpeedNeedNothingFound) {
     session.ChooseSpeed(4800);
     EXPECT_EQ(session.State(), SessionState::Ready);
     EXPECT_EQ(session.Baud(), 4800);
+}
+
+std::string Frame(std::uint8_t messageClass, std::uint8_t id, const std::vector<std::uint8_t>& payload) {
+    const std::vector<std::uint8_t> bytes = UbxFrame(messageClass, id, payload);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A MON-VER answer: software and hardware versions, one extension.
+std::string MonVer() {
+    std::vector<std::uint8_t> payload(100, 0);
+    const std::string texts[] = {"ROM CORE 3.01 (107888)", "00080000", "PROTVER=18.00"};
+    const std::size_t at[] = {0, 30, 40};
+    for (int i = 0; i < 3; ++i) {
+        std::copy(texts[i].begin(), texts[i].end(), payload.begin() + at[i]);
+    }
+    return Frame(0x0A, 0x04, payload);
+}
+
+// What the receiver is sent at OPEN, by what it is chosen as and what it
+// sends first: left to detection and unknown, every family's query; a u-blox
+// receiver, chosen or known by a frame, that has not said its version, the
+// MON-VER poll once; nothing to a receiver of another family or to one that
+// said its version.
+TEST_F(ReceiverSessionOwnerTest, AUbloxReceiverIsAskedItsVersionOnceAnOpenAndNoOtherIs) {
+    const std::string navDop = Frame(0x01, 0x04, std::vector<std::uint8_t>(18, 0x01));
+    const std::string mediaTek = Sentence("PMTK011,MTKGPS");
+    const std::string banner = Sentence("GPTXT,01,01,02,u-blox ag - www.u-blox.com");
+    struct Case {
+        const char* legend;
+        std::optional<ReceiverFamily> family;
+        std::vector<std::string> received;  // each one line or frame
+        std::vector<std::uint8_t> sent;
+    };
+    const Case cases[] = {
+        {"Auto, NMEA first", std::nullopt, {kRmcVoid, kRmcVoid}, Queries()},
+        {"Auto, NMEA then frames", std::nullopt, {kRmcVoid, navDop, navDop, kRmcVoid}, Queries()},
+        {"Auto, a frame first", std::nullopt, {navDop, kRmcVoid, navDop}, kMonVerPoll},
+        {"Auto, the u-blox banner first", std::nullopt, {banner, kRmcVoid}, kMonVerPoll},
+        {"Auto, MON-VER first", std::nullopt, {MonVer(), navDop}, {}},
+        {"Auto, MediaTek", std::nullopt, {mediaTek, kRmcVoid}, {}},
+        {"SiRF", ReceiverFamily::Sirf, {kRmcVoid, kRmcVoid}, {}},
+        {"MediaTek", ReceiverFamily::MediaTek, {kRmcVoid, kRmcVoid}, {}},
+        {"u-blox, NMEA", ReceiverFamily::Ublox, {kRmcVoid, navDop, kRmcVoid}, kMonVerPoll},
+        {"u-blox, MON-VER first", ReceiverFamily::Ublox, {MonVer(), kRmcVoid}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.legend);
+        const std::size_t before = layer.Written().size();
+        session.SetFamilyChoice(k.family);
+        ASSERT_TRUE(session.OpenPort(u"COM1", 9600));
+        EXPECT_EQ(layer.Written().size(), before) << "nothing before the first good line";
+        for (const std::string& bytes : k.received) {
+            Receive(bytes, 1);
+        }
+        const std::vector<std::uint8_t> written = layer.Written();
+        EXPECT_EQ(std::vector<std::uint8_t>(written.begin() + static_cast<long>(before), written.end()),
+                  k.sent);
+        session.Port().Close();
+        session.PortClosed();
+    }
 }
 
 // A reset is the family's in effect with its marker line; the owner is told

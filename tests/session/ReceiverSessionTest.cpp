@@ -25,6 +25,7 @@
 
 #include "receivers/CReceiverCommands.h"
 #include "receivers/NmeaCommand.h"
+#include "receivers/UbxFrame.h"
 #include "support/CScriptedSerialLayer.h"
 
 namespace {
@@ -198,6 +199,58 @@ TEST_F(ReceiverSessionTest, AnUnknownFamilyIsAskedForAndTakenFromTheAnswer) {
     silent->Poll();
     EXPECT_EQ(silent->State(), SessionState::Ready);
     EXPECT_EQ(silent->FamilyNote(), "SiRF assumed: not identified, 9600 baud");
+}
+
+// A receiver chosen as u-blox is asked its version (the MON-VER poll) once
+// its speed is known, at once when it is given; one of another family is
+// sent nothing. The answer is the receiver's description in its records.
+TEST_F(ReceiverSessionTest, AReceiverChosenAsUbloxIsAskedItsVersionOnceTheSpeedIsKnown) {
+    const std::vector<std::uint8_t> monVer = {0xB5, 0x62, 0x0A, 0x04, 0x00, 0x00, 0x0E, 0x34};
+    std::vector<std::uint8_t> version(70, 0);
+    const std::string software = "ROM CORE 3.01 (107888)";
+    const std::string hardware = "00080000";
+    std::copy(software.begin(), software.end(), version.begin());
+    std::copy(hardware.begin(), hardware.end(), version.begin() + 30);
+    const std::vector<std::uint8_t> answer = UbxFrame(0x0A, 0x04, version);
+    struct Case {
+        ReceiverFamily family;
+        int baud;
+        std::vector<std::uint8_t> atOpen;  // sent when the port opens
+        std::vector<std::uint8_t> later;   // and by the first good sentence
+    };
+    const Case cases[] = {
+        {ReceiverFamily::Ublox, 9600, monVer, monVer},
+        {ReceiverFamily::Ublox, 0, {}, monVer},
+        {ReceiverFamily::Sirf, 9600, {}, {}},
+        {ReceiverFamily::MediaTek, 0, {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(FamilyName(k.family)) + " at " + std::to_string(k.baud));
+        const std::size_t before = layer.Written().size();
+        const auto since = [&] {
+            const std::vector<std::uint8_t> w = layer.Written();
+            return std::vector<std::uint8_t>(w.begin() + static_cast<long>(before), w.end());
+        };
+        auto session = Make({k.family, k.baud});
+        std::string error;
+        ASSERT_TRUE(session->Open(error)) << error;
+        EXPECT_EQ(since(), k.atOpen);
+        Receive(*session, kFixEpoch + kFixEpoch);
+        EXPECT_EQ(session->State(), SessionState::Ready);
+        EXPECT_EQ(since(), k.later);
+        if (k.family == ReceiverFamily::Ublox) {
+            layer.Feed(answer);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (session->DescribeReceiver().versions.empty() &&
+                   std::chrono::steady_clock::now() < until) {
+                pollfd fd{session->WakeFd(), POLLIN, 0};
+                poll(&fd, 1, 10);
+                session->Poll();
+            }
+            EXPECT_EQ(session->DescribeReceiver().versions,
+                      std::vector<std::string>({"Software: " + software, "Hardware: " + hardware}));
+        }
+    }
 }
 
 // Left to find the speed, the session tries each in turn and stays at the
