@@ -161,6 +161,8 @@ public:
         m_sky.Clear();
         m_ubx.ClearSky();
     }
+    // The tracker of the NMEA sky (which satellites changed).
+    const CSkyTracker& SkyTracker() const { return m_sky; }
     // The clock that times satellites out of the sky (for tests and tools).
     void SetSkyClock(CSkyTracker::Clock clock) { m_sky.SetClock(std::move(clock)); }
     // Whether the sink takes the sky (it does unless told otherwise). Without,
