@@ -129,7 +129,9 @@ void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence) {
     // A signal that a sequence of several signals named before and this one
     // does not: no satellite on it now (a receiver that puts both bands in
     // one sequence sends one band alone when nothing is seen on the other).
-    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+    bool& sharedSeen = m_bSharedSeen[static_cast<std::size_t>(talker)];
+    sharedSeen = sharedSeen || shared;
+    for (std::size_t i = 0; sharedSeen && i < m_groups.size(); ++i) {
         Group& g = m_groups[i];
         if (g.talker == talker && g.shared && g.complete &&
             std::find(sequence.signalIds.begin(), sequence.signalIds.end(), g.signalId) ==
@@ -482,6 +484,7 @@ void CSkyTracker::Clear() {
         s = Sequence{};
     }
     std::fill(std::begin(m_bNamesSignals), std::end(m_bNamesSignals), false);
+    std::fill(std::begin(m_bSharedSeen), std::end(m_bSharedSeen), false);
     m_nNextExpiry = INT64_MAX;
     m_used.fill(0);
     m_pendingUsed.fill(0);

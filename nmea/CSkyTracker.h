@@ -209,6 +209,7 @@ private:
     std::size_t m_nOtherTalkerBands = 0;
     Sequence m_sequences[kTalkers];
     bool m_bNamesSignals[kTalkers] = {};  // the talker sent a GSV with a signal ID
+    bool m_bSharedSeen[kTalkers] = {};    // and a sequence of several signals
     std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire before
     std::int64_t m_nLastNow = INT64_MIN;
     UsedSet m_used = {};
