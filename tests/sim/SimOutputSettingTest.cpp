@@ -9,6 +9,7 @@
 #include "receivers/UbxFrame.h"
 #include "sim/CSimFamily.h"
 #include "sim/NmeaText.h"
+#include "sim/UbloxConfigKeys.h"
 
 namespace {
 
@@ -189,3 +190,32 @@ TEST(SimOutputSetting, OtherFamiliesSendEverything) {
 }
 
 }  // namespace
+
+// Every configuration key the monitor sends and the simulator takes is laid
+// out as a key of a one-byte value (the rate) in the message-output group:
+// size 2 in bits 28-30 (one byte), group 0x91 in bits 16-23, the item in
+// bits 0-11, the rest zero; a port's key is its message's UART1 key plus
+// two for USB (items by port: I2C, UART1, UART2, USB, SPI). A key of another
+// size would make a receiver read the values after it wrongly and refuse the
+// whole CFG-VALSET. Both tables name the same keys for each message.
+TEST(SimOutputSetting, EveryKeyIsAOneByteMessageRateAndBothTablesAgree) {
+    const auto layout = [](std::uint32_t key) {
+        return ((key >> 28) & 0x7) == 2 && ((key >> 16) & 0xFF) == 0x91 &&
+               (key & 0x8F00F000u) == 0;
+    };
+    std::size_t found = 0;
+    for (const CUbloxOutput::Message& m : CUbloxOutput::Messages()) {
+        SCOPED_TRACE(m.name);
+        EXPECT_TRUE(layout(m.keyUart1)) << std::hex << m.keyUart1;
+        EXPECT_EQ(m.keyUsb, m.keyUart1 + 2);
+        for (const UbloxConfigKey& k : kUbloxConfigKeys) {
+            if (k.messageClass == m.messageClass && k.messageId == m.id) {
+                EXPECT_TRUE(layout(k.id)) << k.name;
+                EXPECT_EQ(k.id, k.uart1 ? m.keyUart1 : m.keyUsb) << k.name;
+                ++found;
+            }
+        }
+    }
+    EXPECT_EQ(found, std::size(kUbloxConfigKeys)) << "a simulator key for no message sent";
+    EXPECT_EQ(found, 2 * CUbloxOutput::Messages().size()) << "a message without its two keys";
+}
