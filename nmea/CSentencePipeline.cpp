@@ -196,6 +196,26 @@ unsigned ReadHex(char16_t first, char16_t second) {
     return ReadHexSlowly(first, second);
 }
 
+#if defined(__SSE2__)
+// The exclusive or of the sixteen bytes of lanes.
+unsigned FoldXor(__m128i lanes) {
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 8));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 4));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 2));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(lanes)) & 0xFF;
+}
+
+// The mask of the first k bytes of a block (k 0 to 16).
+__m128i FirstBytes(std::size_t k) {
+    // Sixteen bytes 0xFF and sixteen 0x00: the mask starts at 16 - k.
+    alignas(16) static const std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - k));
+}
+#endif
+
 }  // namespace
 
 void CSentencePipeline::CMessageGuard::ShowMessage(const std::u16string& text) {
@@ -250,14 +270,7 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     std::size_t star = m_nStar;
     const std::size_t count = static_cast<std::size_t>(n);
 #if defined(__SSE2__)
-    // Sixteen bytes 0xFF and sixteen 0x00: the mask of the first k bytes of a
-    // block starts at 16 - k.
-    alignas(16) static const std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF};
-    auto firstBytes = [](std::size_t k) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - k));
-    };
+    const auto firstBytes = FirstBytes;
     __m128i sum = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
     __m128i crs = _mm_setzero_si128();
     // The bytes of a block before its first special byte (taken is their
@@ -368,6 +381,72 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     return n;
 }
 
+int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time up to the first line feed, "$" or NUL past the
+    // first byte, copied into the line as they come, with the exclusive or of
+    // the bytes before the first "*" and a note of the carriage returns; a
+    // line whose end is not within the whole blocks of the piece is left to
+    // Frame.
+    const std::size_t limit = std::min(static_cast<std::size_t>(n), kMaxLineLength);
+    __m128i sum = _mm_setzero_si128();
+    __m128i crs = _mm_setzero_si128();
+    std::size_t star = kNoStar;
+    for (std::size_t i = 0; i + 16 <= limit; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pLine + i), bytes);
+        unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+        if (i == 0) {
+            special &= ~1u;  // the line's own "$"
+        }
+        const unsigned taken = special != 0 ? static_cast<unsigned>(__builtin_ctz(special)) : 16;
+        const __m128i first = FirstBytes(taken);
+        crs = _mm_or_si128(crs, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), first));
+        if (star == kNoStar) {
+            const unsigned stars =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) &
+                ((1u << taken) - 1);
+            if (stars == 0) {
+                sum = _mm_xor_si128(sum, _mm_and_si128(bytes, first));
+            } else {
+                const unsigned at = static_cast<unsigned>(__builtin_ctz(stars));
+                sum = _mm_xor_si128(sum, _mm_and_si128(bytes, FirstBytes(at)));
+                star = i + at;
+            }
+        }
+        if (special == 0) {
+            continue;
+        }
+        if (data[i + taken] != '\n') {
+            return 0;
+        }
+        const std::size_t length = i + taken + 1;
+        m_nLineLength = length;
+        // As FramedChecksumOk reads a line with "$" first and its only line
+        // feed last.
+        ok = false;
+        if (star != kNoStar && length >= star + 3) {
+            const std::size_t ending = length - star - 3;
+            const std::size_t cr = _mm_movemask_epi8(crs) != 0 ? 1 : 0;
+            if (1 + std::max(cr, CarriageReturnsBefore(m_pLine, length - 1)) == ending) {
+                const unsigned x = FoldXor(sum) ^ '$';  // the sum holds the "$" too
+                ok = x == ReadHex(static_cast<unsigned char>(m_pLine[star + 1]),
+                                  static_cast<unsigned char>(m_pLine[star + 2]));
+            }
+        }
+        return static_cast<int>(length);
+    }
+#else
+    (void)data;
+    (void)n;
+    (void)ok;
+#endif
+    return 0;
+}
+
 bool CSentencePipeline::FramedChecksumOk() const {
     // As VerifyChecksum reads the line.
     const std::size_t size = m_nLineLength;
@@ -388,12 +467,7 @@ bool CSentencePipeline::FramedChecksumOk() const {
     }
     unsigned x = m_nSum ^ first;  // the sums hold the first character too
 #if defined(__SSE2__)
-    __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 8));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 4));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 2));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 1));
-    x ^= static_cast<unsigned>(_mm_cvtsi128_si32(lanes)) & 0xFF;
+    x ^= FoldXor(_mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes)));
 #else
     for (const std::uint8_t lane : m_sumLanes) {
         x ^= lane;
@@ -574,11 +648,14 @@ void CSentencePipeline::EndLine() {
         EndFrame();
         return;
     }
+    EndFramedLine(FramedChecksumOk());
+}
+
+void CSentencePipeline::EndFramedLine(const bool ok) {
     // The line is handed on where it stands. A message box it shows may let
     // OnGpsData run again: that nested call continues the line in the second
     // buffer (KeepOuterLine), and what it builds is dropped when the outer
     // hand-on returns. A line a nested call ends is handed on as a copy.
-    const bool ok = FramedChecksumOk();
     if (m_nDepth == 0) {
         const std::string_view line(m_pLine, m_nLineLength);
         ++m_nDepth;

@@ -94,16 +94,26 @@ public:
             const unsigned calls = m_nCalls;
             while (n > 0) {
                 bool ended = false;
-                const int used = Frame(data, n, ended);
-                ring.Consume(used);
+                bool ok = false;
+                // Most lines stand whole in the piece: taken at once.
+                int used = m_nLineLength == 0 && data[0] == '$' && !m_ubxFramer.Collecting()
+                               ? FrameWhole(data, n, ok)
+                               : 0;
+                if (used > 0) {
+                    ring.Consume(used);
+                    EndFramedLine(ok);
+                } else {
+                    used = Frame(data, n, ended);
+                    ring.Consume(used);
+                    if (ended) {
+                        EndLine();
+                    }
+                }
                 remaining -= used;
                 data += used;
                 n -= used;
-                if (ended) {
-                    EndLine();
-                    if (m_nCalls != calls) {
-                        break;
-                    }
+                if (m_nCalls != calls) {  // only a line handed on runs a nested call
+                    break;
                 }
             }
         }
@@ -203,7 +213,14 @@ private:
     // through ended; a line found full is ended before a byte is taken.
     // Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
+    // Frames, as Frame would, a line that starts with "$" at data[0] and
+    // ends with its line feed within the n bytes, with no other "$" and no
+    // NUL in it; ok tells whether its checksum holds. Returns the line's
+    // length, or 0 (nothing done) for any other line, which Frame takes.
+    int FrameWhole(const std::uint8_t* data, int n, bool& ok);
     void EndLine();
+    // Hands on the line framed, whose checksum held or not.
+    void EndFramedLine(bool ok);
     // Hands on the UBX frame the framing completed.
     void EndFrame();
     // Gives the B5 that started no frame back to the line being assembled.
