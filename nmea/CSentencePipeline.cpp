@@ -7,6 +7,7 @@
 #endif
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "nmea/SentenceDecoders.h"
 #include "ubx/UbxTime.h"
@@ -50,12 +51,9 @@ constexpr TalkerType kTalkerTypes[] = {
     {u"RMC", Action::Rmc},  // recommended minimum: Satellite page and TTFF
 };
 
-// A character of a line of text, or a byte of a framed line, as 16 bits.
+// A character of a line of text as 16 bits.
 char16_t Wide(char16_t c) {
     return c;
-}
-char16_t Wide(char c) {
-    return static_cast<unsigned char>(c);
 }
 
 // The sentence "$" + talker + type at the start of text, if it is one of the
@@ -107,7 +105,37 @@ Kind FindAction(std::u16string_view line) {
 // talker table gives as well; every other row does nothing, as a line that
 // matches no row.
 Kind FindFramedAction(std::string_view line) {
-    return FindTalkerType<char>(line);
+    // As FindTalkerType reads it, by the three letters of the type at once.
+    if (line.size() < 6 || line[0] != '$') {
+        return {};
+    }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(line[k]); };
+    Action action = Action::None;
+    switch (byte(3) << 16 | byte(4) << 8 | byte(5)) {
+        case 'G' << 16 | 'S' << 8 | 'A':
+            action = Action::Gsa;
+            break;
+        case 'G' << 16 | 'S' << 8 | 'V':
+            action = Action::Gsv;
+            break;
+        case 'R' << 16 | 'M' << 8 | 'C':
+            action = Action::Rmc;
+            break;
+        default:
+            return {};
+    }
+    if (byte(1) == 'G' && byte(2) == 'P') {
+        return {action, GnssTalker::kGps};  // the first talker of all
+    }
+    const std::optional<GnssTalker> talker = TalkerOf(byte(1), byte(2));
+    if (!talker) {
+        // Quectel's GSV and GSA with a system ID, beside the standard ones.
+        if (byte(1) == 'P' && byte(2) == 'Q' && action != Action::Rmc) {
+            return {action, GnssTalker::kGps, true};
+        }
+        return {};
+    }
+    return {action, *talker};
 }
 
 // A $GNGSA the GPS-only pages can show: of the GPS system by its ID, or
@@ -689,6 +717,26 @@ void HandOn(ISentenceSink& sink, const std::u16string& line) {
 
 }  // namespace
 
+template <class Text, class Records, class Info, class Gnss, class Decode>
+bool CSentencePipeline::DecodeRepeated(const Text& line, CRepeatedLine<Records>& last, Info& info,
+                                       Gnss& gnss, Decode decode) {
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+        if (const Records* records = last.Find(line)) {
+            info = records->info;
+            gnss = records->gnss;
+            return true;
+        }
+        // Only a line accepted is kept: a refused one shows its message again.
+        const bool decoded = decode();
+        if (decoded) {
+            last.Keep(line, Records{info, gnss});
+        }
+        return decoded;
+    } else {
+        return decode();
+    }
+}
+
 template <class Text>
 void CSentencePipeline::Dispatch(const Text& line, Kind kind, bool ok) {
     if (kind.action != Action::Gsa && m_bSkyWanted) {
@@ -725,10 +773,14 @@ void CSentencePipeline::DispatchGsa(const Text& line, const GnssTalker kindTalke
     GnssTalker talker = kindTalker;
     bool decoded = false;
     if (talker == GnssTalker::kGps) {
-        decoded = DecodeGsa(line, m_gsaInfo, m_gnssGsa, &m_messages);
+        decoded = DecodeRepeated(line, m_gpsGsaLine, m_gsaInfo, m_gnssGsa, [&] {
+            return DecodeGsa(line, m_gsaInfo, m_gnssGsa, &m_messages);
+        });
     } else if (talker == GnssTalker::kCombined) {
         // Only a GSA of the GPS system becomes the GPS record.
-        decoded = DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, IsGpsGsa);
+        decoded = DecodeRepeated(line, m_combinedGsaLine, m_otherGsa, m_gnssGsa, [&] {
+            return DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, IsGpsGsa);
+        });
         if (IsGpsGsa(m_gnssGsa)) {
             m_gsaInfo = m_otherGsa;
             talker = GnssTalker::kGps;  // handed on as a $GPGSA is
@@ -753,7 +805,9 @@ void CSentencePipeline::DispatchGsv(const Text& line, GnssTalker talker) {
     if (talker == GnssTalker::kGps && k >= 1 && k <= 3) {
         GsvInfo& slot = m_gsvInfo[k - 1];
         const GsvInfo previous = slot;
-        const bool decoded = DecodeGsv(line, &slot, m_gnssGsv, &m_messages);
+        const bool decoded = DecodeRepeated(line, m_gpsGsvLine[k - 1], slot, m_gnssGsv, [&] {
+            return DecodeGsv(line, &slot, m_gnssGsv, &m_messages);
+        });
         if (IsPrimarySignal(m_gnssGsv.signalId)) {
             m_sink.SignalUpdateGsv(slot);
             m_sink.SatelliteUpdateGsv(slot);

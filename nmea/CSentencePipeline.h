@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "nmea/ByteText.h"
+#include "nmea/CRepeatedLine.h"
 #include "nmea/CSkyTracker.h"
 #include "nmea/GnssGsaInfo.h"
 #include "nmea/GnssGsvInfo.h"
@@ -262,6 +263,26 @@ private:
     template <class Text>
     void DispatchRmc(const Text& line, GnssTalker talker);
     void AdvanceTtffStep(GnssTalker talker);
+    // Decodes a GSA or GSV line into info and gnss with decode, or takes the
+    // records of the same line last decoded (a framed line only); whether the
+    // line was accepted.
+    template <class Text, class Records, class Info, class Gnss, class Decode>
+    bool DecodeRepeated(const Text& line, CRepeatedLine<Records>& last, Info& info, Gnss& gnss,
+                        Decode decode);
+
+    // The GSA and GSV lines last decoded, with their records: a line that
+    // comes again is not decoded again (framed lines only).
+    struct GsaRecords {
+        GsaInfo info;
+        GnssGsaInfo gnss;
+    };
+    struct GsvRecords {
+        GsvInfo info;
+        GnssGsvInfo gnss;
+    };
+    CRepeatedLine<GsaRecords> m_gpsGsaLine;       // $GPGSA
+    CRepeatedLine<GsaRecords> m_combinedGsaLine;  // $GNGSA
+    CRepeatedLine<GsvRecords> m_gpsGsvLine[3];    // $GPGSV, by message number
 
     ISentenceSink& m_sink;
     CMessageGuard m_messages;
