@@ -160,7 +160,7 @@ bool IsPrimarySignal(int signalId) {
 
 // The two checksum characters read as "%02x" reads them: blanks skipped, an
 // optional sign, then hexadecimal digits; 0 when none can be read.
-int HexDigit(char16_t c) {
+constexpr int HexDigit(char16_t c) {
     if (c >= u'0' && c <= u'9') {
         return c - u'0';
     }
@@ -214,10 +214,21 @@ std::size_t CarriageReturnsBefore(const Char* line, std::size_t end) {
     return run;
 }
 
+// The value of each byte as a hexadecimal digit, -1 for none.
+struct HexTable {
+    signed char value[256] = {};
+    constexpr HexTable() {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = static_cast<signed char>(HexDigit(static_cast<char16_t>(c)));
+        }
+    }
+};
+constexpr HexTable kHex;
+
 unsigned ReadHex(char16_t first, char16_t second) {
     // Nearly always two digits.
-    const int high = HexDigit(first);
-    const int low = HexDigit(second);
+    const int high = first < 256 ? kHex.value[first] : -1;
+    const int low = second < 256 ? kHex.value[second] : -1;
     if (high >= 0 && low >= 0) {
         return static_cast<unsigned>(high * 16 + low);
     }
@@ -411,55 +422,69 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
 
 int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time up to the first line feed, "$" or NUL past the
-    // first byte, copied into the line as they come, with the exclusive or of
-    // the bytes before the first "*" and a note of the carriage returns; a
-    // line whose end is not within the whole blocks of the piece is left to
-    // Frame.
+    // Sixteen bytes at a time, copied into the line as they come, up to the
+    // first line feed, "$" or NUL past the first byte, with the exclusive or
+    // of the bytes before the first "*". The piece's last bytes short of a
+    // block are read as its last sixteen, those seen already dropped. A line
+    // whose end is not in the piece is left to Frame, as is a piece of fewer
+    // than sixteen bytes.
     const std::size_t limit = std::min(static_cast<std::size_t>(n), kMaxLineLength);
+    if (limit < 16) {
+        return 0;
+    }
     __m128i sum = _mm_setzero_si128();
-    __m128i crs = _mm_setzero_si128();
     std::size_t star = kNoStar;
-    for (std::size_t i = 0; i + 16 <= limit; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pLine + i), bytes);
-        unsigned special = static_cast<unsigned>(_mm_movemask_epi8(
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
-                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
-        if (i == 0) {
-            special &= ~1u;  // the line's own "$"
-        }
-        const unsigned taken = special != 0 ? static_cast<unsigned>(__builtin_ctz(special)) : 16;
-        const __m128i first = FirstBytes(taken);
-        crs = _mm_or_si128(crs, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), first));
+    unsigned own = ~1u;  // the line's own "$" is the first byte
+    for (std::size_t i = 0; i < limit; i += 16) {
+        const std::size_t at = std::min(i, limit - 16);
+        const unsigned seen = static_cast<unsigned>(i - at);  // 0 but in a last short block
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pLine + at), bytes);
+        const unsigned special =
+            (static_cast<unsigned>(_mm_movemask_epi8(
+                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128())))) &
+             own) >>
+            seen;
+        own = ~0u;
         if (star == kNoStar) {
-            const unsigned stars =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) &
-                ((1u << taken) - 1);
+            // The bytes past a first "*" or a special byte count for nothing:
+            // such a line's checksum fails by its "*" alone.
+            const __m128i fresh = _mm_andnot_si128(FirstBytes(seen), _mm_set1_epi8(-1));
+            const unsigned stars = static_cast<unsigned>(_mm_movemask_epi8(
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) >>
+                                   seen;
             if (stars == 0) {
-                sum = _mm_xor_si128(sum, _mm_and_si128(bytes, first));
+                sum = _mm_xor_si128(sum, _mm_and_si128(bytes, fresh));
             } else {
-                const unsigned at = static_cast<unsigned>(__builtin_ctz(stars));
-                sum = _mm_xor_si128(sum, _mm_and_si128(bytes, FirstBytes(at)));
-                star = i + at;
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(stars));
+                sum = _mm_xor_si128(sum, _mm_and_si128(_mm_and_si128(bytes, fresh),
+                                                       FirstBytes(seen + k)));
+                star = i + k;
             }
         }
         if (special == 0) {
             continue;
         }
-        if (data[i + taken] != '\n') {
+        const std::size_t end = i + static_cast<std::size_t>(__builtin_ctz(special));
+        if (data[end] != '\n') {
             return 0;
         }
-        const std::size_t length = i + taken + 1;
+        const std::size_t length = end + 1;
         m_nLineLength = length;
         // As FramedChecksumOk reads a line with "$" first and its only line
-        // feed last.
+        // feed last: two characters after the "*" and before the ending,
+        // which is the line feed with the carriage returns right before it,
+        // or one carriage return anywhere else.
         ok = false;
-        if (star != kNoStar && length >= star + 3) {
+        if (star < end && length >= star + 3) {
             const std::size_t ending = length - star - 3;
-            const std::size_t cr = _mm_movemask_epi8(crs) != 0 ? 1 : 0;
-            if (1 + std::max(cr, CarriageReturnsBefore(m_pLine, length - 1)) == ending) {
+            std::size_t returns = CarriageReturnsBefore(m_pLine, end);
+            if (returns == 0 && std::memchr(m_pLine, '\r', end) != nullptr) {
+                returns = 1;
+            }
+            if (1 + returns == ending) {
                 const unsigned x = FoldXor(sum) ^ '$';  // the sum holds the "$" too
                 ok = x == ReadHex(static_cast<unsigned char>(m_pLine[star + 1]),
                                   static_cast<unsigned char>(m_pLine[star + 2]));
