@@ -108,12 +108,13 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
                                                    CTtffMeter::SystemMs);
     m_session->SetEvents(this);
     // The runs' records tell the receiver as the window knows its port.
-    m_session->SetDescriber([this] { return DescribeReceiver(); });
+    m_session->SetProgram(std::string("Quenvar ") + ProgramVersion());
     // The session watches the open port's device where the port table has it
     // now. With a device watcher the table follows the devices, the port is
     // opened again when its device is back and a run goes on while it is
     // away; without one, the device gone fails the open run.
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    m_session->SetPortTable(posix ? &posix->Table() : nullptr);
     const CPortTable* table = m_pWatcher ? &m_pWatcher->Table() : posix ? &posix->Table() : nullptr;
     if (table) {
         m_session->SetLocator([this, table] {
@@ -866,27 +867,7 @@ void CMonitorDlg::SendIdentify() {
 }
 
 ReceiverDescription CMonitorDlg::DescribeReceiver() const {
-    ReceiverDescription r;
-    r.program = std::string("Quenvar ") + ProgramVersion();
-    r.host = HostName();
-    const bool open = m_pPort && m_pPort->m_bRunning;
-    r.comName = m_strOpenPort.toStdString();
-    if (const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
-        posix && !m_strOpenPort.isEmpty()) {
-        const std::u16string name = m_strOpenPort.toStdU16String();
-        if (const auto path = posix->Table().Lookup(name)) {
-            r.devicePath = *path;
-        }
-        const CPortTable::Entry* entry = posix->Table().Find(CPortTable::ParsePortName(name));
-        r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
-    }
-    r.baud = open ? m_session->Baud() : 0;
-    r.family = EffectiveFamily();
-    r.source = m_receiverPage.FamilyChoice() ? FamilySource::Chosen
-               : m_session->Identifier().Detected()     ? FamilySource::Detected
-                                             : FamilySource::Assumed;
-    r.versions = m_session->Identifier().Versions();
-    return r;
+    return m_session->DescribeReceiver();
 }
 
 void CMonitorDlg::OnTypedCommand(const QString& text) {

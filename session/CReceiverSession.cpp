@@ -157,16 +157,19 @@ std::string CReceiverSession::FamilyNote() const {
 }
 
 ReceiverDescription CReceiverSession::DescribeReceiver() const {
-    if (m_describe) {
-        return m_describe();
-    }
     ReceiverDescription r;
     r.program = m_program;
     r.host = m_host;
-    r.comName = m_shownComName;
+    r.comName = m_bOwnerOpens ? std::string(m_comName.begin(), m_comName.end()) : m_shownComName;
     r.devicePath = m_path;
     r.byId = m_byId;
-    r.baud = m_nBaud;  // the speed the receiver is tested at
+    if (m_table && !m_comName.empty()) {
+        r.devicePath = m_table->Lookup(m_comName).value_or(std::string());
+        const CPortTable::Entry* entry = m_table->Find(CPortTable::ParsePortName(m_comName));
+        r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
+    }
+    // The speed the receiver is tested at; none while the owner's port is closed.
+    r.baud = m_bOwnerOpens && !m_port.m_bRunning ? 0 : m_nBaud;
     r.family = FamilyInEffect();
     r.source = m_receiver.family        ? FamilySource::Chosen
                : m_identifier.Detected() ? FamilySource::Detected

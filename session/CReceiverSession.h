@@ -74,6 +74,8 @@
 //
 // A log, when started, gets every line shown (received or marker) as it is
 // shown: the lines of one poll in one write.
+class CPortTable;
+
 class CReceiverSession : public ITtffResetSender,
                          private ISentenceSink,
                          private IPortOwner,
@@ -182,6 +184,11 @@ public:
     // user, are the owner's to give.
     ReceiverDescription DescribeReceiver() const override;
     void SetProgram(std::string program) { m_program = std::move(program); }
+    // For an owner that opens the port: the table its COM names are in,
+    // which gives the records the device path and by-id name of the port
+    // opened last; nullptr: none. While the port is not open, the speed
+    // described is 0. Must outlive the session's use.
+    void SetPortTable(const CPortTable* table) { m_table = table; }
     void SetShownComName(std::string comName) { m_shownComName = std::move(comName); }
 
     ReceiverFamily FamilyInEffect() const;
@@ -244,11 +251,6 @@ public:
     int Count() const { return m_nCount; }
     void AdvanceCount();
     void RestartCount();
-    // Who describes the receiver for the runs' records, when the owner knows
-    // more of the port than the session does; empty: the session.
-    void SetDescriber(std::function<ReceiverDescription()> describe) {
-        m_describe = std::move(describe);
-    }
     // ITtffResetSender: for an owner that opens the port itself, the family
     // is known when chosen or detected, and a campaign asks for it first.
     bool FamilyKnown() const override;
@@ -323,6 +325,7 @@ private:
     CTtffMeter::Clock m_clock;
     LocalClock m_localClock = LocalNow;
     std::function<std::string()> m_locator;
+    const CPortTable* m_table = nullptr;
     ISerialLayer& m_layer;
     DeviceWatch m_watch;
     bool m_bDeviceGone = false;
@@ -349,7 +352,6 @@ private:
     bool m_bOpen = false;
     bool m_bOwnerOpens = false;     // the second constructor's owner
     bool m_bIdentifyAtOpen = false;  // its queries wait for a sentence at a known speed
-    std::function<ReceiverDescription()> m_describe;
     std::string m_program;
     std::string m_shownComName;
     std::string m_host;

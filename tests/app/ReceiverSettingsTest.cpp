@@ -7,10 +7,19 @@
 
 #include <QFile>
 #include <QSettings>
+#include <QTemporaryDir>
 
 #include "app/CReceiverSettings.h"
 
 namespace {
+
+// A settings file of the tests' own, not the user's (nor that of another
+// test running beside them): set before anything looks for it.
+void UseOwnSettingsFile() {
+    static QTemporaryDir home(QStringLiteral("/tmp/quenvar-i26c-settings-XXXXXX"));
+    static const bool set = qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    ASSERT_TRUE(set && home.isValid());
+}
 
 QSettings Settings() {
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
@@ -35,6 +44,7 @@ TEST(ReceiverSettingsTest, EachReceiverIsNamedOnceInTheFile) {
         {"usb-FTDI_FT232R:A1 B2-if00-port0", "usb-FTDI_FT232R%3AA1%20B2-if00-port0\\baud=38400"},
         {"COM3", "COM3\\baud=38400"},
     };
+    UseOwnSettingsFile();
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.receiver);
         Settings().clear();
@@ -61,6 +71,7 @@ TEST(ReceiverSettingsTest, EachReceiverIsNamedOnceInTheFile) {
 // version put them, and at the next save moved (the output set before kept)
 // with nothing left under the old name.
 TEST(ReceiverSettingsTest, ChoicesWrittenTheOldWayAreReadAndMoved) {
+    UseOwnSettingsFile();
     Settings().clear();
     {
         QSettings old = Settings();

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CPortTable.h"
 #include "receivers/CReceiverCommands.h"
 #include "receivers/NmeaCommand.h"
 #include "support/CScriptedSerialLayer.h"
@@ -300,6 +301,47 @@ TEST_F(ReceiverSessionOwnerTest, ADeviceGoneFailsTheRunAtOnceWhenNotWaitedFor) {
     session.Port().Close();
     session.PortClosed();
     EXPECT_FALSE(session.DeviceGone());
+}
+
+// The receiver as the runs' records and the log's header tell it: the port
+// opened last, its device and by-id name from the owner's port table, the
+// speed only while the port is open, and how the family is known.
+TEST_F(ReceiverSessionOwnerTest, TheReceiverIsDescribedFromThePortTable) {
+    DeviceFolder dev;
+    std::filesystem::create_directories(dev.path + "/serial/by-id");
+    const std::string device = dev.Plug("ttyUSB0");
+    std::filesystem::create_symlink("../../ttyUSB0", dev.path + "/serial/by-id/usb-GPS_7-if00");
+    CPortTable table;
+    table.AddPresentDevices(dev.path, dev.path + "/no-sys");
+    ASSERT_EQ(table.Lookup(u"COM1").value_or(""), device);
+    session.SetPortTable(&table);
+    session.SetProgram("Quenvar 9.9");
+
+    ReceiverDescription r = session.DescribeReceiver();
+    EXPECT_EQ(r.program, "Quenvar 9.9");
+    EXPECT_EQ(r.comName, "");
+    EXPECT_EQ(r.devicePath, "");
+    EXPECT_EQ(r.baud, 0);
+
+    ASSERT_TRUE(session.OpenPort(u"COM1", 38400));
+    r = session.DescribeReceiver();
+    EXPECT_EQ(r.comName, "COM1");
+    EXPECT_EQ(r.devicePath, device);
+    EXPECT_EQ(r.byId, "usb-GPS_7-if00");
+    EXPECT_EQ(r.baud, 38400);
+    EXPECT_EQ(r.family, ReceiverFamily::Sirf);
+    EXPECT_EQ(r.source, FamilySource::Assumed);
+    session.SetFamilyChoice(ReceiverFamily::Ublox);
+    r = session.DescribeReceiver();
+    EXPECT_EQ(r.family, ReceiverFamily::Ublox);
+    EXPECT_EQ(r.source, FamilySource::Chosen);
+
+    session.Port().Close();
+    session.PortClosed();
+    r = session.DescribeReceiver();
+    EXPECT_EQ(r.comName, "COM1") << "the port opened last";
+    EXPECT_EQ(r.devicePath, device);
+    EXPECT_EQ(r.baud, 0) << "closed";
 }
 
 }  // namespace
