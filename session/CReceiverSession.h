@@ -13,6 +13,7 @@
 #include "nmea/ISentenceSink.h"
 #include "receivers/CReceiverIdentifier.h"
 #include "receivers/CSpeedSearch.h"
+#include "receivers/CUbloxOutput.h"
 #include "receivers/ReceiverFamily.h"
 #include "receivers/SentCommand.h"
 #include "serial/CGpsPort.h"
@@ -262,6 +263,19 @@ public:
     // Written to by the reader thread when bytes arrive: poll it to wake up.
     int WakeFd() const { return m_wakeFd; }
 
+    // Sets the Output of a u-blox receiver (NMEA, UBX or both): its commands
+    // go out for the receiver's protocol version (MON-VER asked first when
+    // it is not known; without an answer in time the receiver is taken for
+    // an older one), and their answers are awaited. The owner times each
+    // wait (told OnOutputAwaited, it calls OutputTimeUp kOutputAnswerMs
+    // later) and is told how it ended (OnOutputOutcome).
+    static constexpr int kOutputAnswerMs = 3000;
+    void SetUbloxOutput(CUbloxOutput::Output output);
+    void OutputTimeUp();
+    // Nothing awaited any more (the owner's end).
+    void ForgetOutput();
+    CUbloxOutput::Output OutputChosen() const { return m_outputChosen; }
+
     // Writes a command; when all of it was written, shows its marker line.
     bool SendCommand(const SentCommand& command);
     // ITtffResetSender: the reset of the family in effect, through SendCommand.
@@ -316,6 +330,11 @@ private:
     void GiveUp(const std::string& why);
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);
     void Changed();
+    std::optional<double> UbloxProtocolVersion() const;
+    void SendOutputCommands(std::optional<double> protocolVersion);
+    void OutputAnswered(const CUbxDecoder& ubx, unsigned change);
+    void OutputAwaited();
+    void OutputOutcome(const char* outcome);
 
     std::string m_path;
     std::u16string m_comName;
@@ -356,6 +375,11 @@ private:
     std::string m_shownComName;
     std::string m_host;
     std::string m_byId;
+    // The Output commands sent and not yet answered, and what was chosen.
+    std::vector<std::vector<std::uint8_t>> m_outputPending;
+    bool m_bOutputRefused = false;
+    bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
+    CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
     int m_nCount = 0;              // the pipeline's RMC count since its restart
     double m_countRestartAt = -1;  // when it restarts next; negative: not pending
 };
