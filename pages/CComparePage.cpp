@@ -14,7 +14,6 @@
 #include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QFont>
 #include <QSplitter>
@@ -23,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "nmea/GnssNumbering.h"
+#include "pages/CScrollingPage.h"
 #include "pages/CompareChartScale.h"
 #include "platform/CPosixSerialLayer.h"
 
@@ -75,15 +75,7 @@ Qt::PenStyle CComparePage::PickStyle(int index) {
 CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     setObjectName(QStringLiteral("comparePage"));
     // The content keeps a size it is readable at; on a small screen it scrolls.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setMinimumSize(460, 400);
-    scroll->setWidget(content);
+    QWidget* content = CScrollingPage::AddContent(this, QSize(460, 400));
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
