@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 
 const char* FamilySourceName(FamilySource source) {
@@ -76,6 +77,29 @@ std::optional<std::string> ParseLogHeaderLine(std::string_view line) {
         }
     }
     return std::string(line.substr(2));
+}
+
+std::vector<std::string> LogHeaderNames(std::string_view text) {
+    // "2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, ..."
+    const std::size_t speed = text.find(" baud, ");
+    if (speed == std::string_view::npos) {
+        return {};
+    }
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    const std::string_view head = text.substr(0, speed);
+    while (i < head.size()) {
+        const std::size_t end = std::min(head.find(' ', i), head.size());
+        if (end > i) {
+            words.emplace_back(head.substr(i, end - i));
+        }
+        i = end + 1;
+    }
+    // Date, time, the program's name and version before; the speed after.
+    if (words.size() < 6) {
+        return {};
+    }
+    return std::vector<std::string>(words.begin() + 4, words.end() - 1);
 }
 
 std::string HostName() {

@@ -54,5 +54,10 @@ struct ReceiverDescription {
 // ..."; nothing for other lines.
 std::optional<std::string> ParseLogHeaderLine(std::string_view line);
 
+// Whose log it is, as its first line (read back by ParseLogHeaderLine) says:
+// the words between the program's name and version and the speed, "COM2",
+// "/dev/ttyUSB0". Empty for a log begun with no port open.
+std::vector<std::string> LogHeaderNames(std::string_view text);
+
 // The machine's name (gethostname); empty when it has none.
 std::string HostName();

@@ -7,6 +7,7 @@
 #include "json/JsonText.h"
 #include "nmea/GnssNumbering.h"
 #include "ttff/CTtffCsvFile.h"
+#include "ttff/TtffPairs.h"
 #include "ttff/TtffStatistics.h"
 
 namespace {
@@ -66,8 +67,18 @@ std::string OrDash(const std::string& text) {
     return text.empty() ? "-" : text;
 }
 
-std::string Ttff(const ReportData& d) {
-    std::string out = "<h2>Time to first fix</h2>\n";
+// "<h2>text</h2>\n" at the level given.
+std::string Heading(int level, const std::string& text) {
+    const std::string tag = "h" + std::to_string(level);
+    return "<" + tag + ">" + HtmlEscape(text) + "</" + tag + ">\n";
+}
+
+bool HasReference(const ReportData& d) {
+    return !d.reference.empty() && d.paired.size() == d.runs.size();
+}
+
+std::string Ttff(const ReportData& d, int level) {
+    std::string out = Heading(level, "Time to first fix");
     if (d.runs.empty()) {
         return out + "<p>No TTFF runs.</p>\n";
     }
@@ -83,11 +94,24 @@ std::string Ttff(const ReportData& d) {
     for (const auto& [name, value] : figures) {
         out += Row(name, OrDash(CsvNumber(value, 3)));
     }
+    const bool paired = HasReference(d);
+    if (paired) {
+        out += Row("Reference", d.reference);
+        out += Row("Pairs", std::to_string(d.pairs.pairs));
+        out += Row("Median difference s", OrDash(CsvNumber(d.pairs.median, 3)));
+        out += Row("95th percentile difference s", OrDash(CsvNumber(d.pairs.p95, 3)));
+    }
     out += "</table>\n<table class=\"runs\">\n<tr><th>run</th><th>start</th><th>reset</th>"
            "<th>result</th><th>ttff_s</th><th>receiver_ttff_s</th><th>rmc_count</th>"
            "<th>used</th><th>in_view</th><th>hdop</th><th>latitude</th><th>longitude</th>"
-           "<th>reason</th></tr>\n";
-    for (const TtffRun& run : d.runs) {
+           "<th>reason</th>";
+    out += paired ? "<th>reference_ttff_s</th><th>ttff_difference_s</th></tr>\n" : "</tr>\n";
+    for (std::size_t i = 0; i < d.runs.size(); ++i) {
+        const TtffRun& run = d.runs[i];
+        const std::string partner =
+            paired ? Cell(CsvNumber(d.paired[i].referenceSeconds, 3)) +
+                         Cell(CsvNumber(d.paired[i].difference, 3))
+                   : std::string();
         out += "<tr>" + Cell(std::to_string(run.number)) + Cell(CTtffCsvFile::UtcText(run.startUnixMs)) +
                Cell(ResetKindName(run.reset)) + Cell(RunResultName(run.result)) +
                Cell(CsvNumber(run.ttffSeconds, 3)) + Cell(CsvNumber(run.receiverSeconds, 3)) +
@@ -95,15 +119,15 @@ std::string Ttff(const ReportData& d) {
                Cell(run.used < 0 ? "" : std::to_string(run.used)) +
                Cell(run.inView < 0 ? "" : std::to_string(run.inView)) +
                Cell(CsvNumber(run.hdop, 2)) + Cell(CsvNumber(run.latitude, 7)) +
-               Cell(CsvNumber(run.longitude, 7)) + Cell(run.reason) + "</tr>\n";
+               Cell(CsvNumber(run.longitude, 7)) + Cell(run.reason) + partner + "</tr>\n";
     }
     return out + "</table>\n" + Images(d.ttffCharts);
 }
 
-std::string Position(const ReportData& d) {
+std::string Position(const ReportData& d, int level) {
     using namespace FixText;
     const AccuracySummary& s = d.accuracy;
-    std::string out = "<h2>Position</h2>\n<table class=\"figures\">\n";
+    std::string out = Heading(level, "Position") + "<table class=\"figures\">\n";
     out += Row("Epochs", Epochs(s));
     out += Row("Quality", Qualities(s));
     out += Row("Centre", s.againstReference ? "reference point" : (s.positions ? "mean" : "-"));
@@ -122,7 +146,7 @@ std::string Position(const ReportData& d) {
     out += "</table>\n";
     if (d.lastFix) {
         const FixRecord& f = *d.lastFix;
-        out += "<h3>The last fix</h3>\n<table class=\"figures\">\n";
+        out += Heading(level + 1, "The last fix") + "<table class=\"figures\">\n";
         out += Row("UTC", Date(f) + " " + Utc(f));
         out += Row("Latitude", Latitude(f.latitude));
         out += Row("Longitude", Longitude(f.longitude));
@@ -138,8 +162,8 @@ std::string Position(const ReportData& d) {
     return out + Images(d.positionCharts);
 }
 
-std::string Sky(const ReportData& d) {
-    std::string out = "<h2>The sky at the end</h2>\n" + Images(d.skyCharts);
+std::string Sky(const ReportData& d, int level) {
+    std::string out = Heading(level, "The sky at the end") + Images(d.skyCharts);
     out += "<table class=\"runs\">\n<tr><th>system</th><th>number</th><th>elevation</th>"
            "<th>azimuth</th><th>SNR dB-Hz</th><th>used</th></tr>\n";
     for (const SkySatellite& s : d.sky.satellites) {
@@ -228,24 +252,30 @@ std::string Base64(std::string_view bytes) {
     return out;
 }
 
-std::string HtmlReport(const ReportData& d) {
-    std::string out =
-        "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-        "<meta charset=\"utf-8\"/>\n<title>" +
-        HtmlEscape("Quenvar report: " + OrDash(d.receiver.Summary())) +
-        "</title>\n<style>\n"
-        "body { font-family: sans-serif; margin: 1.5em; color: #202020; }\n"
-        "table { border-collapse: collapse; margin: 0.5em 0 1em 0; }\n"
-        "th, td { border: 1px solid #c0c0c0; padding: 2px 6px; text-align: left; }\n"
-        "table.runs td { font-family: monospace; }\n"
-        "figure { display: inline-block; margin: 0 1em 1em 0; }\n"
-        "figcaption { font-size: 90%; color: #505050; }\n"
-        "</style>\n</head>\n<body>\n<h1>Quenvar report</h1>\n<table class=\"figures\">\n";
+namespace {
+
+std::string Head(const std::string& title) {
+    return "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
+           "<meta charset=\"utf-8\"/>\n<title>" +
+           HtmlEscape(title) +
+           "</title>\n<style>\n"
+           "body { font-family: sans-serif; margin: 1.5em; color: #202020; }\n"
+           "table { border-collapse: collapse; margin: 0.5em 0 1em 0; }\n"
+           "th, td { border: 1px solid #c0c0c0; padding: 2px 6px; text-align: left; }\n"
+           "table.runs td { font-family: monospace; }\n"
+           "figure { display: inline-block; margin: 0 1em 1em 0; }\n"
+           "figcaption { font-size: 90%; color: #505050; }\n"
+           "</style>\n</head>\n<body>\n<h1>Quenvar report</h1>\n<table class=\"figures\">\n";
+}
+
+std::string PortName(const ReportData& d) {
+    return !d.port.empty() ? d.port : d.receiver.comName;
+}
+
+// The rows that say which receiver, from Port to Duration.
+std::string ReceiverRows(const ReportData& d) {
     const ReceiverDescription& r = d.receiver;
-    out += Row("Program", OrDash(d.program));
-    out += Row("Written", OrDash(d.written));
-    out += Row("From", OrDash(d.source));
-    out += Row("Port", OrDash(!d.port.empty() ? d.port : r.comName));
+    std::string out = Row("Port", OrDash(PortName(d)));
     out += Row("Device", OrDash(r.devicePath));
     out += Row("By-id name", OrDash(r.byId));
     out += Row("Family", r.devicePath.empty() && r.comName.empty() ? "-" : r.FamilyText());
@@ -253,10 +283,69 @@ std::string HtmlReport(const ReportData& d) {
     out += Row("Speed", r.baud > 0 ? std::to_string(r.baud) + " baud" : "-");
     out += Row("Started", OrDash(d.started));
     out += Row("Duration", Duration(d.durationSeconds));
+    return out;
+}
+
+}  // namespace
+
+std::string HtmlReport(const ReportData& d) {
+    std::string out = Head("Quenvar report: " + OrDash(d.receiver.Summary()));
+    out += Row("Program", OrDash(d.program));
+    out += Row("Written", OrDash(d.written));
+    out += Row("From", OrDash(d.source));
+    out += ReceiverRows(d);
     out += "</table>\n";
-    out += Ttff(d);
-    out += Position(d);
-    out += Sky(d);
+    out += Ttff(d, 2);
+    out += Position(d, 2);
+    out += Sky(d, 2);
+    out += "</body>\n</html>\n";
+    return out;
+}
+
+std::string HtmlReportOfReceivers(const std::vector<ReportData>& receivers) {
+    const ReportData none;
+    const ReportData& first = receivers.empty() ? none : receivers.front();
+    std::string names;
+    for (const ReportData& d : receivers) {
+        names += (names.empty() ? "" : ", ") + OrDash(PortName(d));
+    }
+    std::string out = Head("Quenvar report: " + OrDash(names));
+    out += Row("Program", OrDash(first.program));
+    out += Row("Written", OrDash(first.written));
+    out += Row("From", OrDash(first.source));
+    out += Row("Receivers", OrDash(names));
+    out += "</table>\n";
+    // Each receiver at a glance: its median beside its reference's and the
+    // paired differences.
+    out += "<h2>Receivers</h2>\n<table class=\"runs\">\n<tr><th>receiver</th><th>runs</th>"
+           "<th>fixed</th><th>median s</th><th>reference</th><th>pairs</th>"
+           "<th>median difference s</th><th>95th percentile difference s</th></tr>\n";
+    for (const ReportData& d : receivers) {
+        const TtffSummary s = Summarise(d.runs);
+        const bool paired = HasReference(d);
+        out += "<tr>" + Cell(OrDash(PortName(d))) + Cell(std::to_string(s.runs)) +
+               Cell(std::to_string(s.fixed)) + Cell(OrDash(CsvNumber(s.median, 3))) +
+               Cell(paired ? d.reference : "-") +
+               Cell(paired ? std::to_string(d.pairs.pairs) : "-") +
+               Cell(paired ? OrDash(CsvNumber(d.pairs.median, 3)) : "-") +
+               Cell(paired ? OrDash(CsvNumber(d.pairs.p95, 3)) : "-") + "</tr>\n";
+    }
+    out += "</table>\n";
+    for (const ReportData& d : receivers) {
+        out += "<section>\n" + Heading(2, "Receiver " + OrDash(PortName(d))) +
+               "<table class=\"figures\">\n" + ReceiverRows(d) +
+               Row("Log", d.log.empty() ? "none given" : d.log) + "</table>\n";
+        out += Ttff(d, 3);
+        if (d.log.empty()) {
+            out += "<p>" + HtmlEscape("No log of " + OrDash(PortName(d)) +
+                                      " was given: no position and no sky.") +
+                   "</p>\n";
+        } else {
+            out += Position(d, 3);
+            out += Sky(d, 3);
+        }
+        out += "</section>\n";
+    }
     out += "</body>\n</html>\n";
     return out;
 }

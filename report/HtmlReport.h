@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/ReportData.h"
 
@@ -11,6 +12,11 @@
 // parser reads it. Every text that came from the receiver or a file is
 // escaped, and bytes that are no UTF-8 become U+FFFD.
 std::string HtmlReport(const ReportData& data);
+// The report of several receivers: what the first one's program, written and
+// source say, a table of each receiver against its reference, then one
+// section per receiver with what HtmlReport shows of one (its position and
+// sky only where it has a log), its runs beside their reference's.
+std::string HtmlReportOfReceivers(const std::vector<ReportData>& receivers);
 
 // Text for HTML: & < > " ' as entities, control characters dropped (tab
 // kept), invalid UTF-8 replaced.

@@ -8,6 +8,7 @@
 #include "fix/FixRecord.h"
 #include "nmea/GnssSky.h"
 #include "receivers/ReceiverDescription.h"
+#include "ttff/TtffPairs.h"
 #include "ttff/TtffRun.h"
 
 // A picture of the report: a chart drawn by the program's own chart code,
@@ -38,4 +39,13 @@ struct ReportData {
 
     GnssSky sky;  // at the end
     std::vector<ReportImage> skyCharts;
+
+    // In a report of several receivers, one section each: the log read for
+    // this one (empty: none given, so no position and no sky), and the
+    // receiver its runs were measured against (empty: none) with each run's
+    // partner there (one per run) and the pairs' figures.
+    std::string log;
+    std::string reference;
+    std::vector<TtffPairedRun> paired;
+    TtffPairs pairs;
 };

@@ -92,7 +92,7 @@ std::string OneReceiverError(const std::vector<std::string>& ports, const std::s
         return "holds no runs of " + only + " (its receivers: " + list + ")";
     }
     return "holds the runs of " + std::to_string(ports.size()) + " receivers (" + list +
-           "); a report is of one: name it with " + choices;
+           "); name one with " + choices + ", or give --all-receivers for a section each";
 }
 
 bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
@@ -101,9 +101,12 @@ bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::strin
     return ReadTtffCsv(text, runs, port, error, {}, ports);
 }
 
-bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
-                 std::string& error, const std::string& only, std::vector<std::string>& ports) {
-    ports.clear();
+namespace {
+
+// Every row of the file, grouped by its "port" column in the order of each
+// receiver's first row; false for a malformed file.
+bool ReadRows(const std::string& text, std::vector<ReceiverRuns>& receivers, std::string& error) {
+    receivers.clear();
     std::size_t pos = 0;
     std::vector<std::string> header;
     if (!ReadRecord(text, pos, header)) {
@@ -118,7 +121,6 @@ bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::strin
         error = "no TTFF CSV header (run, result, ...) in its first line";
         return false;
     }
-    runs.clear();
     int line = 1;
     std::vector<std::string> f;
     while (pos < text.size()) {
@@ -170,19 +172,50 @@ bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::strin
         run.receiver.baud = std::max(0, Count(get("baud")));
         run.command = get("command");
         const std::string name = get("port");
-        if (std::find(ports.begin(), ports.end(), name) == ports.end()) {
-            ports.push_back(name);
+        auto it = std::find_if(receivers.begin(), receivers.end(),
+                               [&](const ReceiverRuns& r) { return r.port == name; });
+        if (it == receivers.end()) {
+            it = receivers.insert(receivers.end(), ReceiverRuns{name, {}, {}});
         }
-        if (only.empty() || name == only) {
-            port = name;
-            runs.push_back(run);
+        // The reference's own rows leave the column empty.
+        const std::string reference = get("reference");
+        if (it->reference.empty() && reference != name) {
+            it->reference = reference;
         }
+        it->runs.push_back(std::move(run));
     }
-    if ((only.empty() && ports.size() > 1) ||
-        (!only.empty() && std::find(ports.begin(), ports.end(), only) == ports.end())) {
-        error = OneReceiverError(ports, only);
-        runs.clear();
+    return true;
+}
+
+}  // namespace
+
+bool ReadTtffCsvReceivers(const std::string& text, std::vector<ReceiverRuns>& receivers,
+                          std::string& error) {
+    return ReadRows(text, receivers, error);
+}
+
+bool ReadTtffCsv(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
+                 std::string& error, const std::string& only, std::vector<std::string>& ports) {
+    ports.clear();
+    runs.clear();
+    std::vector<ReceiverRuns> receivers;
+    if (!ReadRows(text, receivers, error)) {
         return false;
     }
+    for (const ReceiverRuns& r : receivers) {
+        ports.push_back(r.port);
+    }
+    const auto chosen = std::find_if(receivers.begin(), receivers.end(), [&](const ReceiverRuns& r) {
+        return only.empty() ? receivers.size() == 1 : r.port == only;
+    });
+    if (chosen == receivers.end()) {
+        if (!receivers.empty() || !only.empty()) {
+            error = OneReceiverError(ports, only);
+            return false;
+        }
+        return true;  // a header and no rows
+    }
+    port = chosen->port;
+    runs = chosen->runs;
     return true;
 }

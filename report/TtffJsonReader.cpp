@@ -518,43 +518,35 @@ bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::stri
     return ReadTtffJson(text, runs, port, error, {}, ports);
 }
 
-bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
-                  std::string& error, const std::string& only, std::vector<std::string>& ports) {
-    ports.clear();
-    Value root;
+namespace {
+
+// The document's list of campaigns; null, with the reason, when it has none.
+const Value* Campaigns(const std::string& text, Value& root, std::string& error) {
     Parser parser(text);
     if (!parser.Document(root, error)) {
-        return false;
+        return nullptr;
     }
     const Value* campaigns =
         root.kind == Value::Kind::Object ? root.Find("campaigns") : nullptr;
     if (campaigns == nullptr || campaigns->kind != Value::Kind::Array) {
         error = "not a TTFF JSON export (no \"campaigns\" list)";
-        return false;
+        return nullptr;
     }
     if (campaigns->items.empty()) {
         error = "holds 0 campaigns; a report is of one";
-        return false;
+        return nullptr;
     }
-    // The campaign of the receiver asked for, or the only one.
-    const Value* chosen = nullptr;
-    for (const Value& c : campaigns->items) {
-        const Value* p = c.kind == Value::Kind::Object ? c.Find("port") : nullptr;
-        const std::string name =
-            p != nullptr && p->kind == Value::Kind::String ? p->text : std::string();
-        ports.push_back(name);
-        if (!only.empty() && name == only && chosen == nullptr) {
-            chosen = &c;
-        }
-    }
-    if (only.empty() && campaigns->items.size() == 1) {
-        chosen = &campaigns->items.front();
-    }
-    if (chosen == nullptr) {
-        error = OneReceiverError(ports, only);
-        return false;
-    }
-    const Value& campaign = *chosen;
+    return campaigns;
+}
+
+std::string PortOf(const Value& campaign) {
+    const Value* p = campaign.kind == Value::Kind::Object ? campaign.Find("port") : nullptr;
+    return p != nullptr && p->kind == Value::Kind::String ? p->text : std::string();
+}
+
+// One campaign's runs and port.
+bool ReadCampaign(const Value& campaign, std::vector<TtffRun>& runs, std::string& port,
+                  std::string& error) {
     const Value* list = campaign.kind == Value::Kind::Object ? campaign.Find("runs") : nullptr;
     if (list == nullptr || list->kind != Value::Kind::Array) {
         error = "the campaign has no \"runs\" list";
@@ -574,6 +566,64 @@ bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::stri
         read.push_back(std::move(run));
     }
     runs = std::move(read);
-    port = name != nullptr && name->kind == Value::Kind::String ? name->text : std::string();
+    port = PortOf(campaign);
+    return true;
+}
+
+}  // namespace
+
+bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
+                  std::string& error, const std::string& only, std::vector<std::string>& ports) {
+    ports.clear();
+    Value root;
+    const Value* campaigns = Campaigns(text, root, error);
+    if (campaigns == nullptr) {
+        return false;
+    }
+    // The campaign of the receiver asked for, or the only one.
+    const Value* chosen = nullptr;
+    for (const Value& c : campaigns->items) {
+        const std::string name = PortOf(c);
+        ports.push_back(name);
+        if (!only.empty() && name == only && chosen == nullptr) {
+            chosen = &c;
+        }
+    }
+    if (only.empty() && campaigns->items.size() == 1) {
+        chosen = &campaigns->items.front();
+    }
+    if (chosen == nullptr) {
+        error = OneReceiverError(ports, only);
+        return false;
+    }
+    return ReadCampaign(*chosen, runs, port, error);
+}
+
+bool ReadTtffJsonReceivers(const std::string& text, std::vector<ReceiverRuns>& receivers,
+                           std::string& error) {
+    receivers.clear();
+    Value root;
+    const Value* campaigns = Campaigns(text, root, error);
+    if (campaigns == nullptr) {
+        return false;
+    }
+    for (const Value& c : campaigns->items) {
+        ReceiverRuns r;
+        if (!ReadCampaign(c, r.runs, r.port, error)) {
+            return false;
+        }
+        for (const ReceiverRuns& seen : receivers) {
+            if (seen.port == r.port) {
+                error = "holds two campaigns of " + (r.port.empty() ? "(no name)" : r.port) +
+                        "; a report has one section per receiver";
+                return false;
+            }
+        }
+        const Value* reference = c.Find("reference");
+        if (reference != nullptr && reference->kind == Value::Kind::String && reference->text != r.port) {
+            r.reference = reference->text;
+        }
+        receivers.push_back(std::move(r));
+    }
     return true;
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "report/ReceiverRuns.h"
 #include "ttff/TtffRun.h"
 
 // Reads back the TTFF JSON export ({"campaigns":[{"port":..,"runs":[..]}],..})
@@ -19,6 +20,11 @@ bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::stri
                   std::string& error, const std::string& only, std::vector<std::string>& ports);
 bool ReadTtffJson(const std::string& text, std::vector<TtffRun>& runs, std::string& port,
                   std::string& error);
+// Every campaign of the document, one per receiver, each with the "reference"
+// it names; false, with the reason, as above, and for two campaigns of one
+// receiver.
+bool ReadTtffJsonReceivers(const std::string& text, std::vector<ReceiverRuns>& receivers,
+                           std::string& error);
 
 // True when the text looks like JSON (its first non-blank character is '{' or
 // '['), which a TTFF CSV never does.

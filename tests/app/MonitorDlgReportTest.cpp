@@ -27,6 +27,7 @@
 #include "platform/qt/DocumentsFolder.h"
 #include "ttff/CTtffCsvFile.h"
 #include "ttff/TtffJson.h"
+#include "ttff/TtffPairs.h"
 
 #ifdef QUENVAR_SIM_BINARY
 
@@ -403,8 +404,9 @@ TEST(QuenvarReport, AFileOfTwoReceiversGivesTheReportOfTheOneNamedOrIsRefused) {
         Outcome outcome = RunReport(ttff, log, html, folder + "/e");
         EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.error, "quenvar-report: " + ttff +
-                                     ": holds the runs of 2 receivers (COM5, COM2); a report is "
-                                     "of one: name it with --port COM5 or --port COM2\n");
+                                     ": holds the runs of 2 receivers (COM5, COM2); name one "
+                                     "with --port COM5 or --port COM2, or give --all-receivers "
+                                     "for a section each\n");
         EXPECT_FALSE(std::ifstream(html).good());
         outcome = RunReport(ttff, log, html, folder + "/e", "--port COM9");
         EXPECT_EQ(outcome.status, 2);
@@ -425,6 +427,191 @@ TEST(QuenvarReport, AFileOfTwoReceiversGivesTheReportOfTheOneNamedOrIsRefused) {
         }
         EXPECT_EQ(runs, 3);
     }
+}
+
+// A device measured beside its reference, as the window's campaign writes it:
+// CSV rows with the reference columns, or one JSON campaign per receiver.
+struct TwoReceivers {
+    std::vector<TtffRun> device;
+    std::vector<TtffRun> reference;
+};
+
+TwoReceivers DeviceAndReference() {
+    TwoReceivers t{CampaignRuns(), CampaignRuns()};
+    for (TtffRun& run : t.device) {
+        run.receiver.comName = "COM5";
+        run.receiver.devicePath = "/dev/ttyUSB5";
+    }
+    for (TtffRun& run : t.reference) {
+        run.receiver.comName = "COM2";
+        run.receiver.devicePath = "/dev/ttyUSB2";
+    }
+    t.device[0].ttffSeconds = 40.0;  // 1.786 s after the reference's 38.214
+    t.device[2].ttffSeconds = 35.0;  // 3.5 s after its 31.5
+    return t;
+}
+
+void WriteBoth(const std::string& folder, const TwoReceivers& t) {
+    CTtffCsvFile csv;
+    csv.SetReferenceColumns(true);
+    std::string error;
+    ASSERT_TRUE(csv.Create(folder + "/two.csv", error)) << error;
+    for (std::size_t i = 0; i < t.device.size(); ++i) {
+        csv.Append("COM2", t.reference[i], TtffPairedRun{});
+        csv.Append("COM5", t.device[i], PairOf("COM2", t.device[i], t.reference));
+    }
+    csv.Close();
+    std::vector<TtffCampaignRecord> records(2);
+    records[0].port = "COM5";
+    records[0].runs = t.device;
+    records[0].reference = "COM2";
+    records[0].referenceRuns = t.reference;
+    records[1].port = "COM2";
+    records[1].runs = t.reference;
+    for (TtffCampaignRecord& r : records) {
+        r.settings.reset = ResetKind::Cold;
+        r.settings.runs = 3;
+    }
+    std::ofstream(folder + "/two.json", std::ios::binary) << TtffJsonDocument(records);
+}
+
+// The log as the window writes it: its first line names the receiver.
+std::string LogOf(const std::string& folder, const std::string& com, const std::string& device,
+                  const std::string& receiverBytes) {
+    const std::string path = folder + "/GPSLogFile_" + com + ".txt";
+    std::ofstream(path, std::ios::binary)
+        << "# 2026-12-25 10:55:08 Quenvar 0.1.0 " + com + " " + device +
+               " 9600 baud, MediaTek (detected) AXN_2.10\r\n" + receiverBytes;
+    return path;
+}
+
+// With --all-receivers a file of several receivers gives one report: a table
+// of each against its reference, then a section per receiver with its own
+// statistics and its runs beside the reference's; the log goes to the
+// receiver its first line names, so only that one has a position and a sky.
+TEST(QuenvarReport, AllReceiversGivesASectionEachWithTheDifferencesFromTheReference) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string sim = folder + "/sim.log";
+    ASSERT_EQ(std::system((std::string(QUENVAR_SIM_BINARY) +
+                           " --output - --speed 0 --count 60 --seed 5 --position-noise 2 > '" + sim + "'")
+                              .c_str()),
+              0);
+    const std::string log = LogOf(folder, "COM2", "/dev/ttyUSB2", ReadFile(sim));
+    WriteBoth(folder, DeviceAndReference());
+    for (const char* name : {"two.csv", "two.json"}) {
+        SCOPED_TRACE(name);
+        const std::string ttff = folder + "/" + name;
+        const std::string html = ttff + ".html";
+        const Outcome outcome = RunReport(ttff, log, html, folder + "/e", "--all-receivers");
+        ASSERT_EQ(outcome.status, 0) << outcome.error;
+        EXPECT_EQ(outcome.error, "");
+        const std::string text = ReadFile(html);
+        const ParsedReport report = Parse(text);
+        ASSERT_TRUE(report.error.isEmpty()) << report.error.toStdString();
+        for (const QImage& image : report.images) {
+            EXPECT_FALSE(image.isNull());
+        }
+        // Two TTFF charts each, and the position's and the sky's for COM2 only.
+        EXPECT_EQ(report.images.size(), 7u);
+        const auto has = [&](const QStringList& row) {
+            return std::find(report.rows.begin(), report.rows.end(), row) != report.rows.end();
+        };
+        // The table at the top: runs, fixed, median, then the paired figures.
+        EXPECT_TRUE(has({"COM5", "3", "2", "37.500", "COM2", "2", "2.643", "3.414"}));
+        EXPECT_TRUE(has({"COM2", "3", "2", "34.857", "-", "-", "-", "-"}));
+        // COM5's runs with their partners; the timeout has none.
+        EXPECT_TRUE(has({"1", "2024-06-01T12:00:00.250Z", "Cold", "fixed", "40.000", "39.000", "40",
+                         "8", "10", "1.10", "48.1172983", "11.5167000", "", "38.214", "1.786"}));
+        EXPECT_TRUE(has({"3", "2024-06-01T12:02:00.250Z", "Cold", "fixed", "35.000", "32.250", "33",
+                         "7", "11", "0.95", "-33.8567844", "-151.2152967", "", "31.500", "3.500"}));
+        // COM2's runs as the one-receiver report shows them.
+        EXPECT_TRUE(has({"1", "2024-06-01T12:00:00.250Z", "Cold", "fixed", "38.214", "39.000", "40",
+                         "8", "10", "1.10", "48.1172983", "11.5167000", ""}));
+
+        // Each section in the order of the file's receivers (the CSV's
+        // first row is the reference's, the JSON's first campaign COM5's).
+        const auto section = [&](const std::string& name) {
+            const std::size_t from = text.find("<h2>Receiver " + name + "</h2>");
+            return from == std::string::npos ? std::string()
+                                             : text.substr(from, text.find("</section>", from) - from);
+        };
+        const std::string first = section("COM5");
+        const std::string second = section("COM2");
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(second.empty());
+        EXPECT_EQ(text.find("Receiver COM5") < text.find("Receiver COM2"),
+                  std::string(name) == "two.json");
+        EXPECT_NE(first.find("No log of COM5 was given"), std::string::npos);
+        EXPECT_EQ(first.find("<h3>Position</h3>"), std::string::npos);
+        EXPECT_NE(second.find("<h3>Position</h3>"), std::string::npos);
+        EXPECT_NE(second.find("<th>Log</th><td>" + log + "</td>"), std::string::npos);
+        EXPECT_NE(second.find("<h3>The sky at the end</h3>"), std::string::npos);
+        // The reference's own section names no reference.
+        EXPECT_NE(first.find("<tr><th>Reference</th><td>COM2</td></tr>"), std::string::npos);
+        EXPECT_EQ(second.find("<th>Reference</th>"), std::string::npos);
+    }
+}
+
+// A log whose first line names another receiver is not mixed into a report:
+// it is named with whose it is, exit status 2 and no report; a log that says
+// nothing of itself goes into the report of one receiver as before.
+TEST(QuenvarReport, ALogOfAnotherReceiverIsRefused) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string bytes = "$GPRMC,120000.000,A,4807.038,N,01131.000,E,0.0,0.0,010624,,,A*76\r\n";
+    const std::string com2 = LogOf(folder, "COM2", "/dev/ttyUSB2", bytes);
+    const std::string com5 = LogOf(folder, "COM5", "/dev/ttyUSB5", bytes);
+    const std::string com7 = LogOf(folder, "COM7", "/dev/ttyUSB7", bytes);
+    const std::string byPath = LogOf(folder, "COM9", "/dev/ttyUSB5", bytes);  // COM5's device
+    const std::string raw = folder + "/raw.log";
+    std::ofstream(raw, std::ios::binary) << bytes;
+    WriteBoth(folder, DeviceAndReference());
+    const std::string csv = folder + "/two.csv";
+    const std::string json = folder + "/two.json";
+    struct Case {
+        std::string ttff;
+        std::vector<std::string> logs;
+        std::string extra;
+        int status;
+        std::string error;  // after "quenvar-report: "
+    } cases[] = {
+        {csv, {com2}, "--port COM5", 2, com2 + ": is the log of COM2 (/dev/ttyUSB2), not of COM5"},
+        {json, {com5}, "--port COM2", 2, com5 + ": is the log of COM5 (/dev/ttyUSB5), not of COM2"},
+        {csv, {com5}, "--port COM5", 0, ""},
+        {json, {byPath}, "--port COM5", 0, ""},  // known by its device
+        {csv, {raw}, "--port COM5", 0, ""},
+        {csv, {com2, com7}, "--all-receivers", 2,
+         com7 + ": is the log of COM7 (/dev/ttyUSB7), none of the receivers of " + csv +
+             " (COM2, COM5)"},
+        {json, {com5, raw}, "--all-receivers", 2,
+         raw + ": its first line names no port, so whose log it is cannot be told among COM5, "
+               "COM2; make one receiver's report of it with --port NAME"},
+        {json, {com5, byPath}, "--all-receivers", 2,
+         byPath + ": is the log of COM5, as " + com5 + " is; give one log per receiver"},
+        {csv, {com5, com2}, "--all-receivers", 0, ""},
+        {csv, {com2}, "--all-receivers --port COM2", 2,
+         "--port and --all-receivers exclude each other\nTry 'quenvar-report --help'."},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string extra = c.extra;
+        for (std::size_t i = 1; i < c.logs.size(); ++i) {
+            extra += " --log '" + c.logs[i] + "'";
+        }
+        const std::string html = folder + "/" + std::to_string(++n) + ".html";
+        const Outcome outcome = RunReport(c.ttff, c.logs.front(), html, folder + "/e", extra);
+        SCOPED_TRACE(extra + " " + c.logs.front());
+        EXPECT_EQ(outcome.status, c.status) << outcome.error;
+        EXPECT_EQ(outcome.error, c.error.empty() ? "" : "quenvar-report: " + c.error + "\n");
+        EXPECT_EQ(std::ifstream(html).good(), c.status == 0);
+    }
+    // Given twice without --all-receivers, the last --log counts.
+    const Outcome last = RunReport(csv, com5, folder + "/last.html", folder + "/e",
+                                   "--port COM5 --log '" + com2 + "'");
+    EXPECT_EQ(last.status, 2);
+    EXPECT_EQ(last.error,
+              "quenvar-report: " + com2 + ": is the log of COM2 (/dev/ttyUSB2), not of COM5\n");
 }
 
 // A damaged or foreign JSON file is refused with one line that names it, and

@@ -59,3 +59,19 @@ TEST(ReceiverDescriptionTest, TheLogsFirstLineReadsBack) {
 }
 
 }  // namespace
+
+// Whose log it is, from its first line as the program writes it: the COM name
+// and the device, whatever the receiver's texts after the speed say.
+TEST(ReceiverDescriptionTest, TheLogsFirstLineNamesItsReceiver) {
+    ReceiverDescription r = MediaTekOnCom2();
+    r.versions = {"fw 1 baud, COM9 9600 baud, x"};
+    const auto names = [](const ReceiverDescription& d) {
+        return LogHeaderNames(*ParseLogHeaderLine(d.LogHeaderLine("2026-12-25 10:55:08")));
+    };
+    EXPECT_EQ(names(r), (std::vector<std::string>{"COM2", "/dev/ttyUSB0"}));
+    r.comName.clear();  // a tool that knows its ports by path
+    EXPECT_EQ(names(r), (std::vector<std::string>{"/dev/ttyUSB0"}));
+    r.baud = 0;  // no port open: the log says not whose it is
+    EXPECT_TRUE(names(r).empty());
+    EXPECT_TRUE(LogHeaderNames("2026-12-25 10:55:08 Quenvar 0.1.0 9600 baud, SiRF (chosen)").empty());
+}
