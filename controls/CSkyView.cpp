@@ -224,7 +224,7 @@ void CSkyView::PaintSky(QPainter& painter) {
     const bool letters = ShowsSystemLetters(m_sky);
     const SkyPlotLayout layout = Layout();
     // The plot is drawn in its own square: the whole view without a legend,
-    // as the twelve GPS entries are; beside or over the legend with one.
+    // as the twelve GPS entries are; beside the legend or over it with one.
     const int w = letters ? layout.plot.right - layout.plot.left : width();
     const int h = letters ? layout.plot.bottom - layout.plot.top : height();
     const QPoint origin = letters ? QPoint(layout.plot.left, layout.plot.top) : QPoint(0, 0);
@@ -266,7 +266,8 @@ void CSkyView::PaintSky(QPainter& painter) {
         const QPoint mark(points[i].x, points[i].y);
         const QPoint near(std::clamp(mark.x(), l.left, l.right - 1),
                           std::clamp(mark.y(), l.top, l.bottom - 1));
-        if ((near - mark).manhattanLength() > reach + 2) {
+        const QPoint apart = near - mark;
+        if (apart.x() * apart.x() + apart.y() * apart.y() > (reach + 2) * (reach + 2)) {
             painter.drawLine(mark, near);
         }
     }
