@@ -675,6 +675,7 @@ void CMonitorDlg::OnGpsData() {
 // a good UBX frame turning XON/XOFF off) and hands it to the TTFF campaign.
 void CMonitorDlg::OnLineShown(const std::u16string& line) {
     m_rawDataPage.AppendText(line);
+    m_outputSeen.OnLine(line, m_session->Pipeline().LastChecksumOk(), CTtffMeter::SteadySeconds());
 }
 
 void CMonitorDlg::OnMarkerShown(const std::u16string& line) {
@@ -754,6 +755,7 @@ void CMonitorDlg::OnOpenClose() {
         // A new receiver session: its counters, fixes and their figures from
         // now on (the session started its own).
         m_lastFix.reset();
+        m_outputSeen.Restart(CTtffMeter::SteadySeconds());
         m_sessionStartMs = CTtffMeter::SystemMs();
         LoadReference(port);
         OnPositionReset();
@@ -1030,6 +1032,24 @@ void CMonitorDlg::OnOutputOutcome(const std::string& outcome) {
         QStringLiteral("Output set: %1 (%2)")
             .arg(QString::fromLatin1(CUbloxOutput::Name(m_session->OutputChosen())),
                  QString::fromStdString(outcome)));
+    // What the receiver sent before the change does not count.
+    m_outputSeen.Restart(CTtffMeter::SteadySeconds() + kOutputSettleSeconds);
+}
+
+// The Output box shows what the receiver is seen sending when that differs
+// from what it shows (the choice remembered, or one the receiver lost); never
+// while a choice just sent awaits its answers. Nothing is sent.
+void CMonitorDlg::ShowOutputSeen() {
+    if (!m_pPort || !m_pPort->m_bRunning || EffectiveFamily() != ReceiverFamily::Ublox ||
+        m_outputTimer.isActive()) {
+        return;
+    }
+    const auto seen = m_outputSeen.Seen(CTtffMeter::SteadySeconds());
+    if (seen && static_cast<int>(*seen) != m_receiverPage.OutputChoice()) {
+        m_receiverPage.SetOutputChoice(static_cast<int>(*seen));
+        m_receiverPage.ShowOutputOutcome(
+            QStringLiteral("Output seen: %1").arg(QString::fromLatin1(CUbloxOutput::Name(*seen))));
+    }
 }
 
 void CMonitorDlg::ShowReceiver() {
@@ -1094,6 +1114,7 @@ void CMonitorDlg::OnStatusTimer() {
     }
     const bool gone = open && m_session->DeviceGone();
     m_session->TickCampaign();
+    ShowOutputSeen();
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_session->Baud());

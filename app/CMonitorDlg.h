@@ -30,6 +30,7 @@
 #include "ttff/CTtffCsvFile.h"
 #include "receivers/CReceiverIdentifier.h"
 #include "receivers/CUbloxOutput.h"
+#include "receivers/CUbloxOutputSeen.h"
 #include "receivers/CSpeedSearch.h"
 #include "receivers/SentCommand.h"
 
@@ -125,6 +126,9 @@ public:
     // NMEA, UBX or both; its answers are awaited for kOutputAnswerMs.
     void OnOutputChosen();
     static constexpr int kOutputAnswerMs = CReceiverSession::kOutputAnswerMs;
+    // After an Output's answer, what the receiver sends counts from this
+    // much later (an epoch already on its way may still be the old one).
+    static constexpr double kOutputSettleSeconds = 1.0;
 
     // The choices given on the command line: they win over the ones
     // remembered for the port. family nullopt: Auto; baud 0: Auto.
@@ -246,6 +250,7 @@ private:
     void OnFix(const FixRecord& fix) override;
     void OnOutputAwaited() override;
     void OnOutputOutcome(const std::string& outcome) override;
+    void ShowOutputSeen();
     void StartWatching();
     void OnDeviceEvents();
     void FollowDevices(bool probeAlways);
@@ -355,6 +360,7 @@ private:
     unsigned m_nShownGeneration = ~0u;
     QTimer m_speedTimer;  // a speed's time during the search
     QTimer m_outputTimer;  // the Output's answers awaited by the session
+    CUbloxOutputSeen m_outputSeen;  // what the receiver sends, for the Output box
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;

@@ -11,7 +11,10 @@
 
 #include <QLabel>
 #include <QSet>
+#include <QComboBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -21,6 +24,8 @@
 #include "pages/CReceiverPage.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
+#include "receivers/CReceiverCommands.h"
+#include "receivers/CUbloxOutputSeen.h"
 
 #ifdef QUENVAR_SIM_BINARY
 
@@ -145,6 +150,85 @@ TEST(MonitorDlgUbloxOutput, SwitchesTheReceiverBetweenUbxAndNmeaAcknowledged) {
 }
 
 // The port closed: nothing is sent, the user is told as for every command.
+// The Output box shows what the receiver is seen sending: a receiver that
+// sends UBX alone shows "UBX" a few seconds after OPEN, though the box
+// started at NMEA, and nothing is sent for it; a choice just made is left
+// alone while it takes effect (the receiver's last epochs of the old output
+// do not count); an output changed behind the box's back (a command typed)
+// shows once seen.
+TEST(MonitorDlgUbloxOutput, TheBoxShowsWhatTheReceiverIsSeenSending) {
+    const auto forget = [] {
+        QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("quenvar"),
+                  QStringLiteral("quenvar"))
+            .clear();
+    };
+    forget();  // no Output remembered for the receiver
+    CSimulatorProcess simulator;
+    ASSERT_TRUE(simulator.Start(QUENVAR_SIM_BINARY, 5000,
+                                {"--seed", "3", "--family", "ublox", "--protocol", "ubx",
+                                 "--ublox-generation", "9", "--speed", "10"}))
+        << simulator.Error();
+    CPortTable table;
+    ASSERT_TRUE(table.AddExplicit(9, simulator.SlavePath()));
+    CPosixSerialLayer layer{table};
+    MessageCatcher messages;
+    CMonitorDlg dlg(nullptr, &layer);
+    dlg.Create();
+    dlg.show();  // RawData is laid out only while shown
+    DialogControls c(dlg);
+    auto* page = dlg.findChild<CReceiverPage*>();
+    ASSERT_NE(page, nullptr);
+    c.portCombo->setCurrentIndex(c.portCombo->findText(QStringLiteral("COM9")));
+    EXPECT_EQ(page->OutputChoice(), 0);
+    RawLines raw(dlg);
+    c.openButton->click();
+    ASSERT_EQ(c.openButton->text(), "CLOSE");
+    const auto sent = [&] {
+        QStringList markers;
+        for (const QString& line : raw.Take()) {
+            const int at = line.indexOf(QStringLiteral(" sent "));
+            if (line.startsWith(QLatin1String("# ")) && at > 0) {
+                markers << line.mid(at + 6, line.indexOf(QLatin1Char(':'), at) - at - 6);
+            }
+        }
+        return markers;
+    };
+
+    EXPECT_TRUE(raw.Until([&] { return page->OutputChoice() == 1; }, 15000));
+    EXPECT_EQ(page->OutputOutcome(), "Output seen: UBX");
+    EXPECT_EQ(sent(), QStringList({"Identify (u-blox)"})) << "only its version asked";
+
+    // Chosen: NMEA. Its answer comes at once; the box stays while the
+    // receiver's last frames are still in view (seen with the sentences
+    // that follow, they would read both), and after.
+    page->SetOutputChoice(0);
+    dlg.OnOutputChosen();
+    ASSERT_TRUE(raw.Until(
+        [&] { return page->OutputOutcome() == "Output set: NMEA (acknowledged)"; }, 5000))
+        << page->OutputOutcome().toStdString();
+    QSet<int> shown;
+    raw.Until([&] { shown.insert(page->OutputChoice()); return false; },
+              static_cast<int>(1000 * (CMonitorDlg::kOutputSettleSeconds +
+                                       CUbloxOutputSeen::kWindowSeconds) + 1500));
+    EXPECT_EQ(shown, QSet<int>{0});
+    EXPECT_EQ(page->OutputOutcome(), "Output set: NMEA (acknowledged)");
+    EXPECT_GE(Starting(raw.Take(), "$GPRMC"), 1) << "the receiver sends NMEA";
+
+    // Set behind the box's back: both, by a command typed.
+    const auto both = CUbloxOutput::Commands(CUbloxOutput::Output::Both, 27.11);
+    ASSERT_EQ(both.size(), 1u);
+    auto* command = page->findChild<QComboBox*>(QStringLiteral("commandCombo"));
+    command->setEditText(QString::fromStdString(CReceiverCommands::DisplayText(both[0])));
+    page->findChild<QPushButton*>(QStringLiteral("commandButton"))->click();
+    EXPECT_TRUE(raw.Until([&] { return page->OutputChoice() == 2; }, 15000));
+    EXPECT_EQ(page->OutputOutcome(), "Output seen: NMEA and UBX");
+    const QStringList typed = sent();
+    EXPECT_EQ(typed.size(), 1) << typed.join('|').toStdString();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    c.openButton->click();
+    forget();
+}
+
 TEST(MonitorDlgUbloxOutput, NeedsTheOpenPort) {
     CPortTable table;
     CPosixSerialLayer layer{table};
