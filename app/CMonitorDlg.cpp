@@ -96,7 +96,7 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     m_speedTimer.setSingleShot(true);
     connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
     m_outputTimer.setSingleShot(true);
-    connect(&m_outputTimer, &QTimer::timeout, this, &CMonitorDlg::OnOutputTimeout);
+    connect(&m_outputTimer, &QTimer::timeout, this, [this] { m_session->OutputTimeUp(); });
     if (!pLayer && !pWatcher) {
         m_ownWatcher = std::make_unique<CDeviceWatcher>(CPortTable::Global());
         m_pWatcher = m_ownWatcher.get();
@@ -108,7 +108,24 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
                                                    CTtffMeter::SystemMs);
     m_session->SetEvents(this);
     // The runs' records tell the receiver as the window knows its port.
-    m_session->SetDescriber([this] { return DescribeReceiver(); });
+    m_session->SetProgram(std::string("Quenvar ") + ProgramVersion());
+    // The session watches the open port's device where the port table has it
+    // now. With a device watcher the table follows the devices, the port is
+    // opened again when its device is back and a run goes on while it is
+    // away; without one, the device gone fails the open run.
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    m_session->SetPortTable(posix ? &posix->Table() : nullptr);
+    const CPortTable* table = m_pWatcher ? &m_pWatcher->Table() : posix ? &posix->Table() : nullptr;
+    if (table) {
+        m_session->SetLocator([this, table] {
+            return table->Lookup(m_session->ComName()).value_or(std::string());
+        });
+    }
+    CReceiverSession::DeviceWatch watch;
+    watch.reopen = m_pWatcher != nullptr;
+    watch.runWaits = m_pWatcher != nullptr;
+    watch.goneReason = "device gone";
+    m_session->SetDeviceWatch(watch);
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -350,55 +367,62 @@ void CMonitorDlg::FollowDevices(bool probeAlways) {
         return;
     }
     const CPortTable::Changes changes = m_pWatcher->Rescan();
-    if (IsPortOpenInWindow()) {
-        const int number = CPortTable::ParsePortName(m_strOpenPort.toStdU16String());
-        if (changes.Added(number)) {
-            // Back, or replaced between two looks: the port held is dead.
-            m_bDeviceGone = true;
-            TryReopen();
-        } else if (changes.Removed(number)) {
-            MarkDeviceGone();
-        } else if (m_bDeviceGone) {
-            TryReopen();  // back before, but could not be opened then
-        }
-    }
+    WatchPortDevice();  // where the table has it now
     if (probeAlways || changes.Any()) {
         RefreshPortList();
     }
 }
 
-void CMonitorDlg::MarkDeviceGone() {
-    if (m_bDeviceGone) {
+// The session looks at the open port's device, what arrived before it went
+// taken first.
+void CMonitorDlg::WatchPortDevice() {
+    if (m_bDestroyed || !IsPortOpenInWindow()) {
         return;
     }
-    m_bDeviceGone = true;
+    OnGpsData();
+    m_session->WatchDevice();
+}
+
+// The open port's device seen gone by the port itself (hung up: a pty whose
+// other side closed, a USB device unplugged) before or without a device
+// event; while it is away, the devices are looked at again every second, so
+// that no lost event keeps the port from coming back.
+void CMonitorDlg::CheckPortDevice() {
+    if (m_bDestroyed || !IsPortOpenInWindow()) {
+        return;
+    }
+    const bool wasGone = m_session->DeviceGone();
+    WatchPortDevice();
+    if (!m_pWatcher || !m_session->DeviceGone()) {
+        return;
+    }
+    const double now = CTtffMeter::SteadySeconds();
+    if (!wasGone || now - m_lastGoneLookAt >= kGoneLookSeconds) {
+        m_lastGoneLookAt = now;
+        FollowDevices(!wasGone);
+    }
+}
+
+void CMonitorDlg::OnDeviceGone() {
+    if (!m_pWatcher) {
+        return;  // nothing waits for it: the status line says so
+    }
     m_lastGoneLookAt = CTtffMeter::SteadySeconds();
     m_strOpenFailure.clear();
     ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
     emit PortDeviceGone(m_strOpenPort);
 }
 
-// The open port's device seen gone by the port itself (hung up: a pty whose
-// other side closed, a USB device unplugged) before or without a device
-// event; while it is away, its path is looked at again every second, so that
-// no lost event keeps the port from coming back.
-void CMonitorDlg::CheckPortDevice() {
-    if (!m_pWatcher || m_bDestroyed || !IsPortOpenInWindow()) {
-        return;
-    }
-    if (!m_bDeviceGone) {
-        if (m_pPort->IsDeviceGone()) {
-            OnGpsData();  // what arrived before it went away
-            MarkDeviceGone();
-            FollowDevices(true);
-        }
-        return;
-    }
-    const double now = CTtffMeter::SteadySeconds();
-    if (now - m_lastGoneLookAt >= kGoneLookSeconds) {
-        m_lastGoneLookAt = now;
-        FollowDevices(false);
-    }
+void CMonitorDlg::OnDeviceBack(const std::string& path) {
+    m_strOpenFailure.clear();
+    const QString where = QString::fromStdString(path);
+    ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
+    emit PortReopened(m_strOpenPort, where);
+}
+
+void CMonitorDlg::OnReopenRefused(const std::string& /*path*/) {
+    // A device that is there and still refused says why.
+    ReportOpenFailure(OpenFailureText(m_strOpenPort));
 }
 
 void CMonitorDlg::FollowSimulator(CSimulatorProcess& simulator) {
@@ -472,33 +496,6 @@ void CMonitorDlg::ReportOpenFailure(const QString& text) {
     m_strOpenFailure = text;
     std::cerr << "quenvar: " << text.toStdString() << std::endl;
     ShowPortDevice(text);
-}
-
-void CMonitorDlg::TryReopen() {
-    const std::u16string name = m_strOpenPort.toStdU16String();
-    const std::optional<std::string> path = m_pWatcher->Table().Lookup(name);
-    // Not back yet, or back but not usable yet (the system is still setting
-    // its owner and mode): a later device event tries again. A device that
-    // is there and still refused says why.
-    struct stat st {};
-    if (!path || stat(path->c_str(), &st) != 0) {
-        return;
-    }
-    if (!m_pLayer->Probe(name)) {
-        ReportOpenFailure(OpenFailureText(m_strOpenPort));
-        return;
-    }
-    OnGpsData();  // what arrived before it went away
-    // Opened again at its settings, with its marker line; the campaign goes on.
-    if (!m_session->ReopenPort(*path)) {
-        ReportOpenFailure(OpenFailureText(m_strOpenPort));
-        return;
-    }
-    m_bDeviceGone = false;
-    m_strOpenFailure.clear();
-    const QString where = QString::fromStdString(*path);
-    ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
-    emit PortReopened(m_strOpenPort, where);
 }
 
 void CMonitorDlg::ShowPortDevice(const QString& text) {
@@ -637,8 +634,7 @@ void CMonitorDlg::OnDestroy() {
     }
     m_speedTimer.stop();
     m_outputTimer.stop();
-    m_outputPending.clear();
-    m_bOutputAwaitsVersion = false;
+    m_session->ForgetOutput();
     // Closes the port if it is open and ends the reader thread.
     if (m_pPort) {
         m_pPort->Close();
@@ -768,7 +764,8 @@ void CMonitorDlg::OnOpenClose() {
     // Closing, whatever the caption says. A port whose device went away and
     // could not be opened again when it came back holds nothing any more:
     // closing it in the window is all that is left to do.
-    const bool nothingHeld = m_bDeviceGone && !m_pPort->IsHeld();
+    const bool wasGone = m_session->DeviceGone();
+    const bool nothingHeld = wasGone && !m_pPort->IsHeld();
     if (nothingHeld || (m_pPort->m_bRunning && m_pPort->Close())) {
         m_pPort->m_ring.Reset();
         m_session->PortClosed();  // nothing more to search or ask
@@ -777,8 +774,7 @@ void CMonitorDlg::OnOpenClose() {
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
         m_session->Campaign().PortGone("the port was closed");
-        if (m_bDeviceGone) {
-            m_bDeviceGone = false;
+        if (wasGone) {
             ShowPortDevice(QString());
             FollowDevices(true);  // the port gone leaves the list
         }
@@ -870,27 +866,7 @@ void CMonitorDlg::SendIdentify() {
 }
 
 ReceiverDescription CMonitorDlg::DescribeReceiver() const {
-    ReceiverDescription r;
-    r.program = std::string("Quenvar ") + ProgramVersion();
-    r.host = HostName();
-    const bool open = m_pPort && m_pPort->m_bRunning;
-    r.comName = m_strOpenPort.toStdString();
-    if (const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
-        posix && !m_strOpenPort.isEmpty()) {
-        const std::u16string name = m_strOpenPort.toStdU16String();
-        if (const auto path = posix->Table().Lookup(name)) {
-            r.devicePath = *path;
-        }
-        const CPortTable::Entry* entry = posix->Table().Find(CPortTable::ParsePortName(name));
-        r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
-    }
-    r.baud = open ? m_session->Baud() : 0;
-    r.family = EffectiveFamily();
-    r.source = m_receiverPage.FamilyChoice() ? FamilySource::Chosen
-               : m_session->Identifier().Detected()     ? FamilySource::Detected
-                                             : FamilySource::Assumed;
-    r.versions = m_session->Identifier().Versions();
-    return r;
+    return m_session->DescribeReceiver();
 }
 
 void CMonitorDlg::OnTypedCommand(const QString& text) {
@@ -1037,98 +1013,23 @@ void CMonitorDlg::OnOutputChosen() {
         AfxMessageBox(QStringLiteral("Port open first!!"));
         return;
     }
-    m_outputChosen = static_cast<CUbloxOutput::Output>(m_receiverPage.OutputChoice());
-    SaveReceiverChoice(m_outputChosen);  // remembered for this receiver
-    m_outputPending.clear();
-    m_bOutputRefused = false;
-    m_bOutputAwaitsVersion = false;
+    const auto output = static_cast<CUbloxOutput::Output>(m_receiverPage.OutputChoice());
+    SaveReceiverChoice(output);  // remembered for this receiver
     m_receiverPage.ShowOutputOutcome(QStringLiteral("Output: setting %1...")
-                                         .arg(QString::fromLatin1(CUbloxOutput::Name(m_outputChosen))));
-    m_outputTimer.start(kOutputAnswerMs);
-    if (const auto version = UbloxProtocolVersion()) {
-        SendOutputCommands(version);
-        return;
-    }
-    // The commands depend on the receiver's generation: its MON-VER first
-    // (without an answer in time, it is taken for an older one).
-    m_bOutputAwaitsVersion = true;
-    if (const auto query = CReceiverCommands::Identify(ReceiverFamily::Ublox)) {
-        WriteCommand(*query);
-    }
+                                         .arg(QString::fromLatin1(CUbloxOutput::Name(output))));
+    m_session->SetUbloxOutput(output);  // its answers awaited by the timer
 }
 
-std::optional<double> CMonitorDlg::UbloxProtocolVersion() const {
-    if (const auto& version = m_session->Pipeline().Ubx().Version(); version && version->ProtocolVersion() > 0) {
-        return version->ProtocolVersion();
-    }
-    return CUbloxOutput::ProtocolVersion(m_session->Identifier().Versions());
-}
-
-void CMonitorDlg::SendOutputCommands(std::optional<double> protocolVersion) {
-    m_bOutputAwaitsVersion = false;
-    const std::string what = std::string("Output ") + CUbloxOutput::Name(m_outputChosen) + " (u-blox)";
-    for (auto& bytes : CUbloxOutput::Commands(m_outputChosen, protocolVersion)) {
-        SentCommand command;
-        command.text = CReceiverCommands::DisplayText(bytes);
-        command.what = what;
-        command.family = ReceiverFamily::Ublox;
-        command.bytes = bytes;
-        if (!m_pPort || !WriteCommand(command)) {
-            m_outputPending.clear();
-            m_outputTimer.stop();
-            ShowOutputOutcome("not sent");
-            return;
-        }
-        m_outputPending.push_back(std::move(bytes));
-    }
+void CMonitorDlg::OnOutputAwaited() {
     m_outputTimer.start(kOutputAnswerMs);
 }
 
-void CMonitorDlg::OnUbx(const CUbxDecoder& ubx, unsigned change) {
-    if (m_bOutputAwaitsVersion && (change & CUbxDecoder::kVersion) && ubx.Version()) {
-        const double version = ubx.Version()->ProtocolVersion();
-        SendOutputCommands(version > 0 ? std::optional(version) : std::nullopt);
-        return;
-    }
-    if (!(change & CUbxDecoder::kAck) || m_outputPending.empty()) {
-        return;
-    }
-    const UbxAck& ack = ubx.LastAck();
-    CUbxScanner::Frame frame;
-    frame.messageClass = 0x05;
-    frame.id = ack.acknowledged ? 0x01 : 0x00;
-    frame.payload = {ack.messageClass, ack.id};
-    // Each answer takes the first command still waiting that it names.
-    for (auto it = m_outputPending.begin(); it != m_outputPending.end(); ++it) {
-        const auto answer = CUbloxOutput::ParseAnswer(frame, *it);
-        if (answer == CUbloxOutput::Answer::None) {
-            continue;
-        }
-        m_bOutputRefused = m_bOutputRefused || answer == CUbloxOutput::Answer::Refused;
-        m_outputPending.erase(it);
-        break;
-    }
-    if (m_outputPending.empty()) {
-        m_outputTimer.stop();
-        ShowOutputOutcome(m_bOutputRefused ? "not acknowledged" : "acknowledged");
-    }
-}
-
-void CMonitorDlg::OnOutputTimeout() {
-    if (m_bOutputAwaitsVersion) {
-        SendOutputCommands(std::nullopt);
-        return;
-    }
-    if (!m_outputPending.empty()) {
-        m_outputPending.clear();
-        ShowOutputOutcome("no answer");
-    }
-}
-
-void CMonitorDlg::ShowOutputOutcome(const char* outcome) {
-    m_receiverPage.ShowOutputOutcome(QStringLiteral("Output set: %1 (%2)")
-                                         .arg(QString::fromLatin1(CUbloxOutput::Name(m_outputChosen)),
-                                              QString::fromLatin1(outcome)));
+void CMonitorDlg::OnOutputOutcome(const std::string& outcome) {
+    m_outputTimer.stop();
+    m_receiverPage.ShowOutputOutcome(
+        QStringLiteral("Output set: %1 (%2)")
+            .arg(QString::fromLatin1(CUbloxOutput::Name(m_session->OutputChosen())),
+                 QString::fromStdString(outcome)));
 }
 
 void CMonitorDlg::ShowReceiver() {
@@ -1177,23 +1078,6 @@ bool CMonitorDlg::MakeTtffFolder(QString& folder, QString& reason) {
     return true;
 }
 
-bool CMonitorDlg::DeviceGone() const {
-    if (m_pWatcher) {
-        return m_bDeviceGone;
-    }
-    if (m_pPort && m_pPort->IsDeviceGone()) {
-        return true;
-    }
-    // Only a device known by its path can be seen going away.
-    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
-    if (!posix || m_strOpenPort.isEmpty()) {
-        return false;
-    }
-    const auto path = posix->Table().Lookup(m_strOpenPort.toStdU16String());
-    struct stat st {};
-    return path && stat(path->c_str(), &st) != 0;
-}
-
 void CMonitorDlg::OnStatusTimer() {
     const double now = CTtffMeter::SteadySeconds();
     if (m_bPagesCreated) {
@@ -1208,17 +1092,8 @@ void CMonitorDlg::OnStatusTimer() {
     if (m_compare) {
         m_compare->SetTopRow(m_strOpenPort, open, m_session->Pipeline().Sky());
     }
-    const bool gone = open && DeviceGone();
-    // A device followed by the watcher is opened again when it comes back:
-    // the run goes on and counts the time it was away. One still away when
-    // the run's time is up failed for that, not for want of a fix.
-    const CTtffMeter& meter = m_session->Campaign().Meter();
-    if (gone && meter.Running() &&
-        (!m_pWatcher || (meter.WaitingForFix() && meter.Elapsed() >= meter.Timeout()))) {
-        m_session->Campaign().PortGone(m_pWatcher ? "device gone and not back within the timeout"
-                                           : "device gone");
-    }
-    m_session->Campaign().Tick();
+    const bool gone = open && m_session->DeviceGone();
+    m_session->TickCampaign();
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_session->Baud());

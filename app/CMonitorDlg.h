@@ -56,9 +56,10 @@ class QTabBar;
 // TTFF in its title.
 //
 // With a device watcher the port list follows the devices plugged in and out
-// (the port open is never probed), and when the open port's device goes away
-// and comes back under its stable name the port is opened again at the same
-// settings, with a marker line in RawData; the TTFF goes on counting.
+// (the port open is never probed). The session watches the open port's
+// device where the port table has it: when it goes away and comes back under
+// its stable name the port is opened again at the same settings, with a
+// marker line in RawData; the TTFF goes on counting.
 //
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
@@ -123,7 +124,7 @@ public:
     // The Receiver tab's Output chosen: the u-blox receiver is told to send
     // NMEA, UBX or both; its answers are awaited for kOutputAnswerMs.
     void OnOutputChosen();
-    static constexpr int kOutputAnswerMs = 3000;
+    static constexpr int kOutputAnswerMs = CReceiverSession::kOutputAnswerMs;
 
     // The choices given on the command line: they win over the ones
     // remembered for the port. family nullopt: Auto; baud 0: Auto.
@@ -161,7 +162,7 @@ public:
     // open port follows its device. Runs after device events; public for tests.
     void RescanPorts();
     // The open port's device went away and is not open again yet.
-    bool IsPortDeviceGone() const { return m_bDeviceGone; }
+    bool IsPortDeviceGone() const { return m_session->DeviceGone(); }
     // Follows the simulator's device to the new pseudo-terminal it prints
     // after each of its unplug faults; its port (the entry of its first
     // path) is opened again there. Needs a device watcher; the simulator
@@ -243,19 +244,18 @@ private:
     void OnCountersRestarted() override;
     void OnMessage(const std::u16string& text) override;
     void OnFix(const FixRecord& fix) override;
-    void OnUbx(const CUbxDecoder& ubx, unsigned change) override;
-    void OnOutputTimeout();
-    std::optional<double> UbloxProtocolVersion() const;
-    void SendOutputCommands(std::optional<double> protocolVersion);
-    void ShowOutputOutcome(const char* outcome);
+    void OnOutputAwaited() override;
+    void OnOutputOutcome(const std::string& outcome) override;
     void StartWatching();
     void OnDeviceEvents();
     void FollowDevices(bool probeAlways);
     void RefreshPortList();
     bool IsPortOpenInWindow() const;
-    void TryReopen();
-    void MarkDeviceGone();
+    void WatchPortDevice();
     void CheckPortDevice();
+    void OnDeviceGone() override;
+    void OnDeviceBack(const std::string& path) override;
+    void OnReopenRefused(const std::string& path) override;
     void OnSimulatorOutput();
     void ReportOpenFailure(const QString& text);
     void ShowPortDevice(const QString& text);
@@ -276,7 +276,6 @@ private:
     void OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family, int baud);
     void OnCompareRun(const QString& port, const TtffRun& run);
     void ShowComparePorts();
-    bool DeviceGone() const;
     // Writes one command to the receiver through the session; when all of
     // it was written, its marker line reaches the raw view (and so the log).
     // SEND, Identify, the typed commands and the Output commands come here;
@@ -326,8 +325,7 @@ private:
     QTimer m_devicePollTimer; // without inotify
     QString m_strWantedPort;  // the port the list had selected last
     QString m_strPortDevice;  // PortDeviceText
-    bool m_bDeviceGone = false;
-    double m_lastGoneLookAt = 0.0;  // monotonic seconds
+    double m_lastGoneLookAt = 0.0;  // monotonic seconds: the devices looked at while gone
     QString m_strOpenFailure;        // said last on standard error
     CSimulatorProcess* m_pSimulator = nullptr;
     QSocketNotifier* m_pSimulatorNotifier = nullptr;
@@ -356,12 +354,7 @@ private:
     QString m_strSelectedDescription;  // the selected port's, while closed
     unsigned m_nShownGeneration = ~0u;
     QTimer m_speedTimer;  // a speed's time during the search
-    // The Output commands sent and not yet answered, and what was chosen.
-    std::vector<std::vector<std::uint8_t>> m_outputPending;
-    bool m_bOutputRefused = false;
-    bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
-    CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
-    QTimer m_outputTimer;
+    QTimer m_outputTimer;  // the Output's answers awaited by the session
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;

@@ -27,8 +27,10 @@
 // - a group that one sequence of several signals filled, and the next
 //   sequence of its talker leaves out, is empty (such a receiver sends one
 //   band alone when it sees nothing on the other);
-// - a group not completed again for kExpiryMs leaves the sky, and with it the
-//   satellites no other group reports;
+// - a group not completed again for longer than kExpiryMs, or than two of its
+//   own repeats when it comes every kExpiryMs or less often (a receiver may
+//   send its GSV every 5 or 6 s), leaves the sky, and with it the satellites
+//   no other group reports;
 // - a satellite is used when it stands in the GSA lists of the current epoch:
 //   a run of GSA sentences one after the other (one per constellation) gives
 //   the used set, all twelve entries of each, once the run has ended.
@@ -58,15 +60,37 @@ public:
     }
     // The time of the latest RMC, "hhmmss.ss"; empty times are not taken.
     void OnTime(const std::string& time);
-    // Drops the groups that have not come for kExpiryMs.
+    // Drops the groups that have not come for longer than their lifetime.
     void Expire() { Expire(Now()); }
 
     // True once after the satellites or the fix mode of the sky changed.
     bool TakeChanged() {
         const bool changed = m_bChanged;
         m_bChanged = false;
+        if (changed) {
+            m_lastChanged.swap(m_changedList);
+            m_changedList.clear();
+            ++m_nEdition;
+        }
         return changed;
     }
+
+    // Which satellites changed, for a sink that keeps what it made of each:
+    // the edition counts the skies handed on, and each satellite carries the
+    // edition it last changed in (what it shows: position, bands and their
+    // SNRs, used). A satellite whose ChangedIn is below the Edition read when
+    // the sky was last looked at is as it was then, at the same place unless
+    // satellites came or went.
+    std::uint64_t Edition() const { return m_nEdition; }
+    std::uint64_t ChangedIn(std::size_t index) const { return m_changedIn[index]; }
+    // The edition in which satellites last came or went (or Clear emptied
+    // the sky): while it is below the Edition read, every satellite stands
+    // where it stood then.
+    std::uint64_t LayoutEdition() const { return m_nLayoutEdition; }
+    // The places of the satellites that changed in the edition before the
+    // current one (the sky TakeChanged last said changed), each once; of use
+    // only while the layout stayed.
+    const std::vector<std::uint32_t>& LastChanged() const { return m_lastChanged; }
 
     const GnssSky& Sky() const { return m_sky; }
 
@@ -90,6 +114,9 @@ private:
         std::vector<Entry> latest;  // sorted by satellite
         bool complete = false;
         std::int64_t stamp = 0;
+        bool completedBefore = false;
+        // Between its last two completions; 0 until it came twice.
+        std::int64_t interval = 0;
         // Another group took over a band of this one's satellites: the next
         // complete group goes into the sky even when it repeats the last.
         bool overtaken = false;
@@ -105,6 +132,9 @@ private:
         std::vector<int> signalIds;  // named by its messages, in order
     };
     static constexpr std::size_t kTalkers = 7;
+    // Signal IDs from kEmptySignalId (-2) to 15.
+    static constexpr int kLowestSignalId = GnssGsvInfo::kEmptySignalId;
+    static constexpr std::size_t kSignalIds = 16 - kLowestSignalId;
 
     // Which group gave each band of a satellite, in the order of the sky.
     struct BandSource {
@@ -129,6 +159,11 @@ private:
     void Settle(const Snapshot& snapshot);
 
     Group& FindGroup(GnssTalker talker, int signalId);
+    // The satellite's place in the order of the sky.
+    static std::uint32_t Order(GnssSystem system, std::uint16_t prn) {
+        return static_cast<std::uint32_t>(system) << 16 | prn;
+    }
+    static std::uint32_t Order(const SatelliteId& id) { return Order(id.system, id.prn); }
     // A talker's whole sequence: its satellites to their groups.
     void Finish(GnssTalker talker, Sequence& sequence);
     void Complete(std::size_t group, std::int64_t now);
@@ -137,6 +172,10 @@ private:
     // The band a group's satellites are on.
     std::string_view BandOf(const Group& group, GnssSystem system) const;
     void Expire(std::int64_t now);
+    // How long the group stays in the sky without coming again.
+    static std::int64_t Lifetime(const Group& group) {
+        return group.interval >= kExpiryMs ? 2 * group.interval : kExpiryMs;
+    }
     // Puts the group's latest satellites into the sky, and removes those of
     // before (sorted) that it no longer reports.
     void Merge(std::size_t group, const std::vector<Entry>& before);
@@ -146,9 +185,25 @@ private:
     // The satellites left without a band leave the sky.
     void RemoveEmpty();
     void SetBand(std::size_t index, std::size_t group, const Entry& entry);
+    // The same for a band the group did not give before.
+    void AddBand(std::size_t index, std::size_t group, const Entry& entry);
     int BandOrder(std::size_t group, GnssSystem system) const;
     bool PositionedByOther(std::size_t index, std::size_t group, GnssSystem system) const;
     bool RemoveBand(std::size_t index, std::size_t group);
+    // A band of the group came (1) or went (-1).
+    void CountBand(std::size_t group, int change) {
+        if (m_groups[group].talker != GnssTalker::kGps) {
+            m_nOtherTalkerBands += static_cast<std::size_t>(change);
+        }
+    }
+    // What the satellite at index shows changed.
+    void Changed(std::size_t index) {
+        if (m_changedIn[index] != m_nEdition) {
+            m_changedIn[index] = m_nEdition;
+            m_changedList.push_back(static_cast<std::uint32_t>(index));
+        }
+        m_bChanged = true;
+    }
     void EndGsaRun();
     static void Add(UsedSet& set, const SatelliteId& id);
     bool IsUsed(const SatelliteId& id) const;
@@ -157,9 +212,14 @@ private:
 
     Clock m_clock;
     std::vector<Group> m_groups;
+    // Each talker's and signal's group: its index + 1, 0 for none yet.
+    std::uint8_t m_groupOf[kTalkers][kSignalIds] = {};
+    // The bands in the sky that a group of another talker than GP gives.
+    std::size_t m_nOtherTalkerBands = 0;
     Sequence m_sequences[kTalkers];
     bool m_bNamesSignals[kTalkers] = {};  // the talker sent a GSV with a signal ID
-    std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire before
+    bool m_bSharedSeen[kTalkers] = {};    // and a sequence of several signals
+    std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire until after
     std::int64_t m_nLastNow = INT64_MIN;
     UsedSet m_used = {};
     UsedSet m_pendingUsed = {};
@@ -167,5 +227,10 @@ private:
     bool m_bGsaRun = false;
     GnssSky m_sky;
     std::vector<std::vector<BandSource>> m_sources;  // beside m_sky.satellites
+    std::vector<std::uint64_t> m_changedIn;           // the same
+    std::uint64_t m_nEdition = 1;
+    std::uint64_t m_nLayoutEdition = 0;
+    std::vector<std::uint32_t> m_changedList;  // changed in this edition
+    std::vector<std::uint32_t> m_lastChanged;  // in the one before
     bool m_bChanged = false;
 };

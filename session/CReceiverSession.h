@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fix/CFixStream.h"
 #include "fix/IFixSink.h"
@@ -12,6 +13,7 @@
 #include "nmea/ISentenceSink.h"
 #include "receivers/CReceiverIdentifier.h"
 #include "receivers/CSpeedSearch.h"
+#include "receivers/CUbloxOutput.h"
 #include "receivers/ReceiverFamily.h"
 #include "receivers/SentCommand.h"
 #include "serial/CGpsPort.h"
@@ -54,20 +56,27 @@
 // It opens through OpenPort and times what the session cannot wait for
 // without a Poll: each speed of the search (SpeedTimeUp, round after round,
 // never given up) and the count's restart after a reset (OnResetSent, then
-// RestartCount); it watches the device and calls ReopenPort. Its family
+// RestartCount), and has the device watched (WatchDevice). Its family
 // choice may change at any time (SetFamilyChoice), and a campaign asks the
 // receiver for its family first while it is neither chosen nor detected.
 //
-// With a device path, Poll looks whether it is there (and whether the port
-// hung up): the device going away fails the campaign's open run, and when the
-// path is there again the port is opened anew at the same speed, a marker
-// line "# 12:00:05.120 reopened COM3 (/dev/ttyUSB1)" is shown, and the
-// campaign goes on. A search of the speed or an identification under way
-// waits while the device is away and starts its step again when it is back. A locator, when given, says where the device is now (a
-// receiver known by its by-id name may come back under another path).
+// The device is watched (WatchDevice; Poll does it) when a path or a locator
+// is given, and always for an owner that opens the port: it is gone when its
+// path leads nowhere, when the port hung up, or when another device is at
+// the path than the one opened (replaced between two looks). Gone, the
+// campaign's open run fails at once, or with DeviceWatch::runWaits only when
+// it is still away at the run's timeout; when the path is there again the
+// port is opened anew at the same speed, a marker line "# 12:00:05.120
+// reopened COM3 (/dev/ttyUSB1)" is shown, and the campaign goes on. A search
+// of the speed or an identification under way waits while the device is
+// away and starts its step again when it is back. A locator, when given,
+// says where the device is now (a receiver known by its by-id name may come
+// back under another path).
 //
 // A log, when started, gets every line shown (received or marker) as it is
 // shown: the lines of one poll in one write.
+class CPortTable;
+
 class CReceiverSession : public ITtffResetSender,
                          private ISentenceSink,
                          private IPortOwner,
@@ -119,6 +128,29 @@ public:
     // Where the device is now; empty: not there. Replaces the path given.
     void SetLocator(std::function<std::string()> locator) { m_locator = std::move(locator); }
 
+    // What the device going away does.
+    struct DeviceWatch {
+        // The port is opened again when the device is back.
+        bool reopen = true;
+        // The open run goes on while the device is away and fails only when
+        // it is still away at the run's timeout (kGoneAtTimeout); otherwise
+        // it fails at once with goneReason ("device gone: PATH" when empty).
+        bool runWaits = false;
+        std::string goneReason;
+    };
+    static constexpr const char* kGoneAtTimeout = "device gone and not back within the timeout";
+    void SetDeviceWatch(DeviceWatch watch) { m_watch = std::move(watch); }
+    // Looks at the device: gone, or back (then opened again); what was
+    // received before it went is taken first. Poll does this; an owner that
+    // opens the port calls it when it looks (its clock, a device event).
+    void WatchDevice();
+    // The device went away and the port is not open on it again yet.
+    bool DeviceGone() const { return m_bDeviceGone; }
+    // The campaign's clock: a run whose device is away past its timeout
+    // fails (with runWaits), then the campaign's own steps. Poll does this
+    // once ready.
+    void TickCampaign();
+
     // Starts a log in `folder` (which exists), named after the local clock's
     // time, its first line the receiver as known now; false with the reason.
     bool StartLog(const std::string& folder, std::string& error);
@@ -153,6 +185,11 @@ public:
     // user, are the owner's to give.
     ReceiverDescription DescribeReceiver() const override;
     void SetProgram(std::string program) { m_program = std::move(program); }
+    // For an owner that opens the port: the table its COM names are in,
+    // which gives the records the device path and by-id name of the port
+    // opened last; nullptr: none. While the port is not open, the speed
+    // described is 0. Must outlive the session's use.
+    void SetPortTable(const CPortTable* table) { m_table = table; }
     void SetShownComName(std::string comName) { m_shownComName = std::move(comName); }
 
     ReceiverFamily FamilyInEffect() const;
@@ -203,11 +240,6 @@ public:
     bool SpeedTimeUp();
     // The open port follows the speed chosen at once; 0 searches anew.
     void ChooseSpeed(int baud);
-    // The owner saw the port's device come back, at `devicePath`, and has
-    // taken what arrived before it went: the port is opened again at its
-    // settings, the campaign goes on, and the marker line "# 12:00:05.120
-    // reopened COM3 (/dev/ttyUSB1)" is shown. False when it does not open.
-    bool ReopenPort(const std::string& devicePath);
     bool SearchingSpeed() const { return m_speedSearch.Searching(); }
     // The family chosen by the owner; none: detect it.
     void SetFamilyChoice(std::optional<ReceiverFamily> family) { m_receiver.family = family; }
@@ -220,11 +252,6 @@ public:
     int Count() const { return m_nCount; }
     void AdvanceCount();
     void RestartCount();
-    // Who describes the receiver for the runs' records, when the owner knows
-    // more of the port than the session does; empty: the session.
-    void SetDescriber(std::function<ReceiverDescription()> describe) {
-        m_describe = std::move(describe);
-    }
     // ITtffResetSender: for an owner that opens the port itself, the family
     // is known when chosen or detected, and a campaign asks for it first.
     bool FamilyKnown() const override;
@@ -235,6 +262,19 @@ public:
 
     // Written to by the reader thread when bytes arrive: poll it to wake up.
     int WakeFd() const { return m_wakeFd; }
+
+    // Sets the Output of a u-blox receiver (NMEA, UBX or both): its commands
+    // go out for the receiver's protocol version (MON-VER asked first when
+    // it is not known; without an answer in time the receiver is taken for
+    // an older one), and their answers are awaited. The owner times each
+    // wait (told OnOutputAwaited, it calls OutputTimeUp kOutputAnswerMs
+    // later) and is told how it ended (OnOutputOutcome).
+    static constexpr int kOutputAnswerMs = 3000;
+    void SetUbloxOutput(CUbloxOutput::Output output);
+    void OutputTimeUp();
+    // Nothing awaited any more (the owner's end).
+    void ForgetOutput();
+    CUbloxOutput::Output OutputChosen() const { return m_outputChosen; }
 
     // Writes a command; when all of it was written, shows its marker line.
     bool SendCommand(const SentCommand& command);
@@ -272,6 +312,11 @@ private:
 
     std::string DevicePath() const;
     bool DeviceThere() const;
+    bool Watched() const { return m_bOwnerOpens || !m_path.empty() || m_locator; }
+    // The file at a path (after links): device and inode, zero when none.
+    static std::pair<std::uint64_t, std::uint64_t> NodeAt(const std::string& path);
+    void DeviceWent(bool tell);
+    void ReopenWhenBack();
     // A line shown: into the log when one is kept, then to the owner (a
     // marker line of the session's own as such).
     void Show(const std::u16string& line, bool marker = false);
@@ -285,6 +330,11 @@ private:
     void GiveUp(const std::string& why);
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);
     void Changed();
+    std::optional<double> UbloxProtocolVersion() const;
+    void SendOutputCommands(std::optional<double> protocolVersion);
+    void OutputAnswered(const CUbxDecoder& ubx, unsigned change);
+    void OutputAwaited();
+    void OutputOutcome(const char* outcome);
 
     std::string m_path;
     std::u16string m_comName;
@@ -294,6 +344,11 @@ private:
     CTtffMeter::Clock m_clock;
     LocalClock m_localClock = LocalNow;
     std::function<std::string()> m_locator;
+    const CPortTable* m_table = nullptr;
+    ISerialLayer& m_layer;
+    DeviceWatch m_watch;
+    bool m_bDeviceGone = false;
+    std::pair<std::uint64_t, std::uint64_t> m_openNode;  // the device opened; zero: unknown
     CReceiverLog m_log;
     std::string m_pendingLog;  // the lines of the poll under way
     bool m_bDraining = false;
@@ -316,11 +371,15 @@ private:
     bool m_bOpen = false;
     bool m_bOwnerOpens = false;     // the second constructor's owner
     bool m_bIdentifyAtOpen = false;  // its queries wait for a sentence at a known speed
-    std::function<ReceiverDescription()> m_describe;
     std::string m_program;
     std::string m_shownComName;
     std::string m_host;
     std::string m_byId;
+    // The Output commands sent and not yet answered, and what was chosen.
+    std::vector<std::vector<std::uint8_t>> m_outputPending;
+    bool m_bOutputRefused = false;
+    bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
+    CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
     int m_nCount = 0;              // the pipeline's RMC count since its restart
     double m_countRestartAt = -1;  // when it restarts next; negative: not pending
 };
