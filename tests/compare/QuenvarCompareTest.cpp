@@ -237,6 +237,8 @@ TEST_F(QuenvarCompareTest, UsageAndPortErrorsExitWithStatusTwo) {
         {"--reference COM1=/dev/null --port COM2", "--port needs COMn=PATH"},
         {"--reference COM100=/x --port COM2=/y", "--reference needs COMn=PATH"},
         {"--reference COM1=/x --port COM1=/y", "COM1 given twice"},
+        {"--reference COM1=/x --port COM2=/y --port COM3=/y",
+         "quenvar-compare: /y given twice (COM2 and COM3)\n"},
         {"--reference COM1=/x --port COM2=/y --max-cn0-delta loud", "--max-cn0-delta needs dB"},
         {"--reference COM1=/x --port COM2=/y --csv " + existing, "exists; it is not replaced"},
         {"--reference COM1=" + folder + "/none --port COM2=/y", "COM1: cannot open"},
