@@ -1116,6 +1116,8 @@ void CMonitorDlg::OnStatusTimer() {
     m_session->TickCampaign();
     ShowOutputSeen();
 
+    m_statusLine.SetSpeedSearch(open && m_session->SearchingSpeed(),
+                                m_session->SpeedSearchFoundNothing());
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_session->Baud());
     const CReceiveCounters& counters = m_session->Received();
