@@ -7,12 +7,15 @@
 
 // A recorded log played back as the receiver that recorded it. Lines that
 // begin with "#" are the capture's notes, not receiver output, and are left
-// out; every other byte is played as recorded (line endings, NUL bytes and a
-// last line without a line feed included). The log is cut into steps: with a
+// out, but for the marker line of a received UBX frame ("# ubx NAV-PVT B5 62
+// ..."), which is played as the frame's bytes; every other byte is played as
+// recorded (line endings, NUL bytes and a last line without a line feed
+// included). The log is cut into steps, a frame counting as a line: with a
 // rate, one line per step, 1/rate seconds apart; otherwise a step begins at
 // each sentence whose time stamp (GGA, RMC, GLL, ZDA) is later than the last
-// one, after the difference of the two (at most 10 s). A log without time
-// stamps plays at 10 lines per second.
+// one, after the difference of the two (at most 10 s); in a log without such
+// sentences, at each navigation frame (NAV-PVT, NAV-SOL) of a later epoch. A
+// log without either plays at 10 lines per second.
 class CReplaySource {
 public:
     struct Step {
