@@ -665,6 +665,8 @@ void CReceiverSession::DeviceWent(bool tell) {
     if (!m_watch.runWaits) {
         m_campaign.PortGone(m_watch.goneReason.empty() ? "device gone: " + m_path
                                                        : m_watch.goneReason);
+    } else {
+        m_campaign.PortAway();
     }
     Changed();
     if (tell && m_events) {

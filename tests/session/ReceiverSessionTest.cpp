@@ -202,8 +202,21 @@ TEST_F(ReceiverSessionTest, UbxEpochsAreFixesAndAnEpochSentBothWaysIsOneFix) {
         auto session = Make({ReceiverFamily::Ublox, 38400});
         std::string error;
         ASSERT_TRUE(session->Open(error)) << error;
-        // A line after the stream: once it is shown, every byte before it was taken.
-        Receive(*session, c.stream + Sentence("GPTXT,01,01,02,end"));
+        // A line after the stream: once it is shown, every byte before it was
+        // taken. Each frame counts as a line.
+        const std::string bytes = c.stream + Sentence("GPTXT,01,01,02,end");
+        long lines = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            lines += bytes[i] == '\n' || bytes.compare(i, 2, "\xB5\x62") == 0;
+        }
+        layer.Feed(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (session->GetCounters().lines < lines && std::chrono::steady_clock::now() < until) {
+            pollfd fd{session->WakeFd(), POLLIN, 0};
+            poll(&fd, 1, 10);
+            session->Poll();
+        }
+        ASSERT_EQ(session->GetCounters().lines, lines);
         std::vector<Source> sources;
         for (const FixRecord& fix : events.fixes) {
             sources.push_back(fix.source);

@@ -135,8 +135,9 @@ TEST(SimProgram, ReplayReproducesTheRecordedBytes) {
         out << "# 2026-12-25 18:46:15 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, u-blox (chosen)\r\n"
                "# 18:46:15.100 sent Identify (u-blox): B5 62 0A 04 00 00 0E 34\r\n";
     }
-    const std::string err = SimStderr("--replay " + markersOnly + " --output -", &status);
-    EXPECT_EQ(status, 1);
+    int refused = -1;
+    const std::string err = SimStderr("--replay " + markersOnly + " --output -", &refused);
+    EXPECT_EQ(refused, 1);
     EXPECT_EQ(err, "quenvar-sim: " + markersOnly +
                        ": nothing to replay (no receiver lines or UBX frames)\n");
     std::remove(markersOnly.c_str());
