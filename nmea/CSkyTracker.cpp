@@ -7,11 +7,19 @@
 
 namespace {
 
+// The satellite's place in the order of the sky (by constellation, then
+// number), both packed for one comparison.
+std::uint32_t Order(GnssSystem system, std::uint16_t prn) {
+    return static_cast<std::uint32_t>(system) << 16 | prn;
+}
+std::uint32_t Order(const SatelliteId& id) {
+    return Order(id.system, id.prn);
+}
 bool Less(const SatelliteId& a, const SatelliteId& b) {
-    if (a.system != b.system) {
-        return a.system < b.system;
-    }
-    return a.prn < b.prn;
+    return Order(a) < Order(b);
+}
+bool Same(const SatelliteId& a, const SatelliteId& b) {
+    return Order(a) == Order(b);
 }
 
 std::int64_t SteadyMilliseconds() {
@@ -173,7 +181,7 @@ void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
         }
     }
     v.erase(std::unique(v.begin(), v.end(),
-                        [](const Entry& a, const Entry& b) { return a.id == b.id; }),
+                        [](const Entry& a, const Entry& b) { return Same(a.id, b.id); }),
             v.end());
     const bool repeated = g.complete && !g.overtaken && g.latest == g.pending;
     // Measured from the last completion even when the group lapsed since: a

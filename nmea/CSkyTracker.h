@@ -159,11 +159,6 @@ private:
     void Settle(const Snapshot& snapshot);
 
     Group& FindGroup(GnssTalker talker, int signalId);
-    // The satellite's place in the order of the sky.
-    static std::uint32_t Order(GnssSystem system, std::uint16_t prn) {
-        return static_cast<std::uint32_t>(system) << 16 | prn;
-    }
-    static std::uint32_t Order(const SatelliteId& id) { return Order(id.system, id.prn); }
     // A talker's whole sequence: its satellites to their groups.
     void Finish(GnssTalker talker, Sequence& sequence);
     void Complete(std::size_t group, std::int64_t now);

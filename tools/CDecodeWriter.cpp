@@ -417,11 +417,21 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
         }
     } else {
         // Satellites came or went: the line is made again, of the old parts
-        // of the satellites that stayed as they were.
+        // of the satellites that stayed as they were (a run of them that
+        // stood one after the other is copied at once, commas and all).
         std::string& line = m_nextSkyLine;
         std::vector<SkyPart>& parts = m_nextSkyParts;
         line.clear();
         parts.resize(sats.size());
+        constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+        std::size_t runFrom = 0;  // the run of the old line still to copy
+        std::size_t runTo = 0;
+        std::size_t runLast = kNone;  // the old part it ends with
+        std::size_t length = 0;       // of the new line, with the run
+        auto copyRun = [&] {
+            line.append(m_skyLine, runFrom, runTo - runFrom);
+            runLast = kNone;
+        };
         std::size_t j = 0;  // where the old parts are looked through
         for (std::size_t i = 0; i < sats.size(); ++i) {
             const SkySatellite& s = sats[i];
@@ -433,24 +443,44 @@ void CDecodeWriter::UpdateSky(const GnssSky& sky) {
                    Order(m_skyParts[k].system, m_skyParts[k].prn) < Order(s.system, s.prn)) {
                 ++k;
             }
-            std::string_view part;
-            if (k < m_skyParts.size() && SameSatellite(s, m_skyParts[k].system,
-                                                        m_skyParts[k].prn)) {
+            const bool found = k < m_skyParts.size() &&
+                               SameSatellite(s, m_skyParts[k].system, m_skyParts[k].prn);
+            if (found) {
                 j = k + 1;
-                if (kept(i)) {
-                    part = std::string_view(m_skyLine).substr(m_skyParts[k].begin,
-                                                              m_skyParts[k].length);
+            }
+            const std::size_t comma = i ? 1 : 0;
+            if (found && kept(i)) {
+                const SkyPart& old = m_skyParts[k];
+                if (runLast == kNone || k != runLast + 1) {
+                    if (runLast != kNone) {
+                        copyRun();
+                    }
+                    if (comma) {
+                        line += ',';
+                    }
+                    runFrom = old.begin;
                 }
+                runTo = old.begin + old.length;
+                runLast = k;
+                parts[i] = {s.system, s.prn, static_cast<std::uint32_t>(length + comma),
+                            old.length};
+                length += comma + old.length;
+                continue;
             }
-            if (part.empty()) {
-                part = MakeSatelliteJson(s);
+            if (runLast != kNone) {
+                copyRun();
             }
-            if (i) {
+            const std::string_view part = MakeSatelliteJson(s);
+            if (comma) {
                 line += ',';
             }
             parts[i] = {s.system, s.prn, static_cast<std::uint32_t>(line.size()),
                         static_cast<std::uint32_t>(part.size())};
             line += part;
+            length = line.size();
+        }
+        if (runLast != kNone) {
+            copyRun();
         }
         changed = line != m_skyLine;
         m_skyLine.swap(line);
