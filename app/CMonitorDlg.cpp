@@ -109,6 +109,22 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     m_session->SetEvents(this);
     // The runs' records tell the receiver as the window knows its port.
     m_session->SetDescriber([this] { return DescribeReceiver(); });
+    // The session watches the open port's device where the port table has it
+    // now. With a device watcher the table follows the devices, the port is
+    // opened again when its device is back and a run goes on while it is
+    // away; without one, the device gone fails the open run.
+    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    const CPortTable* table = m_pWatcher ? &m_pWatcher->Table() : posix ? &posix->Table() : nullptr;
+    if (table) {
+        m_session->SetLocator([this, table] {
+            return table->Lookup(m_session->ComName()).value_or(std::string());
+        });
+    }
+    CReceiverSession::DeviceWatch watch;
+    watch.reopen = m_pWatcher != nullptr;
+    watch.runWaits = m_pWatcher != nullptr;
+    watch.goneReason = "device gone";
+    m_session->SetDeviceWatch(watch);
 }
 
 CMonitorDlg::~CMonitorDlg() {
@@ -350,55 +366,62 @@ void CMonitorDlg::FollowDevices(bool probeAlways) {
         return;
     }
     const CPortTable::Changes changes = m_pWatcher->Rescan();
-    if (IsPortOpenInWindow()) {
-        const int number = CPortTable::ParsePortName(m_strOpenPort.toStdU16String());
-        if (changes.Added(number)) {
-            // Back, or replaced between two looks: the port held is dead.
-            m_bDeviceGone = true;
-            TryReopen();
-        } else if (changes.Removed(number)) {
-            MarkDeviceGone();
-        } else if (m_bDeviceGone) {
-            TryReopen();  // back before, but could not be opened then
-        }
-    }
+    WatchPortDevice();  // where the table has it now
     if (probeAlways || changes.Any()) {
         RefreshPortList();
     }
 }
 
-void CMonitorDlg::MarkDeviceGone() {
-    if (m_bDeviceGone) {
+// The session looks at the open port's device, what arrived before it went
+// taken first.
+void CMonitorDlg::WatchPortDevice() {
+    if (m_bDestroyed || !IsPortOpenInWindow()) {
         return;
     }
-    m_bDeviceGone = true;
+    OnGpsData();
+    m_session->WatchDevice();
+}
+
+// The open port's device seen gone by the port itself (hung up: a pty whose
+// other side closed, a USB device unplugged) before or without a device
+// event; while it is away, the devices are looked at again every second, so
+// that no lost event keeps the port from coming back.
+void CMonitorDlg::CheckPortDevice() {
+    if (m_bDestroyed || !IsPortOpenInWindow()) {
+        return;
+    }
+    const bool wasGone = m_session->DeviceGone();
+    WatchPortDevice();
+    if (!m_pWatcher || !m_session->DeviceGone()) {
+        return;
+    }
+    const double now = CTtffMeter::SteadySeconds();
+    if (!wasGone || now - m_lastGoneLookAt >= kGoneLookSeconds) {
+        m_lastGoneLookAt = now;
+        FollowDevices(!wasGone);
+    }
+}
+
+void CMonitorDlg::OnDeviceGone() {
+    if (!m_pWatcher) {
+        return;  // nothing waits for it: the status line says so
+    }
     m_lastGoneLookAt = CTtffMeter::SteadySeconds();
     m_strOpenFailure.clear();
     ShowPortDevice(m_strOpenPort + QStringLiteral(": device gone, waiting for it"));
     emit PortDeviceGone(m_strOpenPort);
 }
 
-// The open port's device seen gone by the port itself (hung up: a pty whose
-// other side closed, a USB device unplugged) before or without a device
-// event; while it is away, its path is looked at again every second, so that
-// no lost event keeps the port from coming back.
-void CMonitorDlg::CheckPortDevice() {
-    if (!m_pWatcher || m_bDestroyed || !IsPortOpenInWindow()) {
-        return;
-    }
-    if (!m_bDeviceGone) {
-        if (m_pPort->IsDeviceGone()) {
-            OnGpsData();  // what arrived before it went away
-            MarkDeviceGone();
-            FollowDevices(true);
-        }
-        return;
-    }
-    const double now = CTtffMeter::SteadySeconds();
-    if (now - m_lastGoneLookAt >= kGoneLookSeconds) {
-        m_lastGoneLookAt = now;
-        FollowDevices(false);
-    }
+void CMonitorDlg::OnDeviceBack(const std::string& path) {
+    m_strOpenFailure.clear();
+    const QString where = QString::fromStdString(path);
+    ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
+    emit PortReopened(m_strOpenPort, where);
+}
+
+void CMonitorDlg::OnReopenRefused(const std::string& /*path*/) {
+    // A device that is there and still refused says why.
+    ReportOpenFailure(OpenFailureText(m_strOpenPort));
 }
 
 void CMonitorDlg::FollowSimulator(CSimulatorProcess& simulator) {
@@ -472,33 +495,6 @@ void CMonitorDlg::ReportOpenFailure(const QString& text) {
     m_strOpenFailure = text;
     std::cerr << "quenvar: " << text.toStdString() << std::endl;
     ShowPortDevice(text);
-}
-
-void CMonitorDlg::TryReopen() {
-    const std::u16string name = m_strOpenPort.toStdU16String();
-    const std::optional<std::string> path = m_pWatcher->Table().Lookup(name);
-    // Not back yet, or back but not usable yet (the system is still setting
-    // its owner and mode): a later device event tries again. A device that
-    // is there and still refused says why.
-    struct stat st {};
-    if (!path || stat(path->c_str(), &st) != 0) {
-        return;
-    }
-    if (!m_pLayer->Probe(name)) {
-        ReportOpenFailure(OpenFailureText(m_strOpenPort));
-        return;
-    }
-    OnGpsData();  // what arrived before it went away
-    // Opened again at its settings, with its marker line; the campaign goes on.
-    if (!m_session->ReopenPort(*path)) {
-        ReportOpenFailure(OpenFailureText(m_strOpenPort));
-        return;
-    }
-    m_bDeviceGone = false;
-    m_strOpenFailure.clear();
-    const QString where = QString::fromStdString(*path);
-    ShowPortDevice(m_strOpenPort + QStringLiteral(" reopened (") + where + QLatin1Char(')'));
-    emit PortReopened(m_strOpenPort, where);
 }
 
 void CMonitorDlg::ShowPortDevice(const QString& text) {
@@ -768,7 +764,8 @@ void CMonitorDlg::OnOpenClose() {
     // Closing, whatever the caption says. A port whose device went away and
     // could not be opened again when it came back holds nothing any more:
     // closing it in the window is all that is left to do.
-    const bool nothingHeld = m_bDeviceGone && !m_pPort->IsHeld();
+    const bool wasGone = m_session->DeviceGone();
+    const bool nothingHeld = wasGone && !m_pPort->IsHeld();
     if (nothingHeld || (m_pPort->m_bRunning && m_pPort->Close())) {
         m_pPort->m_ring.Reset();
         m_session->PortClosed();  // nothing more to search or ask
@@ -777,8 +774,7 @@ void CMonitorDlg::OnOpenClose() {
         m_sendButton->setEnabled(false);
         m_portCombo->setEnabled(true);
         m_session->Campaign().PortGone("the port was closed");
-        if (m_bDeviceGone) {
-            m_bDeviceGone = false;
+        if (wasGone) {
             ShowPortDevice(QString());
             FollowDevices(true);  // the port gone leaves the list
         }
@@ -1177,23 +1173,6 @@ bool CMonitorDlg::MakeTtffFolder(QString& folder, QString& reason) {
     return true;
 }
 
-bool CMonitorDlg::DeviceGone() const {
-    if (m_pWatcher) {
-        return m_bDeviceGone;
-    }
-    if (m_pPort && m_pPort->IsDeviceGone()) {
-        return true;
-    }
-    // Only a device known by its path can be seen going away.
-    const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
-    if (!posix || m_strOpenPort.isEmpty()) {
-        return false;
-    }
-    const auto path = posix->Table().Lookup(m_strOpenPort.toStdU16String());
-    struct stat st {};
-    return path && stat(path->c_str(), &st) != 0;
-}
-
 void CMonitorDlg::OnStatusTimer() {
     const double now = CTtffMeter::SteadySeconds();
     if (m_bPagesCreated) {
@@ -1208,17 +1187,8 @@ void CMonitorDlg::OnStatusTimer() {
     if (m_compare) {
         m_compare->SetTopRow(m_strOpenPort, open, m_session->Pipeline().Sky());
     }
-    const bool gone = open && DeviceGone();
-    // A device followed by the watcher is opened again when it comes back:
-    // the run goes on and counts the time it was away. One still away when
-    // the run's time is up failed for that, not for want of a fix.
-    const CTtffMeter& meter = m_session->Campaign().Meter();
-    if (gone && meter.Running() &&
-        (!m_pWatcher || (meter.WaitingForFix() && meter.Elapsed() >= meter.Timeout()))) {
-        m_session->Campaign().PortGone(m_pWatcher ? "device gone and not back within the timeout"
-                                           : "device gone");
-    }
-    m_session->Campaign().Tick();
+    const bool gone = open && m_session->DeviceGone();
+    m_session->TickCampaign();
 
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_session->Baud());

@@ -56,9 +56,10 @@ class QTabBar;
 // TTFF in its title.
 //
 // With a device watcher the port list follows the devices plugged in and out
-// (the port open is never probed), and when the open port's device goes away
-// and comes back under its stable name the port is opened again at the same
-// settings, with a marker line in RawData; the TTFF goes on counting.
+// (the port open is never probed). The session watches the open port's
+// device where the port table has it: when it goes away and comes back under
+// its stable name the port is opened again at the same settings, with a
+// marker line in RawData; the TTFF goes on counting.
 //
 // Beside the specified pages: the "TTFF" tab (campaigns of resets measured in
 // seconds) and the status line under the pages.
@@ -161,7 +162,7 @@ public:
     // open port follows its device. Runs after device events; public for tests.
     void RescanPorts();
     // The open port's device went away and is not open again yet.
-    bool IsPortDeviceGone() const { return m_bDeviceGone; }
+    bool IsPortDeviceGone() const { return m_session->DeviceGone(); }
     // Follows the simulator's device to the new pseudo-terminal it prints
     // after each of its unplug faults; its port (the entry of its first
     // path) is opened again there. Needs a device watcher; the simulator
@@ -253,9 +254,11 @@ private:
     void FollowDevices(bool probeAlways);
     void RefreshPortList();
     bool IsPortOpenInWindow() const;
-    void TryReopen();
-    void MarkDeviceGone();
+    void WatchPortDevice();
     void CheckPortDevice();
+    void OnDeviceGone() override;
+    void OnDeviceBack(const std::string& path) override;
+    void OnReopenRefused(const std::string& path) override;
     void OnSimulatorOutput();
     void ReportOpenFailure(const QString& text);
     void ShowPortDevice(const QString& text);
@@ -276,7 +279,6 @@ private:
     void OnCompareAdd(const QString& port, std::optional<ReceiverFamily> family, int baud);
     void OnCompareRun(const QString& port, const TtffRun& run);
     void ShowComparePorts();
-    bool DeviceGone() const;
     // Writes one command to the receiver through the session; when all of
     // it was written, its marker line reaches the raw view (and so the log).
     // SEND, Identify, the typed commands and the Output commands come here;
@@ -326,8 +328,7 @@ private:
     QTimer m_devicePollTimer; // without inotify
     QString m_strWantedPort;  // the port the list had selected last
     QString m_strPortDevice;  // PortDeviceText
-    bool m_bDeviceGone = false;
-    double m_lastGoneLookAt = 0.0;  // monotonic seconds
+    double m_lastGoneLookAt = 0.0;  // monotonic seconds: the devices looked at while gone
     QString m_strOpenFailure;        // said last on standard error
     CSimulatorProcess* m_pSimulator = nullptr;
     QSocketNotifier* m_pSimulatorNotifier = nullptr;

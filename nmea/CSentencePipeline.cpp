@@ -7,6 +7,7 @@
 #endif
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 
 #include "nmea/SentenceDecoders.h"
 #include "ubx/UbxTime.h"
@@ -694,8 +695,30 @@ void CSentencePipeline::DispatchGsv(const Text& line, GnssTalker talker) {
         if (messages) {
             CheckGsvFields(line, messages);
         }
-    } else if (DecodeGsv(line, nullptr, m_gnssGsv, messages)) {
+    } else if (DecodeSkyGsv(line, talker, k, messages)) {
         m_sky.OnGsv(talker, m_gnssGsv);
+    }
+}
+
+template <class Text>
+bool CSentencePipeline::DecodeSkyGsv(const Text& line, GnssTalker talker, int k,
+                                     IMessageSink* messages) {
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+        // A line decodes always alike: the same line as last time is taken
+        // as it was decoded then.
+        SkyGsvLine& last = m_skyGsvLines[static_cast<std::size_t>(talker)][k];
+        if (last.valid && last.line == line) {
+            m_gnssGsv = last.gsv;
+            return true;
+        }
+        last.valid = DecodeGsv(line, nullptr, m_gnssGsv, messages);
+        if (last.valid) {
+            last.line.assign(line);
+            last.gsv = m_gnssGsv;
+        }
+        return last.valid;
+    } else {
+        return DecodeGsv(line, nullptr, m_gnssGsv, messages);
     }
 }
 

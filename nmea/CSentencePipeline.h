@@ -161,6 +161,8 @@ public:
         m_sky.Clear();
         m_ubx.ClearSky();
     }
+    // The tracker of the NMEA sky (which satellites changed).
+    const CSkyTracker& SkyTracker() const { return m_sky; }
     // The clock that times satellites out of the sky (for tests and tools).
     void SetSkyClock(CSkyTracker::Clock clock) { m_sky.SetClock(std::move(clock)); }
     // Whether the sink takes the sky (it does unless told otherwise). Without,
@@ -240,6 +242,10 @@ private:
     void DispatchGsa(const Text& line, GnssTalker talker);
     template <class Text>
     void DispatchGsv(const Text& line, GnssTalker talker);
+    // A GSV line that goes to the sky only, decoded into m_gnssGsv; k is its
+    // message number as GetGsvMessageNumber reads it.
+    template <class Text>
+    bool DecodeSkyGsv(const Text& line, GnssTalker talker, int k, IMessageSink* messages);
     template <class Text>
     void DispatchQuectel(const Text& line, Action action);
     template <class Text>
@@ -269,6 +275,14 @@ private:
     GnssRmcInfo m_gnssRmc;
     CSkyTracker m_sky;
     bool m_bSkyWanted = true;
+    // The last such line of each talker and message number, with what it
+    // decoded to: a receiver repeats its lines while its satellites stay.
+    struct SkyGsvLine {
+        bool valid = false;
+        std::string line;
+        GnssGsvInfo gsv;
+    };
+    SkyGsvLine m_skyGsvLines[7][10];
     GnssTalker m_lastTalker = GnssTalker::kGps;
     bool m_bFixed = false;
     // The epoch last counted for the TTFF: its time and the talkers that sent it.

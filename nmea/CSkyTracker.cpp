@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdint>
 
 namespace {
@@ -24,6 +25,11 @@ std::int64_t SteadyMilliseconds() {
 CSkyTracker::CSkyTracker() : m_clock(SteadyMilliseconds) {}
 
 CSkyTracker::Group& CSkyTracker::FindGroup(GnssTalker talker, int signalId) {
+    const std::size_t t = static_cast<std::size_t>(talker);
+    const std::size_t signal = static_cast<std::size_t>(signalId - kLowestSignalId);
+    if (t < kTalkers && signal < kSignalIds && m_groupOf[t][signal] != 0) {
+        return m_groups[m_groupOf[t][signal] - 1u];
+    }
     for (Group& g : m_groups) {
         if (g.talker == talker && g.signalId == signalId) {
             return g;
@@ -32,6 +38,9 @@ CSkyTracker::Group& CSkyTracker::FindGroup(GnssTalker talker, int signalId) {
     Group& g = m_groups.emplace_back();
     g.talker = talker;
     g.signalId = signalId;
+    if (t < kTalkers && signal < kSignalIds) {
+        m_groupOf[t][signal] = static_cast<std::uint8_t>(m_groups.size());
+    }
     return g;
 }
 
@@ -120,7 +129,9 @@ void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence) {
     // A signal that a sequence of several signals named before and this one
     // does not: no satellite on it now (a receiver that puts both bands in
     // one sequence sends one band alone when nothing is seen on the other).
-    for (std::size_t i = 0; i < m_groups.size(); ++i) {
+    bool& sharedSeen = m_bSharedSeen[static_cast<std::size_t>(talker)];
+    sharedSeen = sharedSeen || shared;
+    for (std::size_t i = 0; sharedSeen && i < m_groups.size(); ++i) {
         Group& g = m_groups[i];
         if (g.talker == talker && g.shared && g.complete &&
             std::find(sequence.signalIds.begin(), sequence.signalIds.end(), g.signalId) ==
@@ -200,14 +211,38 @@ void CSkyTracker::Expire(std::int64_t now) {
 
 std::size_t CSkyTracker::Find(const SatelliteId& id, std::size_t from) const {
     const std::vector<SkySatellite>& sats = m_sky.satellites;
+    const std::uint32_t order = Order(id);
+    auto before = [order](const SkySatellite& s) { return Order(s.system, s.prn) < order; };
     std::size_t i = std::min(from, sats.size());
-    if (i > 0 && !Less(SatelliteId{sats[i - 1].system, sats[i - 1].prn}, id)) {
+    if (i > 0 && !before(sats[i - 1])) {
         i = 0;  // not sorted after the last one found: from the start
     }
-    while (i < sats.size() && Less(SatelliteId{sats[i].system, sats[i].prn}, id)) {
-        ++i;
+    // Mostly it is one of the next few; else it is searched for.
+    for (const std::size_t near = std::min(i + 4, sats.size()); i < near; ++i) {
+        if (!before(sats[i])) {
+            return i;
+        }
     }
-    return i;
+    return static_cast<std::size_t>(
+        std::partition_point(sats.begin() + static_cast<std::ptrdiff_t>(i), sats.end(), before) -
+        sats.begin());
+}
+
+inline void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) {
+    // The band this group gave before: only the SNR can have changed.
+    std::vector<BandSource>& sources = m_sources[index];
+    for (std::size_t b = 0; b < sources.size(); ++b) {
+        if (sources[b].group == group) {
+            sources[b].positioned = e.elevation >= 0 || e.azimuth >= 0;
+            BandSnr& band = m_sky.satellites[index].snr[b];
+            if (band.snr != e.snr) {
+                band.snr = e.snr;
+                Changed(index);
+            }
+            return;
+        }
+    }
+    AddBand(index, group, e);
 }
 
 void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
@@ -233,7 +268,10 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
     // The satellites it reports now.
     i = 0;
     for (const Entry& e : entries) {
-        i = Find(e.id, i);
+        // Mostly the next satellite of the sky.
+        if (i >= sats.size() || sats[i].system != e.id.system || sats[i].prn != e.id.prn) {
+            i = Find(e.id, i);
+        }
         if (i == sats.size() || SatelliteId{sats[i].system, sats[i].prn} != e.id) {
             SkySatellite sat;
             sat.system = e.id.system;
@@ -242,6 +280,8 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
             sats.insert(sats.begin() + static_cast<std::ptrdiff_t>(i), std::move(sat));
             m_sources.insert(m_sources.begin() + static_cast<std::ptrdiff_t>(i),
                              std::vector<BandSource>());
+            m_changedIn.insert(m_changedIn.begin() + static_cast<std::ptrdiff_t>(i), m_nEdition);
+            m_nLayoutEdition = m_nEdition;
             m_bChanged = true;
         }
         SkySatellite& sat = sats[i];
@@ -249,15 +289,20 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
         // gives. Where several give one, the first band's holds (primary band
         // first), so two groups that disagree do not move the mark to and fro
         // at every update.
+        // Most satellites are reported by one group alone: it gives the position.
+        const std::vector<BandSource>& sources = m_sources[i];
+        const bool alone = sources.empty() || (sources.size() == 1 && sources[0].group == group);
         const bool hasPosition = e.elevation >= 0 || e.azimuth >= 0;
         const bool positioned =
-            hasPosition ? !PositionedByOther(i, group, e.id.system)
-                        : std::none_of(m_sources[i].begin(), m_sources[i].end(),
-                                       [&](const BandSource& b) { return b.group != group; });
+            alone || (hasPosition ? !PositionedByOther(i, group, e.id.system)
+                                  : std::none_of(sources.begin(), sources.end(),
+                                                 [&](const BandSource& b) {
+                                                     return b.group != group;
+                                                 }));
         if (positioned && (sat.elevation != e.elevation || sat.azimuth != e.azimuth)) {
             sat.elevation = e.elevation;
             sat.azimuth = e.azimuth;
-            m_bChanged = true;
+            Changed(i);
         }
         SetBand(i, group, e);
         ++i;
@@ -266,12 +311,7 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
     if (removed) {
         RemoveEmpty();
     }
-    bool gpOnly = !sats.empty();
-    for (std::size_t k = 0; gpOnly && k < m_sources.size(); ++k) {
-        for (const BandSource& source : m_sources[k]) {
-            gpOnly = gpOnly && m_groups[source.group].talker == GnssTalker::kGps;
-        }
-    }
+    const bool gpOnly = !sats.empty() && m_nOtherTalkerBands == 0;
     if (m_sky.gpTalkerOnly != gpOnly) {
         m_sky.gpTalkerOnly = gpOnly;
         m_bChanged = true;
@@ -286,38 +326,32 @@ void CSkyTracker::RemoveEmpty() {
             if (kept != k) {
                 sats[kept] = std::move(sats[k]);
                 m_sources[kept] = std::move(m_sources[k]);
+                m_changedIn[kept] = m_changedIn[k];
             }
             ++kept;
         }
     }
     sats.resize(kept);
     m_sources.resize(kept);
+    m_changedIn.resize(kept);
+    m_nLayoutEdition = m_nEdition;
 }
 
-void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) {
+void CSkyTracker::AddBand(std::size_t index, std::size_t group, const Entry& e) {
     SkySatellite& sat = m_sky.satellites[index];
     std::vector<BandSource>& sources = m_sources[index];
     const int signalId = m_groups[group].signalId;
     const bool positioned = e.elevation >= 0 || e.azimuth >= 0;
-    // The band this group gave before: only the SNR can have changed.
-    for (std::size_t b = 0; b < sources.size(); ++b) {
-        if (sources[b].group == group) {
-            sources[b].positioned = positioned;
-            if (sat.snr[b].snr != e.snr) {
-                sat.snr[b].snr = e.snr;
-                m_bChanged = true;
-            }
-            return;
-        }
-    }
     // The same band from another group: the latest report wins.
     const std::string_view band = BandOf(m_groups[group], e.id.system);
     for (std::size_t b = 0; b < sat.snr.size(); ++b) {
         if (sat.snr[b].band == band) {
             m_groups[sources[b].group].overtaken = true;
+            CountBand(sources[b].group, -1);
+            CountBand(group, 1);
             if (sat.snr[b].snr != e.snr) {
                 sat.snr[b].snr = e.snr;
-                m_bChanged = true;
+                Changed(index);
             }
             sources[b] = {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId),
                           positioned};
@@ -337,7 +371,8 @@ void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Entry& e) 
     sources.insert(sources.begin() + static_cast<std::ptrdiff_t>(at),
                    {static_cast<std::uint8_t>(group), static_cast<std::int8_t>(signalId),
                     positioned});
-    m_bChanged = true;
+    CountBand(group, 1);
+    Changed(index);
 }
 
 int CSkyTracker::BandOrder(std::size_t group, GnssSystem system) const {
@@ -376,7 +411,8 @@ bool CSkyTracker::RemoveBand(std::size_t index, std::size_t group) {
             std::vector<BandSnr>& snr = m_sky.satellites[index].snr;
             snr.erase(snr.begin() + static_cast<std::ptrdiff_t>(b));
             sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(b));
-            m_bChanged = true;
+            CountBand(group, -1);
+            Changed(index);
             return true;
         }
     }
@@ -424,11 +460,12 @@ bool CSkyTracker::IsUsed(const SatelliteId& id) const {
 }
 
 void CSkyTracker::ApplyUsed() {
-    for (SkySatellite& sat : m_sky.satellites) {
+    for (std::size_t i = 0; i < m_sky.satellites.size(); ++i) {
+        SkySatellite& sat = m_sky.satellites[i];
         const bool used = IsUsed({sat.system, sat.prn});
         if (sat.used != used) {
             sat.used = used;
-            m_bChanged = true;
+            Changed(i);
         }
     }
 }
@@ -441,10 +478,13 @@ void CSkyTracker::OnTime(const std::string& time) {
 
 void CSkyTracker::Clear() {
     m_groups.clear();
+    std::memset(m_groupOf, 0, sizeof m_groupOf);
+    m_nOtherTalkerBands = 0;
     for (Sequence& s : m_sequences) {
         s = Sequence{};
     }
     std::fill(std::begin(m_bNamesSignals), std::end(m_bNamesSignals), false);
+    std::fill(std::begin(m_bSharedSeen), std::end(m_bSharedSeen), false);
     m_nNextExpiry = INT64_MAX;
     m_used.fill(0);
     m_pendingUsed.fill(0);
@@ -453,5 +493,9 @@ void CSkyTracker::Clear() {
     const bool wasEmpty = m_sky.satellites.empty() && m_sky.fixMode == 0;
     m_sky = GnssSky{};
     m_sources.clear();
+    m_changedIn.clear();
+    m_changedList.clear();
+    m_lastChanged.clear();
+    m_nLayoutEdition = m_nEdition;
     m_bChanged = !wasEmpty;
 }

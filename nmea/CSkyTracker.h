@@ -65,8 +65,30 @@ public:
     bool TakeChanged() {
         const bool changed = m_bChanged;
         m_bChanged = false;
+        if (changed) {
+            m_lastChanged.swap(m_changedList);
+            m_changedList.clear();
+            ++m_nEdition;
+        }
         return changed;
     }
+
+    // Which satellites changed, for a sink that keeps what it made of each:
+    // the edition counts the skies handed on, and each satellite carries the
+    // edition it last changed in (what it shows: position, bands and their
+    // SNRs, used). A satellite whose ChangedIn is below the Edition read when
+    // the sky was last looked at is as it was then, at the same place unless
+    // satellites came or went.
+    std::uint64_t Edition() const { return m_nEdition; }
+    std::uint64_t ChangedIn(std::size_t index) const { return m_changedIn[index]; }
+    // The edition in which satellites last came or went (or Clear emptied
+    // the sky): while it is below the Edition read, every satellite stands
+    // where it stood then.
+    std::uint64_t LayoutEdition() const { return m_nLayoutEdition; }
+    // The places of the satellites that changed in the edition before the
+    // current one (the sky TakeChanged last said changed), each once; of use
+    // only while the layout stayed.
+    const std::vector<std::uint32_t>& LastChanged() const { return m_lastChanged; }
 
     const GnssSky& Sky() const { return m_sky; }
 
@@ -105,6 +127,9 @@ private:
         std::vector<int> signalIds;  // named by its messages, in order
     };
     static constexpr std::size_t kTalkers = 7;
+    // Signal IDs from kEmptySignalId (-2) to 15.
+    static constexpr int kLowestSignalId = GnssGsvInfo::kEmptySignalId;
+    static constexpr std::size_t kSignalIds = 16 - kLowestSignalId;
 
     // Which group gave each band of a satellite, in the order of the sky.
     struct BandSource {
@@ -129,6 +154,11 @@ private:
     void Settle(const Snapshot& snapshot);
 
     Group& FindGroup(GnssTalker talker, int signalId);
+    // The satellite's place in the order of the sky.
+    static std::uint32_t Order(GnssSystem system, std::uint16_t prn) {
+        return static_cast<std::uint32_t>(system) << 16 | prn;
+    }
+    static std::uint32_t Order(const SatelliteId& id) { return Order(id.system, id.prn); }
     // A talker's whole sequence: its satellites to their groups.
     void Finish(GnssTalker talker, Sequence& sequence);
     void Complete(std::size_t group, std::int64_t now);
@@ -146,9 +176,25 @@ private:
     // The satellites left without a band leave the sky.
     void RemoveEmpty();
     void SetBand(std::size_t index, std::size_t group, const Entry& entry);
+    // The same for a band the group did not give before.
+    void AddBand(std::size_t index, std::size_t group, const Entry& entry);
     int BandOrder(std::size_t group, GnssSystem system) const;
     bool PositionedByOther(std::size_t index, std::size_t group, GnssSystem system) const;
     bool RemoveBand(std::size_t index, std::size_t group);
+    // A band of the group came (1) or went (-1).
+    void CountBand(std::size_t group, int change) {
+        if (m_groups[group].talker != GnssTalker::kGps) {
+            m_nOtherTalkerBands += static_cast<std::size_t>(change);
+        }
+    }
+    // What the satellite at index shows changed.
+    void Changed(std::size_t index) {
+        if (m_changedIn[index] != m_nEdition) {
+            m_changedIn[index] = m_nEdition;
+            m_changedList.push_back(static_cast<std::uint32_t>(index));
+        }
+        m_bChanged = true;
+    }
     void EndGsaRun();
     static void Add(UsedSet& set, const SatelliteId& id);
     bool IsUsed(const SatelliteId& id) const;
@@ -157,8 +203,13 @@ private:
 
     Clock m_clock;
     std::vector<Group> m_groups;
+    // Each talker's and signal's group: its index + 1, 0 for none yet.
+    std::uint8_t m_groupOf[kTalkers][kSignalIds] = {};
+    // The bands in the sky that a group of another talker than GP gives.
+    std::size_t m_nOtherTalkerBands = 0;
     Sequence m_sequences[kTalkers];
     bool m_bNamesSignals[kTalkers] = {};  // the talker sent a GSV with a signal ID
+    bool m_bSharedSeen[kTalkers] = {};    // and a sequence of several signals
     std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire before
     std::int64_t m_nLastNow = INT64_MIN;
     UsedSet m_used = {};
@@ -167,5 +218,10 @@ private:
     bool m_bGsaRun = false;
     GnssSky m_sky;
     std::vector<std::vector<BandSource>> m_sources;  // beside m_sky.satellites
+    std::vector<std::uint64_t> m_changedIn;           // the same
+    std::uint64_t m_nEdition = 1;
+    std::uint64_t m_nLayoutEdition = 0;
+    std::vector<std::uint32_t> m_changedList;  // changed in this edition
+    std::vector<std::uint32_t> m_lastChanged;  // in the one before
     bool m_bChanged = false;
 };

@@ -41,6 +41,7 @@ CReceiverSession::CReceiverSession(std::string path, std::u16string comName, Rec
       m_nBaud(receiver.baud == 0 ? CSpeedSearch::kOrder[0] : receiver.baud),
       m_wakeFd(notify ? -1 : eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
       m_clock(clock),
+      m_layer(layer),
       m_port(notify ? notify : this, CGpsPort::WM_GPS_DATA, &layer),
       m_campaign(*this, std::move(clock), std::move(wall)),
       m_host(HostName()),
@@ -77,6 +78,8 @@ bool CReceiverSession::Open(std::string& error, const std::string& logFolder) {
         return false;
     }
     m_bOpen = true;
+    m_bDeviceGone = false;
+    m_openNode = NodeAt(DevicePath());
     XonXoffForTheFamily();
     if (!logFolder.empty() && !StartLog(logFolder, error)) {
         m_port.Close();
@@ -209,6 +212,8 @@ bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
     }
     m_comName = comName;
     m_bOpen = true;
+    m_bDeviceGone = false;
+    m_openNode = NodeAt(DevicePath());
     XonXoffForTheFamily();
     m_nBaud = first;
     if (baud == 0) {
@@ -226,6 +231,7 @@ bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
 
 void CReceiverSession::PortClosed() {
     m_bOpen = false;
+    m_bDeviceGone = false;
     m_speedSearch.OnValidSentence();  // nothing more to search
     m_bIdentifyAtOpen = false;
     m_phase = Phase::Closed;
@@ -348,11 +354,17 @@ std::string CReceiverSession::DevicePath() const {
 
 bool CReceiverSession::DeviceThere() const {
     if (m_path.empty() && !m_locator) {
-        return true;  // not watched
+        return true;  // not located: only a hang-up tells
     }
-    const std::string path = DevicePath();
+    return NodeAt(DevicePath()).second != 0;
+}
+
+std::pair<std::uint64_t, std::uint64_t> CReceiverSession::NodeAt(const std::string& path) {
     struct stat st {};
-    return !path.empty() && stat(path.c_str(), &st) == 0;
+    if (path.empty() || stat(path.c_str(), &st) != 0) {
+        return {0, 0};
+    }
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 void CReceiverSession::Drain() {
@@ -594,13 +606,95 @@ void CReceiverSession::ShowReopened(const std::string& devicePath) {
     Show(std::u16string(marker.begin(), marker.end()), true);
 }
 
-bool CReceiverSession::ReopenPort(const std::string& devicePath) {
-    if (!m_port.Reopen()) {
-        return false;
+void CReceiverSession::WatchDevice() {
+    if (!Watched()) {
+        return;
     }
+    if (m_bOpen && !m_bDeviceGone) {
+        const auto node = NodeAt(DevicePath());
+        const bool located = !m_path.empty() || m_locator;
+        const bool replaced = located && m_openNode.second != 0 && node != m_openNode;
+        if ((located && node.second == 0) || m_port.IsDeviceGone()) {
+            DeviceWent(true);
+        } else if (replaced) {
+            DeviceWent(false);  // gone and back between two looks: told as back
+        }
+    }
+    if (m_bDeviceGone && m_watch.reopen) {
+        ReopenWhenBack();
+    }
+}
+
+void CReceiverSession::DeviceWent(bool tell) {
+    if (m_bOpen) {
+        TakeReceived();  // what arrived before it went
+    }
+    m_bDeviceGone = true;
+    if (!m_bOwnerOpens) {
+        // Closed until it is back: the port of a device gone holds nothing.
+        m_port.Close();
+        m_port.m_ring.Reset();
+        m_bOpen = false;
+    }
+    if (!m_watch.runWaits) {
+        m_campaign.PortGone(m_watch.goneReason.empty() ? "device gone: " + m_path
+                                                       : m_watch.goneReason);
+    }
+    Changed();
+    if (tell && m_events) {
+        m_events->OnDeviceGone();
+    }
+}
+
+void CReceiverSession::ReopenWhenBack() {
+    const std::string path = DevicePath();
+    const auto node = NodeAt(path);
+    if ((!m_path.empty() || m_locator) && node.second == 0) {
+        return;  // not back yet
+    }
+    if (m_bOwnerOpens) {
+        // The port held is of the device gone. Back but not usable yet (the
+        // system still setting its owner and mode) is tried again later.
+        if (!m_layer.Probe(m_comName)) {
+            if (m_events) {
+                m_events->OnReopenRefused(path);
+            }
+            return;
+        }
+        TakeReceived();
+        if (!m_port.Reopen()) {
+            if (m_events) {
+                m_events->OnReopenRefused(path);
+            }
+            return;
+        }
+    } else if (!m_port.Open(m_comName, m_nBaud)) {
+        return;
+    }
+    m_bOpen = true;
+    m_bDeviceGone = false;
+    m_openNode = node;
+    XonXoffForTheFamily();
+    ShowReopened(path);
     m_campaign.PortBack();  // a campaign that found the port gone goes on
-    ShowReopened(devicePath);
-    return true;
+    if (!m_bOwnerOpens) {
+        RestartPreparing();
+    }
+    Changed();
+    if (m_events) {
+        m_events->OnDeviceBack(path);
+    }
+}
+
+void CReceiverSession::TickCampaign() {
+    const CTtffMeter& meter = m_campaign.Meter();
+    // A run whose device is still away when its time is up failed for that,
+    // not for want of a fix.
+    if (m_bDeviceGone && m_watch.runWaits && meter.Running() && meter.WaitingForFix() &&
+        meter.Elapsed() >= meter.Timeout()) {
+        m_campaign.PortGone(kGoneAtTimeout);
+    }
+    m_campaign.Tick();
 }
 
 void CReceiverSession::Poll() {
@@ -610,21 +704,8 @@ void CReceiverSession::Poll() {
         RestartCount();
     }
     Drain();
-    const bool watched = !m_path.empty() || m_locator;
-    if (m_bOpen && watched && (!DeviceThere() || m_port.IsDeviceGone())) {
-        m_port.Close();
-        m_port.m_ring.Reset();
-        m_bOpen = false;
-        m_campaign.PortGone("device gone: " + m_path);
-        Changed();
-    } else if (!m_bOpen && (Preparing() || m_phase == Phase::Ready) && DeviceThere()) {
-        if (m_port.Open(m_comName, m_nBaud)) {
-            m_bOpen = true;
-            ShowReopened(DevicePath());
-            m_campaign.PortBack();
-            RestartPreparing();
-            Changed();
-        }
+    if (m_bOpen || Preparing() || m_phase == Phase::Ready) {
+        WatchDevice();
     }
     // The search and the identification wait while the device is away: its
     // silence then says nothing of its speed or family.
@@ -632,7 +713,7 @@ void CReceiverSession::Poll() {
         Prepare(m_clock());
     }
     if (m_phase == Phase::Ready) {
-        m_campaign.Tick();
+        TickCampaign();
     }
 }
 
@@ -646,6 +727,7 @@ void CReceiverSession::Close(const std::string& why) {
         m_port.Close();
         m_bOpen = false;
     }
+    m_bDeviceGone = false;
     if (m_phase == Phase::Ready) {
         m_phase = Phase::Closed;
     }

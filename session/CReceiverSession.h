@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fix/CFixStream.h"
 #include "fix/IFixSink.h"
@@ -54,17 +55,22 @@
 // It opens through OpenPort and times what the session cannot wait for
 // without a Poll: each speed of the search (SpeedTimeUp, round after round,
 // never given up) and the count's restart after a reset (OnResetSent, then
-// RestartCount); it watches the device and calls ReopenPort. Its family
+// RestartCount), and has the device watched (WatchDevice). Its family
 // choice may change at any time (SetFamilyChoice), and a campaign asks the
 // receiver for its family first while it is neither chosen nor detected.
 //
-// With a device path, Poll looks whether it is there (and whether the port
-// hung up): the device going away fails the campaign's open run, and when the
-// path is there again the port is opened anew at the same speed, a marker
-// line "# 12:00:05.120 reopened COM3 (/dev/ttyUSB1)" is shown, and the
-// campaign goes on. A search of the speed or an identification under way
-// waits while the device is away and starts its step again when it is back. A locator, when given, says where the device is now (a
-// receiver known by its by-id name may come back under another path).
+// The device is watched (WatchDevice; Poll does it) when a path or a locator
+// is given, and always for an owner that opens the port: it is gone when its
+// path leads nowhere, when the port hung up, or when another device is at
+// the path than the one opened (replaced between two looks). Gone, the
+// campaign's open run fails at once, or with DeviceWatch::runWaits only when
+// it is still away at the run's timeout; when the path is there again the
+// port is opened anew at the same speed, a marker line "# 12:00:05.120
+// reopened COM3 (/dev/ttyUSB1)" is shown, and the campaign goes on. A search
+// of the speed or an identification under way waits while the device is
+// away and starts its step again when it is back. A locator, when given,
+// says where the device is now (a receiver known by its by-id name may come
+// back under another path).
 //
 // A log, when started, gets every line shown (received or marker) as it is
 // shown: the lines of one poll in one write.
@@ -118,6 +124,29 @@ public:
     void SetLocalClock(LocalClock clock) { m_localClock = std::move(clock); }
     // Where the device is now; empty: not there. Replaces the path given.
     void SetLocator(std::function<std::string()> locator) { m_locator = std::move(locator); }
+
+    // What the device going away does.
+    struct DeviceWatch {
+        // The port is opened again when the device is back.
+        bool reopen = true;
+        // The open run goes on while the device is away and fails only when
+        // it is still away at the run's timeout (kGoneAtTimeout); otherwise
+        // it fails at once with goneReason ("device gone: PATH" when empty).
+        bool runWaits = false;
+        std::string goneReason;
+    };
+    static constexpr const char* kGoneAtTimeout = "device gone and not back within the timeout";
+    void SetDeviceWatch(DeviceWatch watch) { m_watch = std::move(watch); }
+    // Looks at the device: gone, or back (then opened again); what was
+    // received before it went is taken first. Poll does this; an owner that
+    // opens the port calls it when it looks (its clock, a device event).
+    void WatchDevice();
+    // The device went away and the port is not open on it again yet.
+    bool DeviceGone() const { return m_bDeviceGone; }
+    // The campaign's clock: a run whose device is away past its timeout
+    // fails (with runWaits), then the campaign's own steps. Poll does this
+    // once ready.
+    void TickCampaign();
 
     // Starts a log in `folder` (which exists), named after the local clock's
     // time, its first line the receiver as known now; false with the reason.
@@ -203,11 +232,6 @@ public:
     bool SpeedTimeUp();
     // The open port follows the speed chosen at once; 0 searches anew.
     void ChooseSpeed(int baud);
-    // The owner saw the port's device come back, at `devicePath`, and has
-    // taken what arrived before it went: the port is opened again at its
-    // settings, the campaign goes on, and the marker line "# 12:00:05.120
-    // reopened COM3 (/dev/ttyUSB1)" is shown. False when it does not open.
-    bool ReopenPort(const std::string& devicePath);
     bool SearchingSpeed() const { return m_speedSearch.Searching(); }
     // The family chosen by the owner; none: detect it.
     void SetFamilyChoice(std::optional<ReceiverFamily> family) { m_receiver.family = family; }
@@ -272,6 +296,11 @@ private:
 
     std::string DevicePath() const;
     bool DeviceThere() const;
+    bool Watched() const { return m_bOwnerOpens || !m_path.empty() || m_locator; }
+    // The file at a path (after links): device and inode, zero when none.
+    static std::pair<std::uint64_t, std::uint64_t> NodeAt(const std::string& path);
+    void DeviceWent(bool tell);
+    void ReopenWhenBack();
     // A line shown: into the log when one is kept, then to the owner (a
     // marker line of the session's own as such).
     void Show(const std::u16string& line, bool marker = false);
@@ -294,6 +323,10 @@ private:
     CTtffMeter::Clock m_clock;
     LocalClock m_localClock = LocalNow;
     std::function<std::string()> m_locator;
+    ISerialLayer& m_layer;
+    DeviceWatch m_watch;
+    bool m_bDeviceGone = false;
+    std::pair<std::uint64_t, std::uint64_t> m_openNode;  // the device opened; zero: unknown
     CReceiverLog m_log;
     std::string m_pendingLog;  // the lines of the poll under way
     bool m_bDraining = false;

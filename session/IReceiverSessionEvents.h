@@ -53,6 +53,14 @@ public:
     virtual void OnMessage(const std::u16string& /*text*/) {}
     // The receive counters started again (the port opened, the speed found).
     virtual void OnCountersRestarted() {}
+    // The device went away (what came before it was shown first).
+    virtual void OnDeviceGone() {}
+    // It is back at `path` and the port is open on it again (after its
+    // marker line).
+    virtual void OnDeviceBack(const std::string& /*path*/) {}
+    // It is back at `path` but the port does not open there (yet); it is
+    // tried again at the next look.
+    virtual void OnReopenRefused(const std::string& /*path*/) {}
     // The log stopped at a write that failed; the file keeps what was written.
     virtual void OnLogStopped(const std::string& /*path*/, const std::string& /*reason*/) {}
 };

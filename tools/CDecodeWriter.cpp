@@ -340,80 +340,128 @@ void CDecodeWriter::AdvanceTtff() {
     }
 }
 
+namespace {
+
+bool SameSatellite(const SkySatellite& s, GnssSystem system, std::uint16_t prn) {
+    return s.system == system && s.prn == prn;
+}
+
+// The order of the sky: by constellation, then number.
+std::uint32_t Order(GnssSystem system, std::uint16_t prn) {
+    return static_cast<std::uint32_t>(system) << 16 | prn;
+}
+
+}  // namespace
+
 void CDecodeWriter::UpdateSky(const GnssSky& sky) {
     if (!m_options.sky || m_options.summary) {
         return;
     }
-    // Each satellite's part of the line is made again only when the
-    // satellite changed since the last sky; a sky whose parts are all the
-    // same as the last one's makes the same line (it shows no fix mode: a
-    // change of that alone prints nothing) and is not written.
-    std::vector<SkyEntry>& last = m_skyEntries;
-    // Most skies hold the satellites of the one before, in the same order: each
-    // part stays where it is, made again where its satellite changed.
-    bool same = sky.satellites.size() == last.size();
-    for (std::size_t i = 0; same && i < last.size(); ++i) {
-        same = last[i].key.system == sky.satellites[i].system &&
-               last[i].key.prn == sky.satellites[i].prn;
+    // The NMEA sky's tracker says which satellites changed since the sky
+    // last looked at; in a sky of another source (UBX's), or the first after
+    // one, every part is made again and compared. A line whose parts are all
+    // as they were is the same line (it shows no fix mode: a change of that
+    // alone prints nothing) and is not written.
+    const CSkyTracker* const tracker =
+        m_pPipeline && &sky == &m_pPipeline->SkyTracker().Sky() ? &m_pPipeline->SkyTracker()
+                                                                : nullptr;
+    const bool tracked = tracker && m_bSkyTracked;
+    const std::uint64_t edition = m_nSkyEdition;
+    auto kept = [&](std::size_t i) { return tracked && tracker->ChangedIn(i) < edition; };
+    m_bSkyTracked = tracker != nullptr;
+    m_nSkyEdition = tracker ? tracker->Edition() : 0;
+
+    const std::vector<SkySatellite>& sats = sky.satellites;
+    // The same satellites in the same places: the tracker's layout stayed,
+    // or they are found so.
+    const bool stayed = tracked && tracker->LayoutEdition() < edition;
+    bool same = stayed || sats.size() == m_skyParts.size();
+    for (std::size_t i = 0; !stayed && same && i < sats.size(); ++i) {
+        same = SameSatellite(sats[i], m_skyParts[i].system, m_skyParts[i].prn);
     }
+    bool changed = false;
     if (same) {
-        bool changed = false;
-        for (std::size_t i = 0; i < last.size(); ++i) {
-            const SkySatellite& s = sky.satellites[i];
-            SkyEntry& entry = last[i];
-            if (entry.key.Shows(s)) {
-                continue;
+        // Most skies hold the satellites of the one before, in the same
+        // order: a part made again replaces the old one where it stands.
+        auto remake = [&](std::size_t i) {
+            const std::string_view part = MakeSatelliteJson(sats[i]);
+            SkyPart& at = m_skyParts[i];
+            if (part == std::string_view(m_skyLine).substr(at.begin, at.length)) {
+                return;
             }
-            entry.key.Set(s);
-            MakeSatelliteJson(m_skyPart, s);
-            if (m_skyPart != entry.json) {
-                entry.json.swap(m_skyPart);
-                changed = true;
+            changed = true;
+            if (part.size() == at.length) {
+                std::memcpy(m_skyLine.data() + at.begin, part.data(), part.size());
+                return;
             }
-        }
-        if (changed) {
-            WriteSky(sky);
-        }
-        return;
-    }
-    std::vector<SkyEntry>& next = m_nextSkyEntries;
-    next.resize(sky.satellites.size());
-    bool changed = next.size() != last.size();
-    std::size_t j = 0;  // where the last sky's entries are looked through
-    for (std::size_t i = 0; i < sky.satellites.size(); ++i) {
-        const SkySatellite& s = sky.satellites[i];
-        SkyEntry& entry = next[i];
-        // Both skies are ordered by constellation and number: the same
-        // satellite stands at or after where the previous one was found.
-        std::size_t k = j;
-        while (k < last.size() &&
-               (last[k].key.system != s.system || last[k].key.prn != s.prn)) {
-            ++k;
-        }
-        if (k < last.size() && last[k].key.Shows(s)) {
-            // The last sky's part, taken over: the last sky's entries are
-            // not read again once taken (see below).
-            entry.key = last[k].key;
-            entry.json.swap(last[k].json);
-            j = k + 1;
-            // Another satellite than before at this place: the line changed.
-            changed = changed || k != i;
+            m_skyLine.replace(at.begin, at.length, part);
+            const std::uint32_t length = static_cast<std::uint32_t>(part.size());
+            const std::uint32_t shift = length - at.length;  // modulo 2^32, as the offsets
+            at.length = length;
+            for (std::size_t k = i + 1; k < m_skyParts.size(); ++k) {
+                m_skyParts[k].begin += shift;
+            }
+        };
+        if (stayed && tracker->Edition() == edition + 1) {
+            // The sky right after the one last looked at: the tracker
+            // lists the satellites that changed in between.
+            for (const std::uint32_t i : tracker->LastChanged()) {
+                remake(i);
+            }
         } else {
-            entry.key.Set(s);
-            MakeSatelliteJson(entry.json, s);
-            // Up to here every part stood where it stood: the part here is
-            // as it was unless it reads otherwise.
-            changed = changed || i >= last.size() || entry.json != last[i].json;
+            for (std::size_t i = 0; i < sats.size(); ++i) {
+                if (!kept(i)) {
+                    remake(i);
+                }
+            }
         }
+    } else {
+        // Satellites came or went: the line is made again, of the old parts
+        // of the satellites that stayed as they were.
+        std::string& line = m_nextSkyLine;
+        std::vector<SkyPart>& parts = m_nextSkyParts;
+        line.clear();
+        parts.resize(sats.size());
+        std::size_t j = 0;  // where the old parts are looked through
+        for (std::size_t i = 0; i < sats.size(); ++i) {
+            const SkySatellite& s = sats[i];
+            // Both skies are ordered: the same satellite stands at or after
+            // where the previous one was found, before any that comes later.
+            std::size_t k = j;
+            while (k < m_skyParts.size() && !SameSatellite(s, m_skyParts[k].system,
+                                                            m_skyParts[k].prn) &&
+                   Order(m_skyParts[k].system, m_skyParts[k].prn) < Order(s.system, s.prn)) {
+                ++k;
+            }
+            std::string_view part;
+            if (k < m_skyParts.size() && SameSatellite(s, m_skyParts[k].system,
+                                                        m_skyParts[k].prn)) {
+                j = k + 1;
+                if (kept(i)) {
+                    part = std::string_view(m_skyLine).substr(m_skyParts[k].begin,
+                                                              m_skyParts[k].length);
+                }
+            }
+            if (part.empty()) {
+                part = MakeSatelliteJson(s);
+            }
+            if (i) {
+                line += ',';
+            }
+            parts[i] = {s.system, s.prn, static_cast<std::uint32_t>(line.size()),
+                        static_cast<std::uint32_t>(part.size())};
+            line += part;
+        }
+        changed = line != m_skyLine;
+        m_skyLine.swap(line);
+        m_skyParts.swap(parts);
     }
-    last.swap(next);
     if (changed) {
         WriteSky(sky);
     }
 }
 
 void CDecodeWriter::WriteSky(const GnssSky& sky) {
-    const std::vector<SkyEntry>& last = m_skyEntries;
     m_json.Literal("{\"time\":");
     if (sky.time.empty()) {
         m_json.Literal("null");
@@ -421,53 +469,9 @@ void CDecodeWriter::WriteSky(const GnssSky& sky) {
         m_json.String(sky.time);
     }
     m_json.Literal(",\"satellites\":[");
-    for (std::size_t i = 0; i < last.size(); ++i) {
-        if (i) {
-            m_json.Char(',');
-        }
-        m_json.Bytes(last[i].json);
-    }
+    m_json.Bytes(m_skyLine);
     m_json.Literal("]}\n");
     m_json.LineDone();
-}
-
-void CDecodeWriter::SkyKey::Set(const SkySatellite& s) {
-    system = s.system;
-    prn = s.prn;
-    elevation = s.elevation;
-    azimuth = s.azimuth;
-    used = s.used;
-    complete = s.snr.size() <= kMaxBands;
-    bands = static_cast<std::uint8_t>(complete ? s.snr.size() : 0);
-    for (std::size_t b = 0; b < bands; ++b) {
-        const BandSnr& snr = s.snr[b];
-        Band& band = bandList[b];
-        band.snr = snr.snr;
-        if (snr.band.size() > sizeof band.name) {
-            complete = false;
-            bands = 0;
-            return;
-        }
-        band.length = static_cast<std::uint8_t>(snr.band.size());
-        band.name = 0;
-        std::memcpy(&band.name, snr.band.data(), snr.band.size());
-    }
-}
-
-bool CDecodeWriter::SkyKey::Shows(const SkySatellite& s) const {
-    if (!complete || system != s.system || prn != s.prn || elevation != s.elevation ||
-        azimuth != s.azimuth || used != s.used || bands != s.snr.size()) {
-        return false;
-    }
-    for (std::size_t b = 0; b < bands; ++b) {
-        const Band& band = bandList[b];
-        const BandSnr& snr = s.snr[b];
-        if (band.snr != snr.snr || band.length != snr.band.size() ||
-            std::memcmp(&band.name, snr.band.data(), band.length) != 0) {
-            return false;
-        }
-    }
-    return true;
 }
 
 namespace {
@@ -494,20 +498,15 @@ bool PlainName(std::string_view name) {
 
 }  // namespace
 
-void CDecodeWriter::MakeSatelliteJson(std::string& out, const SkySatellite& s) {
-    // Written into a block on the stack when it surely fits (a few bands of
-    // short plain names, as every receiver sends), else piece by piece.
-    constexpr std::size_t kMaxBands = 8;
-    constexpr std::size_t kMaxName = 16;
-    bool small = s.snr.size() <= kMaxBands;
+std::string_view CDecodeWriter::MakeSatelliteJson(const SkySatellite& s) {
+    bool small = s.snr.size() <= kPartBands;
     for (std::size_t b = 0; small && b < s.snr.size(); ++b) {
-        small = s.snr[b].band.size() <= kMaxName && PlainName(s.snr[b].band);
+        small = s.snr[b].band.size() <= kPartName && PlainName(s.snr[b].band);
     }
     if (small) {
         // {"system":"Galileo","prn":65535,"elevation":-2147483648,... with
         // room for each band's "name":number,
-        char block[128 + kMaxBands * (kMaxName + 16)];
-        char* p = block;
+        char* p = m_skyPartBlock;
         auto put = [&p](std::string_view text) {
             std::memcpy(p, text.data(), text.size());
             p += text.size();
@@ -531,9 +530,9 @@ void CDecodeWriter::MakeSatelliteJson(std::string& out, const SkySatellite& s) {
             p = NumberOrNull(p, s.snr[b].snr);
         }
         put(s.used ? "},\"used\":true}" : "},\"used\":false}");
-        out.assign(block, static_cast<std::size_t>(p - block));
-        return;
+        return {m_skyPartBlock, static_cast<std::size_t>(p - m_skyPartBlock)};
     }
+    std::string& out = m_skyPartText;
     out.assign("{\"system\":\"");
     out += GnssSystemName(s.system);
     out += "\",\"prn\":";
@@ -554,6 +553,7 @@ void CDecodeWriter::MakeSatelliteJson(std::string& out, const SkySatellite& s) {
     out += "},\"used\":";
     out += s.used ? "true" : "false";
     out += '}';
+    return out;
 }
 
 bool CDecodeWriter::CountLine(bool ok) {

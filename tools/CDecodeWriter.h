@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "nmea/GnssSky.h"
@@ -103,43 +104,36 @@ private:
     CFixStream* m_pFixStream = nullptr;
     CJsonOut m_json;  // the lines, on their way to m_out
     CJsonOut::RealCache m_rmcReals[5];  // second, latitude, longitude, speed, course
-    // The satellites of the sky last seen, each with its part of the sky
-    // line; and the room for the next sky's.
-    // What a satellite's part shows, kept without allocating: a satellite
-    // on more bands than kept here, or with a longer band name, is not
-    // complete and its part is always made again.
-    struct SkyKey {
-        static constexpr std::size_t kMaxBands = 4;
-        struct Band {
-            int snr = -1;
-            std::uint8_t length = 0;
-            std::uint64_t name = 0;  // its bytes
-        };
+    // The sky line last written: each satellite's part, the parts apart by
+    // commas in m_skyLine, and where each stands. A sky of the same
+    // satellites changes its line in place, where a satellite changed.
+    struct SkyPart {
         GnssSystem system = GnssSystem::kGps;
         std::uint16_t prn = 0;
-        int elevation = -1;
-        int azimuth = -1;
-        bool used = false;
-        bool complete = false;
-        std::uint8_t bands = 0;
-        Band bandList[kMaxBands];
-
-        void Set(const SkySatellite& s);
-        // Whether the key is complete and Set would make it again of s.
-        bool Shows(const SkySatellite& s) const;
+        std::uint32_t begin = 0;
+        std::uint32_t length = 0;
     };
-    struct SkyEntry {
-        SkyKey key;
-        std::string json;
-    };
-    static void MakeSatelliteJson(std::string& out, const SkySatellite& s);
-    // The sky's line, of the parts kept (m_skyEntries).
+    // A satellite's part of the line (valid until the next call).
+    std::string_view MakeSatelliteJson(const SkySatellite& s);
+    // The sky's line, of the parts kept (m_skyLine).
     void WriteSky(const GnssSky& sky);
     RecordBody<GsaInfo> m_gsaBody;
     RecordBody<GsvInfo> m_gsvBody;
-    std::vector<SkyEntry> m_skyEntries;
-    std::vector<SkyEntry> m_nextSkyEntries;
-    std::string m_skyPart;  // a satellite's part made again, before it is compared
+    std::string m_skyLine;
+    std::vector<SkyPart> m_skyParts;
+    std::string m_nextSkyLine;  // room for the line of a sky of other satellites
+    std::vector<SkyPart> m_nextSkyParts;
+    // The parts are of the NMEA tracker's sky as it was at m_nSkyEdition: a
+    // satellite it has not changed since keeps its part.
+    bool m_bSkyTracked = false;
+    std::uint64_t m_nSkyEdition = 0;
+    // A satellite's part made again, before it is compared: in the block
+    // (a few bands of short plain names, as every receiver sends), else in
+    // the string.
+    static constexpr std::size_t kPartBands = 8;
+    static constexpr std::size_t kPartName = 16;
+    char m_skyPartBlock[128 + kPartBands * (kPartName + 16)];
+    std::string m_skyPartText;
     std::FILE* m_pResetsSpool = nullptr;
     std::string m_logHeader;
     bool m_bHasLogHeader = false;

@@ -1,5 +1,9 @@
 #include "tools/CJsonOut.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -36,10 +40,34 @@ CJsonOut::~CJsonOut() {
 void CJsonOut::Flush() {
     const std::size_t n = static_cast<std::size_t>(m_pAt - m_buffer.data());
     if (n > 0) {
-        std::fwrite(m_buffer.data(), 1, n, m_out);
+        Hand(m_buffer.data(), n);
     }
     m_nHanded += n;
     m_pAt = m_buffer.data();
+}
+
+void CJsonOut::Hand(const char* bytes, std::size_t n) {
+    // A large write goes to the stream's file itself, after what the stream
+    // holds: through the stream's buffer it would be copied once more. A
+    // stream without a file, and what a write refuses, are left to the
+    // stream (which then holds the error for the caller to see).
+    const int fd = n >= kFlushBytes ? fileno(m_out) : -1;
+    if (fd >= 0 && std::fflush(m_out) == 0) {
+        while (n > 0) {
+            const ssize_t put = write(fd, bytes, n);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                break;
+            }
+            bytes += put;
+            n -= static_cast<std::size_t>(put);
+        }
+    }
+    if (n > 0) {
+        std::fwrite(bytes, 1, n, m_out);
+    }
 }
 
 bool CJsonOut::WrittenSince(std::size_t from, std::string& text) const {

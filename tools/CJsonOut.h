@@ -126,6 +126,8 @@ private:
         }
     }
     void MakeRoom(std::size_t n);
+    // Hands bytes to the stream.
+    void Hand(const char* bytes, std::size_t n);
 
     std::FILE* m_out;
     std::size_t m_nHanded = 0;  // bytes handed to the stream

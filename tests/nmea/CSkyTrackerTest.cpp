@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "nmea/CSentencePipeline.h"
 #include "nmea/SentenceDecoders.h"
+#include "tests/RecordedLogs.h"
 #include "tests/nmea/RecordingSink.h"
 
 namespace {
@@ -196,6 +201,104 @@ TEST_F(SkyTrackerTest, TimeAndClear) {
     tracker.Clear();
     Feed("$GPGSV,2,2,05,09,20,300,40*00");
     EXPECT_TRUE(Sky().empty());
+}
+
+// A sink that keeps what it made of each satellite relies on the tracker's
+// account of what changed: at every sky handed on, over every recorded log,
+// a satellite it does not name is as it was, in its place while no
+// satellite came or went.
+class CChangeCheckSink : public ISentenceSink {
+public:
+    const CSentencePipeline* pipeline = nullptr;
+    std::vector<std::string> faults;
+    int stayed = 0;  // skies of the same satellites in the same places
+    int moved = 0;
+
+    void UpdateSky(const GnssSky& sky) override {
+        const CSkyTracker& tracker = pipeline->SkyTracker();
+        ASSERT_EQ(&sky, &tracker.Sky());
+        if (m_nEdition > 0) {
+            Check(sky, tracker);
+        }
+        m_last = sky;
+        m_nEdition = tracker.Edition();
+    }
+    void SignalUpdateGsa(const GsaInfo&) override {}
+    void SignalUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateGsa(const GsaInfo&) override {}
+    void SatelliteUpdateGsv(const GsvInfo&) override {}
+    void SatelliteUpdateRmc(const RmcInfo&) override {}
+    void AdvanceTtff() override {}
+    void AppendText(const std::u16string&) override {}
+    void ShowMessage(const std::u16string&) override {}
+
+private:
+    void Check(const GnssSky& sky, const CSkyTracker& tracker) {
+        const std::vector<SkySatellite>& now = sky.satellites;
+        const std::vector<SkySatellite>& before = m_last.satellites;
+        const std::vector<std::uint32_t>& listed = tracker.LastChanged();
+        auto fault = [&](std::size_t i, const char* what) {
+            faults.push_back(std::string(what) + " at " + std::to_string(i) + " of " +
+                             std::to_string(now.size()) + ", time " + sky.time);
+        };
+        if (tracker.Edition() != m_nEdition + 1) {
+            fault(0, "not the next edition");
+            return;
+        }
+        if (tracker.LayoutEdition() < m_nEdition) {
+            ++stayed;
+            if (now.size() != before.size()) {
+                fault(0, "the layout stayed, but not the number of satellites");
+                return;
+            }
+            for (std::size_t i = 0; i < now.size(); ++i) {
+                const bool named = std::count(listed.begin(), listed.end(), i) == 1;
+                if (now[i].system != before[i].system || now[i].prn != before[i].prn) {
+                    fault(i, "the layout stayed, but another satellite stands");
+                } else if (now[i] != before[i] && (!named || tracker.ChangedIn(i) < m_nEdition)) {
+                    fault(i, "changed but not named");
+                }
+            }
+            return;
+        }
+        ++moved;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            const auto old = std::find_if(before.begin(), before.end(), [&](const SkySatellite& s) {
+                return s.system == now[i].system && s.prn == now[i].prn;
+            });
+            if (old != before.end() && *old != now[i] && tracker.ChangedIn(i) < m_nEdition) {
+                fault(i, "changed in a new layout but dated before");
+            }
+        }
+    }
+
+    GnssSky m_last;
+    std::uint64_t m_nEdition = 0;  // as read at the last sky; 0 before it
+};
+
+TEST(SkyTrackerChangesTest, EverySatelliteThatChangedIsNamed) {
+    std::string all;
+    for (const std::filesystem::path& path : GpsLogPaths()) {
+        std::ifstream in(path, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const std::string& name : GnssLogNames()) {
+        std::ifstream in(kTestData / "nmea-gnss" / name, std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    CChangeCheckSink sink;
+    CSentencePipeline pipeline(sink);
+    sink.pipeline = &pipeline;
+    std::int64_t now = 0;
+    pipeline.SetSkyClock([&now] { return now; });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        pipeline.OnByte(static_cast<std::uint8_t>(all[i]));
+        now += i % 64 == 0;  // about 1 s for 64 kB, so that groups time out
+    }
+    EXPECT_TRUE(sink.faults.empty()) << sink.faults.size() << " faults, first: "
+                                     << (sink.faults.empty() ? "" : sink.faults.front());
+    EXPECT_GT(sink.stayed, 500);
+    EXPECT_GT(sink.moved, 50) << sink.stayed;
 }
 
 }  // namespace

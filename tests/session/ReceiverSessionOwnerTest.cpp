@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +48,9 @@ struct Recorder : IReceiverSessionEvents {
     void OnCountAdvanced() override { ++counted; }
     void OnResetSent() override { ++resets; }
     void OnCountersRestarted() override { ++restarts; }
+    void OnDeviceGone() override { device.push_back("gone"); }
+    void OnDeviceBack(const std::string& path) override { device.push_back("back " + path); }
+    void OnReopenRefused(const std::string& path) override { device.push_back("refused " + path); }
 
     std::vector<std::string> lines;
     std::vector<std::string> markers;
@@ -50,6 +58,7 @@ struct Recorder : IReceiverSessionEvents {
     int counted = 0;
     int resets = 0;
     int restarts = 0;
+    std::vector<std::string> device;
 };
 
 class ReceiverSessionOwnerTest : public ::testing::Test {
@@ -187,6 +196,110 @@ TEST_F(ReceiverSessionOwnerTest, AResetIsToldToTheOwnerWhoRestartsTheCount) {
     ASSERT_EQ(session.Campaign().Runs().size(), 1u);
     EXPECT_EQ(session.Campaign().Runs()[0].result, RunResult::Fixed);
     EXPECT_EQ(session.Campaign().Runs()[0].rmcCount, 2);
+}
+
+// A scratch folder whose files stand in for device nodes.
+struct DeviceFolder {
+    DeviceFolder() {
+        char pattern[] = "/tmp/quenvar-i26c-owner-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~DeviceFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string Plug(const std::string& name) const {
+        std::ofstream(path + "/" + name).put('x');
+        return path + "/" + name;
+    }
+    std::string path;
+};
+
+// The window's way with a device watcher: the device gone is waited for (the
+// port held, the run going on, failing only when still away at its timeout);
+// back but refused is said and tried again; back, the port is opened again
+// with its marker line; another device at the path is gone and back at once.
+TEST_F(ReceiverSessionOwnerTest, ADeviceGoneIsWaitedForAndOpenedAgainWhenBack) {
+    DeviceFolder dev;
+    std::string where = dev.Plug("ttyUSB0");
+    session.SetLocator([&where] { return where; });
+    session.SetDeviceWatch({true, true, "device gone"});
+    session.SetFamilyChoice(ReceiverFamily::Sirf);
+    ASSERT_TRUE(session.OpenPort(u"COM1", 9600));
+    const auto sent = session.SendReset(ResetKind::Cold);
+    ASSERT_TRUE(sent);
+    session.Campaign().ResetSent(ResetKind::Cold, 10.0, *sent);
+    events.markers.clear();
+    session.WatchDevice();
+    EXPECT_FALSE(session.DeviceGone());
+
+    std::remove(where.c_str());
+    session.WatchDevice();
+    EXPECT_TRUE(session.DeviceGone());
+    EXPECT_EQ(events.device, std::vector<std::string>{"gone"});
+    EXPECT_EQ(layer.OpenPorts(), 1) << "held while away";
+    now += 9.0;
+    session.TickCampaign();
+    EXPECT_TRUE(session.Campaign().Meter().Running()) << "the run goes on while away";
+    now += 1.5;
+    session.TickCampaign();
+    ASSERT_EQ(session.Campaign().Runs().size(), 1u);
+    EXPECT_EQ(session.Campaign().Runs()[0].result, RunResult::Failed);
+    EXPECT_EQ(session.Campaign().Runs()[0].reason, "device gone and not back within the timeout");
+
+    layer.SetBusy(u"COM1:", true);
+    dev.Plug("ttyUSB0");
+    session.WatchDevice();
+    EXPECT_TRUE(session.DeviceGone());
+    EXPECT_EQ(events.device.back(), "refused " + where);
+    layer.SetBusy(u"COM1:", false);
+    session.WatchDevice();
+    EXPECT_FALSE(session.DeviceGone());
+    EXPECT_EQ(events.device.back(), "back " + where);
+    EXPECT_EQ(layer.OpenPorts(), 1);
+    EXPECT_TRUE(session.Port().m_bRunning);
+    EXPECT_EQ(events.markers, std::vector<std::string>{"# 12:00:01.234 reopened COM1 (" + where + ")\r\n"});
+    session.WatchDevice();
+    EXPECT_EQ(events.device.size(), 3u) << "back once";
+
+    // Replaced between two looks: another file at the path the locator gives.
+    const std::string other = dev.Plug("ttyUSB3");
+    where = other;
+    session.WatchDevice();
+    EXPECT_FALSE(session.DeviceGone());
+    EXPECT_EQ(events.device, (std::vector<std::string>{"gone", "refused " + dev.path + "/ttyUSB0",
+                                                       "back " + dev.path + "/ttyUSB0",
+                                                       "back " + other}));
+    Receive(kRmcVoid);
+    EXPECT_EQ(events.lines.back(), kRmcVoid) << "the data goes on";
+}
+
+// Without a watcher of the devices (the window given a port table only): the
+// device gone fails the open run at once, with the owner's reason, and the
+// port is not opened again.
+TEST_F(ReceiverSessionOwnerTest, ADeviceGoneFailsTheRunAtOnceWhenNotWaitedFor) {
+    DeviceFolder dev;
+    const std::string where = dev.Plug("gps");
+    session.SetLocator([&where] { return where; });
+    session.SetDeviceWatch({false, false, "device gone"});
+    session.SetFamilyChoice(ReceiverFamily::Sirf);
+    ASSERT_TRUE(session.OpenPort(u"COM1", 9600));
+    const auto sent = session.SendReset(ResetKind::Cold);
+    ASSERT_TRUE(sent);
+    session.Campaign().ResetSent(ResetKind::Cold, 60.0, *sent);
+    std::remove(where.c_str());
+    session.WatchDevice();
+    EXPECT_TRUE(session.DeviceGone());
+    ASSERT_EQ(session.Campaign().Runs().size(), 1u);
+    EXPECT_EQ(session.Campaign().Runs()[0].reason, "device gone");
+    dev.Plug("gps");
+    const int opens = layer.Calls(CScriptedSerialLayer::Step::Open);
+    session.WatchDevice();
+    EXPECT_TRUE(session.DeviceGone());
+    EXPECT_EQ(layer.Calls(CScriptedSerialLayer::Step::Open), opens);
+    session.Port().Close();
+    session.PortClosed();
+    EXPECT_FALSE(session.DeviceGone());
 }
 
 }  // namespace
