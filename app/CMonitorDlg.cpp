@@ -96,7 +96,7 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
     m_speedTimer.setSingleShot(true);
     connect(&m_speedTimer, &QTimer::timeout, this, &CMonitorDlg::OnSpeedTimer);
     m_outputTimer.setSingleShot(true);
-    connect(&m_outputTimer, &QTimer::timeout, this, &CMonitorDlg::OnOutputTimeout);
+    connect(&m_outputTimer, &QTimer::timeout, this, [this] { m_session->OutputTimeUp(); });
     if (!pLayer && !pWatcher) {
         m_ownWatcher = std::make_unique<CDeviceWatcher>(CPortTable::Global());
         m_pWatcher = m_ownWatcher.get();
@@ -108,12 +108,13 @@ CMonitorDlg::CMonitorDlg(QWidget* pParent, ISerialLayer* pLayer, CDeviceWatcher*
                                                    CTtffMeter::SystemMs);
     m_session->SetEvents(this);
     // The runs' records tell the receiver as the window knows its port.
-    m_session->SetDescriber([this] { return DescribeReceiver(); });
+    m_session->SetProgram(std::string("Quenvar ") + ProgramVersion());
     // The session watches the open port's device where the port table has it
     // now. With a device watcher the table follows the devices, the port is
     // opened again when its device is back and a run goes on while it is
     // away; without one, the device gone fails the open run.
     const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
+    m_session->SetPortTable(posix ? &posix->Table() : nullptr);
     const CPortTable* table = m_pWatcher ? &m_pWatcher->Table() : posix ? &posix->Table() : nullptr;
     if (table) {
         m_session->SetLocator([this, table] {
@@ -633,8 +634,7 @@ void CMonitorDlg::OnDestroy() {
     }
     m_speedTimer.stop();
     m_outputTimer.stop();
-    m_outputPending.clear();
-    m_bOutputAwaitsVersion = false;
+    m_session->ForgetOutput();
     // Closes the port if it is open and ends the reader thread.
     if (m_pPort) {
         m_pPort->Close();
@@ -866,27 +866,7 @@ void CMonitorDlg::SendIdentify() {
 }
 
 ReceiverDescription CMonitorDlg::DescribeReceiver() const {
-    ReceiverDescription r;
-    r.program = std::string("Quenvar ") + ProgramVersion();
-    r.host = HostName();
-    const bool open = m_pPort && m_pPort->m_bRunning;
-    r.comName = m_strOpenPort.toStdString();
-    if (const auto* posix = dynamic_cast<const CPosixSerialLayer*>(m_pLayer);
-        posix && !m_strOpenPort.isEmpty()) {
-        const std::u16string name = m_strOpenPort.toStdU16String();
-        if (const auto path = posix->Table().Lookup(name)) {
-            r.devicePath = *path;
-        }
-        const CPortTable::Entry* entry = posix->Table().Find(CPortTable::ParsePortName(name));
-        r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
-    }
-    r.baud = open ? m_session->Baud() : 0;
-    r.family = EffectiveFamily();
-    r.source = m_receiverPage.FamilyChoice() ? FamilySource::Chosen
-               : m_session->Identifier().Detected()     ? FamilySource::Detected
-                                             : FamilySource::Assumed;
-    r.versions = m_session->Identifier().Versions();
-    return r;
+    return m_session->DescribeReceiver();
 }
 
 void CMonitorDlg::OnTypedCommand(const QString& text) {
@@ -1033,98 +1013,23 @@ void CMonitorDlg::OnOutputChosen() {
         AfxMessageBox(QStringLiteral("Port open first!!"));
         return;
     }
-    m_outputChosen = static_cast<CUbloxOutput::Output>(m_receiverPage.OutputChoice());
-    SaveReceiverChoice(m_outputChosen);  // remembered for this receiver
-    m_outputPending.clear();
-    m_bOutputRefused = false;
-    m_bOutputAwaitsVersion = false;
+    const auto output = static_cast<CUbloxOutput::Output>(m_receiverPage.OutputChoice());
+    SaveReceiverChoice(output);  // remembered for this receiver
     m_receiverPage.ShowOutputOutcome(QStringLiteral("Output: setting %1...")
-                                         .arg(QString::fromLatin1(CUbloxOutput::Name(m_outputChosen))));
-    m_outputTimer.start(kOutputAnswerMs);
-    if (const auto version = UbloxProtocolVersion()) {
-        SendOutputCommands(version);
-        return;
-    }
-    // The commands depend on the receiver's generation: its MON-VER first
-    // (without an answer in time, it is taken for an older one).
-    m_bOutputAwaitsVersion = true;
-    if (const auto query = CReceiverCommands::Identify(ReceiverFamily::Ublox)) {
-        WriteCommand(*query);
-    }
+                                         .arg(QString::fromLatin1(CUbloxOutput::Name(output))));
+    m_session->SetUbloxOutput(output);  // its answers awaited by the timer
 }
 
-std::optional<double> CMonitorDlg::UbloxProtocolVersion() const {
-    if (const auto& version = m_session->Pipeline().Ubx().Version(); version && version->ProtocolVersion() > 0) {
-        return version->ProtocolVersion();
-    }
-    return CUbloxOutput::ProtocolVersion(m_session->Identifier().Versions());
-}
-
-void CMonitorDlg::SendOutputCommands(std::optional<double> protocolVersion) {
-    m_bOutputAwaitsVersion = false;
-    const std::string what = std::string("Output ") + CUbloxOutput::Name(m_outputChosen) + " (u-blox)";
-    for (auto& bytes : CUbloxOutput::Commands(m_outputChosen, protocolVersion)) {
-        SentCommand command;
-        command.text = CReceiverCommands::DisplayText(bytes);
-        command.what = what;
-        command.family = ReceiverFamily::Ublox;
-        command.bytes = bytes;
-        if (!m_pPort || !WriteCommand(command)) {
-            m_outputPending.clear();
-            m_outputTimer.stop();
-            ShowOutputOutcome("not sent");
-            return;
-        }
-        m_outputPending.push_back(std::move(bytes));
-    }
+void CMonitorDlg::OnOutputAwaited() {
     m_outputTimer.start(kOutputAnswerMs);
 }
 
-void CMonitorDlg::OnUbx(const CUbxDecoder& ubx, unsigned change) {
-    if (m_bOutputAwaitsVersion && (change & CUbxDecoder::kVersion) && ubx.Version()) {
-        const double version = ubx.Version()->ProtocolVersion();
-        SendOutputCommands(version > 0 ? std::optional(version) : std::nullopt);
-        return;
-    }
-    if (!(change & CUbxDecoder::kAck) || m_outputPending.empty()) {
-        return;
-    }
-    const UbxAck& ack = ubx.LastAck();
-    CUbxScanner::Frame frame;
-    frame.messageClass = 0x05;
-    frame.id = ack.acknowledged ? 0x01 : 0x00;
-    frame.payload = {ack.messageClass, ack.id};
-    // Each answer takes the first command still waiting that it names.
-    for (auto it = m_outputPending.begin(); it != m_outputPending.end(); ++it) {
-        const auto answer = CUbloxOutput::ParseAnswer(frame, *it);
-        if (answer == CUbloxOutput::Answer::None) {
-            continue;
-        }
-        m_bOutputRefused = m_bOutputRefused || answer == CUbloxOutput::Answer::Refused;
-        m_outputPending.erase(it);
-        break;
-    }
-    if (m_outputPending.empty()) {
-        m_outputTimer.stop();
-        ShowOutputOutcome(m_bOutputRefused ? "not acknowledged" : "acknowledged");
-    }
-}
-
-void CMonitorDlg::OnOutputTimeout() {
-    if (m_bOutputAwaitsVersion) {
-        SendOutputCommands(std::nullopt);
-        return;
-    }
-    if (!m_outputPending.empty()) {
-        m_outputPending.clear();
-        ShowOutputOutcome("no answer");
-    }
-}
-
-void CMonitorDlg::ShowOutputOutcome(const char* outcome) {
-    m_receiverPage.ShowOutputOutcome(QStringLiteral("Output set: %1 (%2)")
-                                         .arg(QString::fromLatin1(CUbloxOutput::Name(m_outputChosen)),
-                                              QString::fromLatin1(outcome)));
+void CMonitorDlg::OnOutputOutcome(const std::string& outcome) {
+    m_outputTimer.stop();
+    m_receiverPage.ShowOutputOutcome(
+        QStringLiteral("Output set: %1 (%2)")
+            .arg(QString::fromLatin1(CUbloxOutput::Name(m_session->OutputChosen())),
+                 QString::fromStdString(outcome)));
 }
 
 void CMonitorDlg::ShowReceiver() {

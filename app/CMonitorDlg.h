@@ -124,7 +124,7 @@ public:
     // The Receiver tab's Output chosen: the u-blox receiver is told to send
     // NMEA, UBX or both; its answers are awaited for kOutputAnswerMs.
     void OnOutputChosen();
-    static constexpr int kOutputAnswerMs = 3000;
+    static constexpr int kOutputAnswerMs = CReceiverSession::kOutputAnswerMs;
 
     // The choices given on the command line: they win over the ones
     // remembered for the port. family nullopt: Auto; baud 0: Auto.
@@ -244,11 +244,8 @@ private:
     void OnCountersRestarted() override;
     void OnMessage(const std::u16string& text) override;
     void OnFix(const FixRecord& fix) override;
-    void OnUbx(const CUbxDecoder& ubx, unsigned change) override;
-    void OnOutputTimeout();
-    std::optional<double> UbloxProtocolVersion() const;
-    void SendOutputCommands(std::optional<double> protocolVersion);
-    void ShowOutputOutcome(const char* outcome);
+    void OnOutputAwaited() override;
+    void OnOutputOutcome(const std::string& outcome) override;
     void StartWatching();
     void OnDeviceEvents();
     void FollowDevices(bool probeAlways);
@@ -357,12 +354,7 @@ private:
     QString m_strSelectedDescription;  // the selected port's, while closed
     unsigned m_nShownGeneration = ~0u;
     QTimer m_speedTimer;  // a speed's time during the search
-    // The Output commands sent and not yet answered, and what was chosen.
-    std::vector<std::vector<std::uint8_t>> m_outputPending;
-    bool m_bOutputRefused = false;
-    bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
-    CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
-    QTimer m_outputTimer;
+    QTimer m_outputTimer;  // the Output's answers awaited by the session
     std::optional<std::optional<ReceiverFamily>> m_commandLineFamily;
     std::optional<int> m_commandLineBaud;
     bool m_bLoadingChoice = false;

@@ -11,11 +11,24 @@
 
 namespace {
 
-// One group per receiver; its name escaped, as a path holds the settings'
-// own group separator.
-QString SettingKey(const QString& receiver, const char* name) {
-    return QStringLiteral("receivers/%1/%2")
-        .arg(QString::fromLatin1(QUrl::toPercentEncoding(receiver)), QLatin1String(name));
+// One group per receiver under [receivers], its path's slashes the file's
+// own separators: /dev/ttyUSB0's speed reads "dev\ttyUSB0\baud=9600".
+QString Group(const QString& receiver) {
+    QString path = receiver;
+    while (path.startsWith(QLatin1Char('/'))) {
+        path.remove(0, 1);
+    }
+    return QStringLiteral("receivers/") + path;
+}
+
+// How earlier versions named the group: the receiver percent-encoded, which
+// the file then encoded again ("%252Fdev%252FttyUSB0\baud").
+QString OldGroup(const QString& receiver) {
+    return QStringLiteral("receivers/") + QString::fromLatin1(QUrl::toPercentEncoding(receiver));
+}
+
+QString SettingKey(const QString& group, const char* name) {
+    return group + QLatin1Char('/') + QLatin1String(name);
 }
 
 // The words an Output is stored by, in CUbloxOutput::Output's order.
@@ -33,8 +46,13 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
         return std::nullopt;
     }
     const QSettings settings = Settings();
-    const QString family = settings.value(SettingKey(receiver, "receiver")).toString();
-    const QString baud = settings.value(SettingKey(receiver, "baud")).toString();
+    // A choice stored by an earlier version is read where it was put.
+    const QString group = settings.contains(SettingKey(Group(receiver), "receiver")) ||
+                                  settings.contains(SettingKey(Group(receiver), "baud"))
+                              ? Group(receiver)
+                              : OldGroup(receiver);
+    const QString family = settings.value(SettingKey(group, "receiver")).toString();
+    const QString baud = settings.value(SettingKey(group, "baud")).toString();
     if (family.isEmpty() && baud.isEmpty()) {
         return std::nullopt;
     }
@@ -43,14 +61,14 @@ std::optional<CReceiverSettings::Choice> CReceiverSettings::Load(const QString& 
     bool ok = false;
     const int n = baud.toInt(&ok);
     choice.baud = baud == QLatin1String("auto") ? 0 : (ok && n > 0 ? n : 9600);
-    const QString output = settings.value(SettingKey(receiver, "output")).toString();
+    const QString output = settings.value(SettingKey(group, "output")).toString();
     for (std::size_t i = 0; i < std::size(kOutputWords); ++i) {
         if (output == QLatin1String(kOutputWords[i])) {
             choice.output = static_cast<CUbloxOutput::Output>(i);
         }
     }
     choice.date =
-        QDate::fromString(settings.value(SettingKey(receiver, "date")).toString(), Qt::ISODate);
+        QDate::fromString(settings.value(SettingKey(group, "date")).toString(), Qt::ISODate);
     return choice;
 }
 
@@ -58,17 +76,27 @@ void CReceiverSettings::Save(const QString& receiver, const Choice& choice) {
     if (receiver.isEmpty() || !CSettingsFile::Usable()) {
         return;
     }
+    // One stored the old way moves to the new group, its output with it.
+    const std::optional<Choice> before = Load(receiver);
+    const QString group = Group(receiver);
     QSettings settings = Settings();
-    const std::string_view word = choice.family ? FamilyWord(*choice.family) : "auto";
-    settings.setValue(SettingKey(receiver, "receiver"),
-                      QString::fromLatin1(word.data(), static_cast<int>(word.size())));
-    settings.setValue(SettingKey(receiver, "baud"),
-                      choice.baud == 0 ? QStringLiteral("auto") : QString::number(choice.baud));
-    if (choice.output) {  // none given: the one stored stays
-        settings.setValue(SettingKey(receiver, "output"),
-                          QLatin1String(kOutputWords[static_cast<int>(*choice.output)]));
+    if (OldGroup(receiver) != group) {
+        settings.remove(OldGroup(receiver));
     }
-    settings.setValue(SettingKey(receiver, "date"), QDate::currentDate().toString(Qt::ISODate));
+    std::optional<CUbloxOutput::Output> output = choice.output;
+    if (!output && before) {
+        output = before->output;
+    }
+    const std::string_view word = choice.family ? FamilyWord(*choice.family) : "auto";
+    settings.setValue(SettingKey(group, "receiver"),
+                      QString::fromLatin1(word.data(), static_cast<int>(word.size())));
+    settings.setValue(SettingKey(group, "baud"),
+                      choice.baud == 0 ? QStringLiteral("auto") : QString::number(choice.baud));
+    if (output) {  // none given: the one stored stays
+        settings.setValue(SettingKey(group, "output"),
+                          QLatin1String(kOutputWords[static_cast<int>(*output)]));
+    }
+    settings.setValue(SettingKey(group, "date"), QDate::currentDate().toString(Qt::ISODate));
 }
 
 QString CReceiverSettings::Key(const CPortTable* table, const QString& port) {

@@ -51,12 +51,9 @@ constexpr TalkerType kTalkerTypes[] = {
     {u"RMC", Action::Rmc},  // recommended minimum: Satellite page and TTFF
 };
 
-// A character of a line of text, or a byte of a framed line, as 16 bits.
+// A character of a line of text as 16 bits.
 char16_t Wide(char16_t c) {
     return c;
-}
-char16_t Wide(char c) {
-    return static_cast<unsigned char>(c);
 }
 
 // The sentence "$" + talker + type at the start of text, if it is one of the
@@ -108,7 +105,37 @@ Kind FindAction(std::u16string_view line) {
 // talker table gives as well; every other row does nothing, as a line that
 // matches no row.
 Kind FindFramedAction(std::string_view line) {
-    return FindTalkerType<char>(line);
+    // As FindTalkerType reads it, by the three letters of the type at once.
+    if (line.size() < 6 || line[0] != '$') {
+        return {};
+    }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(line[k]); };
+    Action action = Action::None;
+    switch (byte(3) << 16 | byte(4) << 8 | byte(5)) {
+        case 'G' << 16 | 'S' << 8 | 'A':
+            action = Action::Gsa;
+            break;
+        case 'G' << 16 | 'S' << 8 | 'V':
+            action = Action::Gsv;
+            break;
+        case 'R' << 16 | 'M' << 8 | 'C':
+            action = Action::Rmc;
+            break;
+        default:
+            return {};
+    }
+    if (byte(1) == 'G' && byte(2) == 'P') {
+        return {action, GnssTalker::kGps};  // the first talker of all
+    }
+    const std::optional<GnssTalker> talker = TalkerOf(byte(1), byte(2));
+    if (!talker) {
+        // Quectel's GSV and GSA with a system ID, beside the standard ones.
+        if (byte(1) == 'P' && byte(2) == 'Q' && action != Action::Rmc) {
+            return {action, GnssTalker::kGps, true};
+        }
+        return {};
+    }
+    return {action, *talker};
 }
 
 // A $GNGSA the GPS-only pages can show: of the GPS system by its ID, or
@@ -133,7 +160,7 @@ bool IsPrimarySignal(int signalId) {
 
 // The two checksum characters read as "%02x" reads them: blanks skipped, an
 // optional sign, then hexadecimal digits; 0 when none can be read.
-int HexDigit(char16_t c) {
+constexpr int HexDigit(char16_t c) {
     if (c >= u'0' && c <= u'9') {
         return c - u'0';
     }
@@ -187,15 +214,46 @@ std::size_t CarriageReturnsBefore(const Char* line, std::size_t end) {
     return run;
 }
 
+// The value of each byte as a hexadecimal digit, -1 for none.
+struct HexTable {
+    signed char value[256] = {};
+    constexpr HexTable() {
+        for (int c = 0; c < 256; ++c) {
+            value[c] = static_cast<signed char>(HexDigit(static_cast<char16_t>(c)));
+        }
+    }
+};
+constexpr HexTable kHex;
+
 unsigned ReadHex(char16_t first, char16_t second) {
     // Nearly always two digits.
-    const int high = HexDigit(first);
-    const int low = HexDigit(second);
+    const int high = first < 256 ? kHex.value[first] : -1;
+    const int low = second < 256 ? kHex.value[second] : -1;
     if (high >= 0 && low >= 0) {
         return static_cast<unsigned>(high * 16 + low);
     }
     return ReadHexSlowly(first, second);
 }
+
+#if defined(__SSE2__)
+// The exclusive or of the sixteen bytes of lanes.
+unsigned FoldXor(__m128i lanes) {
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 8));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 4));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 2));
+    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(lanes)) & 0xFF;
+}
+
+// The mask of the first k bytes of a block (k 0 to 16).
+__m128i FirstBytes(std::size_t k) {
+    // Sixteen bytes 0xFF and sixteen 0x00: the mask starts at 16 - k.
+    alignas(16) static const std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                        0xFF, 0xFF, 0xFF, 0xFF};
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - k));
+}
+#endif
 
 }  // namespace
 
@@ -251,14 +309,7 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     std::size_t star = m_nStar;
     const std::size_t count = static_cast<std::size_t>(n);
 #if defined(__SSE2__)
-    // Sixteen bytes 0xFF and sixteen 0x00: the mask of the first k bytes of a
-    // block starts at 16 - k.
-    alignas(16) static const std::uint8_t kFirst[32] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                        0xFF, 0xFF, 0xFF, 0xFF};
-    auto firstBytes = [](std::size_t k) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(kFirst + 16 - k));
-    };
+    const auto firstBytes = FirstBytes;
     __m128i sum = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
     __m128i crs = _mm_setzero_si128();
     // The bytes of a block before its first special byte (taken is their
@@ -369,6 +420,86 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
     return n;
 }
 
+int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, copied into the line as they come, up to the
+    // first line feed, "$" or NUL past the first byte, with the exclusive or
+    // of the bytes before the first "*". The piece's last bytes short of a
+    // block are read as its last sixteen, those seen already dropped. A line
+    // whose end is not in the piece is left to Frame, as is a piece of fewer
+    // than sixteen bytes.
+    const std::size_t limit = std::min(static_cast<std::size_t>(n), kMaxLineLength);
+    if (limit < 16) {
+        return 0;
+    }
+    __m128i sum = _mm_setzero_si128();
+    std::size_t star = kNoStar;
+    unsigned own = ~1u;  // the line's own "$" is the first byte
+    for (std::size_t i = 0; i < limit; i += 16) {
+        const std::size_t at = std::min(i, limit - 16);
+        const unsigned seen = static_cast<unsigned>(i - at);  // 0 but in a last short block
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pLine + at), bytes);
+        const unsigned special =
+            (static_cast<unsigned>(_mm_movemask_epi8(
+                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128())))) &
+             own) >>
+            seen;
+        own = ~0u;
+        if (star == kNoStar) {
+            // The bytes past a first "*" or a special byte count for nothing:
+            // such a line's checksum fails by its "*" alone.
+            const __m128i fresh = _mm_andnot_si128(FirstBytes(seen), _mm_set1_epi8(-1));
+            const unsigned stars = static_cast<unsigned>(_mm_movemask_epi8(
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) >>
+                                   seen;
+            if (stars == 0) {
+                sum = _mm_xor_si128(sum, _mm_and_si128(bytes, fresh));
+            } else {
+                const unsigned k = static_cast<unsigned>(__builtin_ctz(stars));
+                sum = _mm_xor_si128(sum, _mm_and_si128(_mm_and_si128(bytes, fresh),
+                                                       FirstBytes(seen + k)));
+                star = i + k;
+            }
+        }
+        if (special == 0) {
+            continue;
+        }
+        const std::size_t end = i + static_cast<std::size_t>(__builtin_ctz(special));
+        if (data[end] != '\n') {
+            return 0;
+        }
+        const std::size_t length = end + 1;
+        m_nLineLength = length;
+        // As FramedChecksumOk reads a line with "$" first and its only line
+        // feed last: two characters after the "*" and before the ending,
+        // which is the line feed with the carriage returns right before it,
+        // or one carriage return anywhere else.
+        ok = false;
+        if (star < end && length >= star + 3) {
+            const std::size_t ending = length - star - 3;
+            std::size_t returns = CarriageReturnsBefore(m_pLine, end);
+            if (returns == 0 && std::memchr(m_pLine, '\r', end) != nullptr) {
+                returns = 1;
+            }
+            if (1 + returns == ending) {
+                const unsigned x = FoldXor(sum) ^ '$';  // the sum holds the "$" too
+                ok = x == ReadHex(static_cast<unsigned char>(m_pLine[star + 1]),
+                                  static_cast<unsigned char>(m_pLine[star + 2]));
+            }
+        }
+        return static_cast<int>(length);
+    }
+#else
+    (void)data;
+    (void)n;
+    (void)ok;
+#endif
+    return 0;
+}
+
 bool CSentencePipeline::FramedChecksumOk() const {
     // As VerifyChecksum reads the line.
     const std::size_t size = m_nLineLength;
@@ -389,12 +520,7 @@ bool CSentencePipeline::FramedChecksumOk() const {
     }
     unsigned x = m_nSum ^ first;  // the sums hold the first character too
 #if defined(__SSE2__)
-    __m128i lanes = _mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 8));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 4));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 2));
-    lanes = _mm_xor_si128(lanes, _mm_srli_si128(lanes, 1));
-    x ^= static_cast<unsigned>(_mm_cvtsi128_si32(lanes)) & 0xFF;
+    x ^= FoldXor(_mm_load_si128(reinterpret_cast<const __m128i*>(m_sumLanes)));
 #else
     for (const std::uint8_t lane : m_sumLanes) {
         x ^= lane;
@@ -575,11 +701,14 @@ void CSentencePipeline::EndLine() {
         EndFrame();
         return;
     }
+    EndFramedLine(FramedChecksumOk());
+}
+
+void CSentencePipeline::EndFramedLine(const bool ok) {
     // The line is handed on where it stands. A message box it shows may let
     // OnGpsData run again: that nested call continues the line in the second
     // buffer (KeepOuterLine), and what it builds is dropped when the outer
     // hand-on returns. A line a nested call ends is handed on as a copy.
-    const bool ok = FramedChecksumOk();
     if (m_nDepth == 0) {
         const std::string_view line(m_pLine, m_nLineLength);
         ++m_nDepth;
@@ -612,6 +741,26 @@ void HandOn(ISentenceSink& sink, const std::u16string& line) {
 }
 
 }  // namespace
+
+template <class Text, class Records, class Info, class Gnss, class Decode>
+bool CSentencePipeline::DecodeRepeated(const Text& line, CRepeatedLine<Records>& last, Info& info,
+                                       Gnss& gnss, Decode decode) {
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+        if (const Records* records = last.Find(line)) {
+            info = records->info;
+            gnss = records->gnss;
+            return true;
+        }
+        // Only a line accepted is kept: a refused one shows its message again.
+        const bool decoded = decode();
+        if (decoded) {
+            last.Keep(line, Records{info, gnss});
+        }
+        return decoded;
+    } else {
+        return decode();
+    }
+}
 
 template <class Text>
 void CSentencePipeline::Dispatch(const Text& line, Kind kind, bool ok) {
@@ -649,10 +798,14 @@ void CSentencePipeline::DispatchGsa(const Text& line, const GnssTalker kindTalke
     GnssTalker talker = kindTalker;
     bool decoded = false;
     if (talker == GnssTalker::kGps) {
-        decoded = DecodeGsa(line, m_gsaInfo, m_gnssGsa, &m_messages);
+        decoded = DecodeRepeated(line, m_gpsGsaLine, m_gsaInfo, m_gnssGsa, [&] {
+            return DecodeGsa(line, m_gsaInfo, m_gnssGsa, &m_messages);
+        });
     } else if (talker == GnssTalker::kCombined) {
         // Only a GSA of the GPS system becomes the GPS record.
-        decoded = DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, IsGpsGsa);
+        decoded = DecodeRepeated(line, m_combinedGsaLine, m_otherGsa, m_gnssGsa, [&] {
+            return DecodeGsa(line, m_otherGsa, m_gnssGsa, &m_messages, IsGpsGsa);
+        });
         if (IsGpsGsa(m_gnssGsa)) {
             m_gsaInfo = m_otherGsa;
             talker = GnssTalker::kGps;  // handed on as a $GPGSA is
@@ -677,7 +830,9 @@ void CSentencePipeline::DispatchGsv(const Text& line, GnssTalker talker) {
     if (talker == GnssTalker::kGps && k >= 1 && k <= 3) {
         GsvInfo& slot = m_gsvInfo[k - 1];
         const GsvInfo previous = slot;
-        const bool decoded = DecodeGsv(line, &slot, m_gnssGsv, &m_messages);
+        const bool decoded = DecodeRepeated(line, m_gpsGsvLine[k - 1], slot, m_gnssGsv, [&] {
+            return DecodeGsv(line, &slot, m_gnssGsv, &m_messages);
+        });
         if (IsPrimarySignal(m_gnssGsv.signalId)) {
             m_sink.SignalUpdateGsv(slot);
             m_sink.SatelliteUpdateGsv(slot);

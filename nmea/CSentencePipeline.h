@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "nmea/ByteText.h"
+#include "nmea/CRepeatedLine.h"
 #include "nmea/CSkyTracker.h"
 #include "nmea/GnssGsaInfo.h"
 #include "nmea/GnssGsvInfo.h"
@@ -94,16 +95,26 @@ public:
             const unsigned calls = m_nCalls;
             while (n > 0) {
                 bool ended = false;
-                const int used = Frame(data, n, ended);
-                ring.Consume(used);
+                bool ok = false;
+                // Most lines stand whole in the piece: taken at once.
+                int used = m_nLineLength == 0 && data[0] == '$' && !m_ubxFramer.Collecting()
+                               ? FrameWhole(data, n, ok)
+                               : 0;
+                if (used > 0) {
+                    ring.Consume(used);
+                    EndFramedLine(ok);
+                } else {
+                    used = Frame(data, n, ended);
+                    ring.Consume(used);
+                    if (ended) {
+                        EndLine();
+                    }
+                }
                 remaining -= used;
                 data += used;
                 n -= used;
-                if (ended) {
-                    EndLine();
-                    if (m_nCalls != calls) {
-                        break;
-                    }
+                if (m_nCalls != calls) {  // only a line handed on runs a nested call
+                    break;
                 }
             }
         }
@@ -205,7 +216,14 @@ private:
     // through ended; a line found full is ended before a byte is taken.
     // Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
+    // Frames, as Frame would, a line that starts with "$" at data[0] and
+    // ends with its line feed within the n bytes, with no other "$" and no
+    // NUL in it; ok tells whether its checksum holds. Returns the line's
+    // length, or 0 (nothing done) for any other line, which Frame takes.
+    int FrameWhole(const std::uint8_t* data, int n, bool& ok);
     void EndLine();
+    // Hands on the line framed, whose checksum held or not.
+    void EndFramedLine(bool ok);
     // Hands on the UBX frame the framing completed.
     void EndFrame();
     // Gives the B5 that started no frame back to the line being assembled.
@@ -251,6 +269,26 @@ private:
     template <class Text>
     void DispatchRmc(const Text& line, GnssTalker talker);
     void AdvanceTtffStep(GnssTalker talker);
+    // Decodes a GSA or GSV line into info and gnss with decode, or takes the
+    // records of the same line last decoded (a framed line only); whether the
+    // line was accepted.
+    template <class Text, class Records, class Info, class Gnss, class Decode>
+    bool DecodeRepeated(const Text& line, CRepeatedLine<Records>& last, Info& info, Gnss& gnss,
+                        Decode decode);
+
+    // The GSA and GSV lines last decoded, with their records: a line that
+    // comes again is not decoded again (framed lines only).
+    struct GsaRecords {
+        GsaInfo info;
+        GnssGsaInfo gnss;
+    };
+    struct GsvRecords {
+        GsvInfo info;
+        GnssGsvInfo gnss;
+    };
+    CRepeatedLine<GsaRecords> m_gpsGsaLine;       // $GPGSA
+    CRepeatedLine<GsaRecords> m_combinedGsaLine;  // $GNGSA
+    CRepeatedLine<GsvRecords> m_gpsGsvLine[3];    // $GPGSV, by message number
 
     ISentenceSink& m_sink;
     CMessageGuard m_messages;

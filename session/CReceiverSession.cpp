@@ -11,6 +11,7 @@
 #include "platform/CPortTable.h"
 #include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
+#include "ubx/CUbxDecoder.h"
 
 CReceiverSession::TimeOfDay CReceiverSession::LocalNow() {
     timespec now {};
@@ -157,16 +158,19 @@ std::string CReceiverSession::FamilyNote() const {
 }
 
 ReceiverDescription CReceiverSession::DescribeReceiver() const {
-    if (m_describe) {
-        return m_describe();
-    }
     ReceiverDescription r;
     r.program = m_program;
     r.host = m_host;
-    r.comName = m_shownComName;
+    r.comName = m_bOwnerOpens ? std::string(m_comName.begin(), m_comName.end()) : m_shownComName;
     r.devicePath = m_path;
     r.byId = m_byId;
-    r.baud = m_nBaud;  // the speed the receiver is tested at
+    if (m_table && !m_comName.empty()) {
+        r.devicePath = m_table->Lookup(m_comName).value_or(std::string());
+        const CPortTable::Entry* entry = m_table->Find(CPortTable::ParsePortName(m_comName));
+        r.byId = entry && !entry->byId.empty() ? entry->byId : CPortTable::ByIdName(r.devicePath);
+    }
+    // The speed the receiver is tested at; none while the owner's port is closed.
+    r.baud = m_bOwnerOpens && !m_port.m_bRunning ? 0 : m_nBaud;
     r.family = FamilyInEffect();
     r.source = m_receiver.family        ? FamilySource::Chosen
                : m_identifier.Detected() ? FamilySource::Detected
@@ -499,6 +503,7 @@ void CReceiverSession::UpdateSky(const GnssSky& sky) {
 }
 
 void CReceiverSession::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
+    OutputAnswered(ubx, change);
     if (m_events) {
         m_events->OnUbx(ubx, change);
     }
@@ -741,4 +746,106 @@ void CReceiverSession::PostNotify(unsigned /*nMsg*/) {
 
 void CReceiverSession::PostReaderError(const std::u16string& /*text*/) {
     PostNotify(0);
+}
+
+void CReceiverSession::SetUbloxOutput(CUbloxOutput::Output output) {
+    m_outputChosen = output;
+    m_outputPending.clear();
+    m_bOutputRefused = false;
+    m_bOutputAwaitsVersion = false;
+    OutputAwaited();
+    if (const auto version = UbloxProtocolVersion()) {
+        SendOutputCommands(version);
+        return;
+    }
+    // The commands depend on the receiver's generation: its MON-VER first.
+    m_bOutputAwaitsVersion = true;
+    if (const auto query = CReceiverCommands::Identify(ReceiverFamily::Ublox)) {
+        SendCommand(*query);
+    }
+}
+
+std::optional<double> CReceiverSession::UbloxProtocolVersion() const {
+    if (const auto& version = m_pipeline.Ubx().Version(); version && version->ProtocolVersion() > 0) {
+        return version->ProtocolVersion();
+    }
+    return CUbloxOutput::ProtocolVersion(m_identifier.Versions());
+}
+
+void CReceiverSession::SendOutputCommands(std::optional<double> protocolVersion) {
+    m_bOutputAwaitsVersion = false;
+    const std::string what =
+        std::string("Output ") + CUbloxOutput::Name(m_outputChosen) + " (u-blox)";
+    for (auto& bytes : CUbloxOutput::Commands(m_outputChosen, protocolVersion)) {
+        SentCommand command;
+        command.text = CReceiverCommands::DisplayText(bytes);
+        command.what = what;
+        command.family = ReceiverFamily::Ublox;
+        command.bytes = bytes;
+        if (!SendCommand(command)) {
+            m_outputPending.clear();
+            OutputOutcome("not sent");
+            return;
+        }
+        m_outputPending.push_back(std::move(bytes));
+    }
+    OutputAwaited();
+}
+
+void CReceiverSession::OutputAnswered(const CUbxDecoder& ubx, unsigned change) {
+    if (m_bOutputAwaitsVersion && (change & CUbxDecoder::kVersion) && ubx.Version()) {
+        const double version = ubx.Version()->ProtocolVersion();
+        SendOutputCommands(version > 0 ? std::optional(version) : std::nullopt);
+        return;
+    }
+    if (!(change & CUbxDecoder::kAck) || m_outputPending.empty()) {
+        return;
+    }
+    const UbxAck& ack = ubx.LastAck();
+    CUbxScanner::Frame frame;
+    frame.messageClass = 0x05;
+    frame.id = ack.acknowledged ? 0x01 : 0x00;
+    frame.payload = {ack.messageClass, ack.id};
+    // Each answer takes the first command still waiting that it names.
+    for (auto it = m_outputPending.begin(); it != m_outputPending.end(); ++it) {
+        const auto answer = CUbloxOutput::ParseAnswer(frame, *it);
+        if (answer == CUbloxOutput::Answer::None) {
+            continue;
+        }
+        m_bOutputRefused = m_bOutputRefused || answer == CUbloxOutput::Answer::Refused;
+        m_outputPending.erase(it);
+        break;
+    }
+    if (m_outputPending.empty()) {
+        OutputOutcome(m_bOutputRefused ? "not acknowledged" : "acknowledged");
+    }
+}
+
+void CReceiverSession::OutputTimeUp() {
+    if (m_bOutputAwaitsVersion) {
+        // No version in time: taken for an older receiver.
+        SendOutputCommands(std::nullopt);
+        return;
+    }
+    if (!m_outputPending.empty()) {
+        m_outputPending.clear();
+        OutputOutcome("no answer");
+    }
+}
+
+void CReceiverSession::ForgetOutput() {
+    m_outputPending.clear();
+    m_bOutputAwaitsVersion = false;
+}
+
+void CReceiverSession::OutputAwaited() {
+    if (m_events) {
+        m_events->OnOutputAwaited();
+    }
+}
+
+void CReceiverSession::OutputOutcome(const char* outcome) {
+    if (m_events) {
+        m_events->OnOutputOutcome(outcome);
+    }
 }

@@ -13,6 +13,7 @@
 #include "nmea/ISentenceSink.h"
 #include "receivers/CReceiverIdentifier.h"
 #include "receivers/CSpeedSearch.h"
+#include "receivers/CUbloxOutput.h"
 #include "receivers/ReceiverFamily.h"
 #include "receivers/SentCommand.h"
 #include "serial/CGpsPort.h"
@@ -74,6 +75,8 @@
 //
 // A log, when started, gets every line shown (received or marker) as it is
 // shown: the lines of one poll in one write.
+class CPortTable;
+
 class CReceiverSession : public ITtffResetSender,
                          private ISentenceSink,
                          private IPortOwner,
@@ -182,6 +185,11 @@ public:
     // user, are the owner's to give.
     ReceiverDescription DescribeReceiver() const override;
     void SetProgram(std::string program) { m_program = std::move(program); }
+    // For an owner that opens the port: the table its COM names are in,
+    // which gives the records the device path and by-id name of the port
+    // opened last; nullptr: none. While the port is not open, the speed
+    // described is 0. Must outlive the session's use.
+    void SetPortTable(const CPortTable* table) { m_table = table; }
     void SetShownComName(std::string comName) { m_shownComName = std::move(comName); }
 
     ReceiverFamily FamilyInEffect() const;
@@ -244,11 +252,6 @@ public:
     int Count() const { return m_nCount; }
     void AdvanceCount();
     void RestartCount();
-    // Who describes the receiver for the runs' records, when the owner knows
-    // more of the port than the session does; empty: the session.
-    void SetDescriber(std::function<ReceiverDescription()> describe) {
-        m_describe = std::move(describe);
-    }
     // ITtffResetSender: for an owner that opens the port itself, the family
     // is known when chosen or detected, and a campaign asks for it first.
     bool FamilyKnown() const override;
@@ -259,6 +262,19 @@ public:
 
     // Written to by the reader thread when bytes arrive: poll it to wake up.
     int WakeFd() const { return m_wakeFd; }
+
+    // Sets the Output of a u-blox receiver (NMEA, UBX or both): its commands
+    // go out for the receiver's protocol version (MON-VER asked first when
+    // it is not known; without an answer in time the receiver is taken for
+    // an older one), and their answers are awaited. The owner times each
+    // wait (told OnOutputAwaited, it calls OutputTimeUp kOutputAnswerMs
+    // later) and is told how it ended (OnOutputOutcome).
+    static constexpr int kOutputAnswerMs = 3000;
+    void SetUbloxOutput(CUbloxOutput::Output output);
+    void OutputTimeUp();
+    // Nothing awaited any more (the owner's end).
+    void ForgetOutput();
+    CUbloxOutput::Output OutputChosen() const { return m_outputChosen; }
 
     // Writes a command; when all of it was written, shows its marker line.
     bool SendCommand(const SentCommand& command);
@@ -314,6 +330,11 @@ private:
     void GiveUp(const std::string& why);
     bool WriteBytes(const std::vector<std::uint8_t>& bytes);
     void Changed();
+    std::optional<double> UbloxProtocolVersion() const;
+    void SendOutputCommands(std::optional<double> protocolVersion);
+    void OutputAnswered(const CUbxDecoder& ubx, unsigned change);
+    void OutputAwaited();
+    void OutputOutcome(const char* outcome);
 
     std::string m_path;
     std::u16string m_comName;
@@ -323,6 +344,7 @@ private:
     CTtffMeter::Clock m_clock;
     LocalClock m_localClock = LocalNow;
     std::function<std::string()> m_locator;
+    const CPortTable* m_table = nullptr;
     ISerialLayer& m_layer;
     DeviceWatch m_watch;
     bool m_bDeviceGone = false;
@@ -349,11 +371,15 @@ private:
     bool m_bOpen = false;
     bool m_bOwnerOpens = false;     // the second constructor's owner
     bool m_bIdentifyAtOpen = false;  // its queries wait for a sentence at a known speed
-    std::function<ReceiverDescription()> m_describe;
     std::string m_program;
     std::string m_shownComName;
     std::string m_host;
     std::string m_byId;
+    // The Output commands sent and not yet answered, and what was chosen.
+    std::vector<std::vector<std::uint8_t>> m_outputPending;
+    bool m_bOutputRefused = false;
+    bool m_bOutputAwaitsVersion = false;  // MON-VER asked first
+    CUbloxOutput::Output m_outputChosen = CUbloxOutput::Output::Nmea;
     int m_nCount = 0;              // the pipeline's RMC count since its restart
     double m_countRestartAt = -1;  // when it restarts next; negative: not pending
 };

@@ -61,6 +61,13 @@ public:
     // It is back at `path` but the port does not open there (yet); it is
     // tried again at the next look.
     virtual void OnReopenRefused(const std::string& /*path*/) {}
+    // The u-blox Output's commands or the receiver's version are awaited:
+    // the owner calls OutputTimeUp kOutputAnswerMs from now (a wait under
+    // way starts again).
+    virtual void OnOutputAwaited() {}
+    // How setting the Output ended: "acknowledged", "not acknowledged", "no
+    // answer" or "not sent".
+    virtual void OnOutputOutcome(const std::string& /*outcome*/) {}
     // The log stopped at a write that failed; the file keeps what was written.
     virtual void OnLogStopped(const std::string& /*path*/, const std::string& /*reason*/) {}
 };

@@ -329,7 +329,8 @@ TEST_F(MonitorDlgCompareReopenTest, AnAddedReceiverLogsIsReopenedAndIsInTheCampa
     page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM3"));
     page.FamilyCombo()->setCurrentIndex(page.FamilyCombo()->findText("MediaTek"));
     page.SpeedCombo()->setCurrentIndex(page.SpeedCombo()->findText("9600"));
-    const QString key = QUrl::toPercentEncoding(QString::fromStdString(folder + "/plug"));
+    // Named once in the file: the path's slashes are its separators.
+    const QString key = QString::fromStdString(folder + "/plug").mid(1);
     EXPECT_EQ(Settings().value("receivers/" + key + "/receiver").toString(), "mtk");
     page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM2"));
     EXPECT_EQ(page.FamilyCombo()->currentText(), "Auto");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "nmea/SentenceDecoders.h"
 #include "serial/CByteRing.h"
 #include "tests/nmea/RecordingSink.h"
 #include "tests/nmea/XorShift.h"
@@ -534,3 +535,116 @@ TEST(FramingTest, RandomStreamsInRandomChunksGiveTheReferenceLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// Records, with each line, whether the pipeline found its checksum good.
+class VerdictSink : public RecordingSink {
+public:
+    const CSentencePipeline* pipeline = nullptr;
+    std::vector<bool> verdicts;
+    void AppendText(const std::u16string& line) override {
+        RecordingSink::AppendText(line);
+        verdicts.push_back(pipeline->LastChecksumOk());
+    }
+};
+
+// A sentence with its checksum in the case asked for, and the ending given.
+std::string Ended(const std::string& body, const char* ending, bool lower = false) {
+    char sum[8];
+    std::snprintf(sum, sizeof sum, lower ? "*%02x" : "*%02X", Sum(body));
+    return body + sum + ending;
+}
+
+TEST(FramingTest, EveryLineInRandomChunksHasTheChecksumVerdictOfTheLineAlone) {
+    // Lines whose checksum holds or nearly holds, with each ending the rule
+    // tells apart, cut and joined at random and fed in random chunks: the
+    // verdict the pipeline hands on with each line is that of the line on
+    // its own, wherever it stood among the chunks.
+    const std::string body = "$GPGSV,3,1,12,01,05,060,18,02,17,259,43,04,56,287,28,07,11,050,";
+    const std::string pieces[] = {
+        Ended(body, "\r\n"),
+        Ended(body, "\n"),
+        Ended(body, "\r\r\n"),
+        Ended(body, "\r\r\r\n"),
+        Ended(body, "\r\n", true),
+        Ended("$GPGSA,A,3,04,\r05,,09", "\n"),    // a carriage return inside
+        Ended("$GPGSA,A,3,04,\r05,,09", "\r\n"),
+        Ended("$GPRMC,1*2", "\r\n"),               // a second "*"
+        Ended("$GPZDA,\xB5\x62,1", "\r\n"),        // UBX's start inside a line
+        Ended("$GPZDA,\xE9", "\r\n"),
+        Ended(body, "x\r\n"),                      // a character too many
+        Ended(body, ""),                           // no line feed yet
+        "$GPGGA*\r\n", "$GPGGA*0\r\n", "$*00\r\n", "$GPTXT,01,01,02,AAM* 0\r\n",
+        "$GPTXT,01,01,02,AAH*+5\r\n", "$\n", "\r\n", "*", "$", std::string(1, '\0'),
+        std::string(4000, 'x') + "*00\r\n",      // near the length limit
+    };
+    XorShift next{0xC0FFEE1234567ull};
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        const std::size_t size = next() % 12000;
+        while (bytes.size() < size) {
+            const std::string& piece = pieces[next() % std::size(pieces)];
+            // Most pieces whole, some cut short.
+            bytes += next() % 4 == 0 ? piece.substr(0, 1 + next() % piece.size()) : piece;
+        }
+        VerdictSink sink;
+        CSentencePipeline pipeline(sink);
+        sink.pipeline = &pipeline;
+        CByteRing ring;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = ChunkEnd(bytes, at, next);
+            ASSERT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(bytes.data() + at),
+                                 static_cast<int>(end - at)));
+            pipeline.OnGpsData(ring);
+            at = end;
+        }
+        ASSERT_EQ(sink.lines, ReferenceLines(bytes)) << "round " << round;
+        for (std::size_t i = 0; i < sink.lines.size(); ++i) {
+            ASSERT_EQ(sink.verdicts[i], CSentencePipeline::VerifyChecksum(sink.lines[i]))
+                << "round " << round << ", line " << i;
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(PipelineTest, ARepeatedLineGivesTheRecordsOfItsOwnDecoding) {
+    // Lines that come again, between others and beside lines of the same
+    // length that differ in one character: each line's records are those
+    // its own decoding gives, and a refused line shows its message each time.
+    const std::string gsv1 = kGsv1;
+    const std::string gsv1Snr = Sentence("$GPGSV,3,1,12,01,05,060,18,02,17,259,43,04,56,287,29,07,11,050,");
+    const std::string gsv2 = Sentence("$GPGSV,3,2,12,08,05,060,18,09,17,259,43,10,56,287,28,11,11,050,");
+    const std::string gsa = kGsa;
+    const std::string gsaOther = Sentence("$GPGSA,A,3,04,05,,09,12,,,25,,,,,2.5,1.3,2.1");
+    const std::string gnGps = Sentence("$GNGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,1");
+    const std::string gnGlonass = Sentence("$GNGSA,A,3,65,66,,,,,,,,,,,2.5,1.3,2.1,2");
+    const std::string refused = Sentence("$GPGSA,A,3,1,2,3,4,5,6,7,8,9,10,11,12,1.0,1.0,1.0,,,");
+    const std::string stream[] = {gsv1,  gsv2,     gsv1,   gsv1Snr,   gsv1,      gsa,
+                                  gsa,   gsaOther, gsa,    gnGps,     gnGlonass, gnGps,
+                                  gnGps, refused,  gsa,    refused,   gsv1Snr,   gsv1Snr};
+    std::vector<GsvInfo> gsvWanted;
+    std::vector<GsaInfo> gsaWanted;
+    int messagesWanted = 0;
+    for (const std::string& line : stream) {
+        Receive(line);
+        const std::u16string text = U16(line);
+        if (line.compare(3, 3, "GSV") == 0) {
+            GsvInfo gsv;
+            ParseGsv(text, gsv, nullptr);
+            gsvWanted.push_back(gsv);
+        } else if (line != gnGlonass) {
+            GsaInfo gsa;
+            ParseGsa(text, gsa, nullptr);
+            gsaWanted.push_back(gsa);
+            messagesWanted += line == refused ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(sink.signalGsv, gsvWanted);
+    EXPECT_EQ(sink.satelliteGsv, gsvWanted);
+    EXPECT_EQ(sink.signalGsa, gsaWanted);
+    EXPECT_EQ(sink.satelliteGsa, gsaWanted);
+    EXPECT_EQ(static_cast<int>(sink.messages.size()), messagesWanted);
+    EXPECT_EQ(sink.lines.size(), std::size(stream));
+}

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/CPortTable.h"
 #include "receivers/CReceiverCommands.h"
 #include "receivers/NmeaCommand.h"
 #include "support/CScriptedSerialLayer.h"
@@ -49,6 +50,8 @@ struct Recorder : IReceiverSessionEvents {
     void OnResetSent() override { ++resets; }
     void OnCountersRestarted() override { ++restarts; }
     void OnDeviceGone() override { device.push_back("gone"); }
+    void OnOutputAwaited() override { ++outputWaits; }
+    void OnOutputOutcome(const std::string& outcome) override { outputOutcomes.push_back(outcome); }
     void OnDeviceBack(const std::string& path) override { device.push_back("back " + path); }
     void OnReopenRefused(const std::string& path) override { device.push_back("refused " + path); }
 
@@ -59,6 +62,8 @@ struct Recorder : IReceiverSessionEvents {
     int resets = 0;
     int restarts = 0;
     std::vector<std::string> device;
+    int outputWaits = 0;
+    std::vector<std::string> outputOutcomes;
 };
 
 class ReceiverSessionOwnerTest : public ::testing::Test {
@@ -300,6 +305,134 @@ TEST_F(ReceiverSessionOwnerTest, ADeviceGoneFailsTheRunAtOnceWhenNotWaitedFor) {
     session.Port().Close();
     session.PortClosed();
     EXPECT_FALSE(session.DeviceGone());
+}
+
+// The receiver as the runs' records and the log's header tell it: the port
+// opened last, its device and by-id name from the owner's port table, the
+// speed only while the port is open, and how the family is known.
+TEST_F(ReceiverSessionOwnerTest, TheReceiverIsDescribedFromThePortTable) {
+    DeviceFolder dev;
+    std::filesystem::create_directories(dev.path + "/serial/by-id");
+    const std::string device = dev.Plug("ttyUSB0");
+    std::filesystem::create_symlink("../../ttyUSB0", dev.path + "/serial/by-id/usb-GPS_7-if00");
+    CPortTable table;
+    table.AddPresentDevices(dev.path, dev.path + "/no-sys");
+    ASSERT_EQ(table.Lookup(u"COM1").value_or(""), device);
+    session.SetPortTable(&table);
+    session.SetProgram("Quenvar 9.9");
+
+    ReceiverDescription r = session.DescribeReceiver();
+    EXPECT_EQ(r.program, "Quenvar 9.9");
+    EXPECT_EQ(r.comName, "");
+    EXPECT_EQ(r.devicePath, "");
+    EXPECT_EQ(r.baud, 0);
+
+    ASSERT_TRUE(session.OpenPort(u"COM1", 38400));
+    r = session.DescribeReceiver();
+    EXPECT_EQ(r.comName, "COM1");
+    EXPECT_EQ(r.devicePath, device);
+    EXPECT_EQ(r.byId, "usb-GPS_7-if00");
+    EXPECT_EQ(r.baud, 38400);
+    EXPECT_EQ(r.family, ReceiverFamily::Sirf);
+    EXPECT_EQ(r.source, FamilySource::Assumed);
+    session.SetFamilyChoice(ReceiverFamily::Ublox);
+    r = session.DescribeReceiver();
+    EXPECT_EQ(r.family, ReceiverFamily::Ublox);
+    EXPECT_EQ(r.source, FamilySource::Chosen);
+
+    session.Port().Close();
+    session.PortClosed();
+    r = session.DescribeReceiver();
+    EXPECT_EQ(r.comName, "COM1") << "the port opened last";
+    EXPECT_EQ(r.devicePath, device);
+    EXPECT_EQ(r.baud, 0) << "closed";
+}
+
+// A UBX frame of class and id with its payload and checksum.
+std::vector<std::uint8_t> UbxFrame(std::uint8_t cls, std::uint8_t id,
+                                   const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> frame = {0xB5, 0x62, cls, id,
+                                       static_cast<std::uint8_t>(payload.size() & 0xFF),
+                                       static_cast<std::uint8_t>(payload.size() >> 8)};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    std::uint8_t a = 0;
+    std::uint8_t b = 0;
+    for (std::size_t i = 2; i < frame.size(); ++i) {
+        a = static_cast<std::uint8_t>(a + frame[i]);
+        b = static_cast<std::uint8_t>(b + a);
+    }
+    frame.push_back(a);
+    frame.push_back(b);
+    return frame;
+}
+
+// Setting a u-blox receiver's Output: with its version unknown, MON-VER is
+// asked first and, without an answer in time, the older generation's
+// commands go out; each is answered in turn (ACK or NAK of its own class and
+// id), the outcome told once all are; a wait that runs out is "no answer",
+// and a command the port does not take is "not sent".
+TEST_F(ReceiverSessionOwnerTest, TheUbloxOutputsCommandsAreSentAndTheirAnswersAwaited) {
+    session.SetFamilyChoice(ReceiverFamily::Ublox);
+    ASSERT_TRUE(session.OpenPort(u"COM1", 9600));
+    const auto monVer = CReceiverCommands::Identify(ReceiverFamily::Ublox);
+    ASSERT_TRUE(monVer);
+    const auto commands = CUbloxOutput::Commands(CUbloxOutput::Output::Ubx, std::nullopt);
+    ASSERT_FALSE(commands.empty());
+    std::vector<std::uint8_t> all;
+    for (const auto& c : commands) {
+        all.insert(all.end(), c.begin(), c.end());
+    }
+    // The answers to the commands: ACK for each, or a NAK for the last.
+    const auto answers = [&](bool nakLast) {
+        std::vector<std::uint8_t> bytes;
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            const bool nak = nakLast && i + 1 == commands.size();
+            const auto f = UbxFrame(0x05, nak ? 0x00 : 0x01, {commands[i][2], commands[i][3]});
+            bytes.insert(bytes.end(), f.begin(), f.end());
+        }
+        return bytes;
+    };
+    const auto answer = [&](const std::vector<std::uint8_t>& bytes) {
+        const std::size_t before = events.outputOutcomes.size();
+        layer.Feed(bytes);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (events.outputOutcomes.size() == before && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            session.TakeReceived();
+        }
+    };
+
+    session.SetUbloxOutput(CUbloxOutput::Output::Ubx);
+    EXPECT_EQ(session.OutputChosen(), CUbloxOutput::Output::Ubx);
+    EXPECT_EQ(layer.Written(), monVer->bytes);
+    EXPECT_EQ(events.outputWaits, 1);
+    session.OutputTimeUp();  // no version in time
+    std::vector<std::uint8_t> written = monVer->bytes;
+    written.insert(written.end(), all.begin(), all.end());
+    EXPECT_EQ(layer.Written(), written);
+    EXPECT_EQ(events.outputWaits, 2) << "the commands' answers awaited anew";
+    EXPECT_EQ(events.markers.size(), 1 + commands.size()) << "a marker line per command";
+    answer(answers(false));
+    EXPECT_EQ(events.outputOutcomes, std::vector<std::string>{"acknowledged"});
+    session.OutputTimeUp();
+    EXPECT_EQ(events.outputOutcomes.size(), 1u) << "nothing awaited any more";
+
+    // Again, the last command refused.
+    session.SetUbloxOutput(CUbloxOutput::Output::Ubx);
+    session.OutputTimeUp();
+    answer(answers(true));
+    EXPECT_EQ(events.outputOutcomes.back(), "not acknowledged");
+
+    session.SetUbloxOutput(CUbloxOutput::Output::Ubx);
+    session.OutputTimeUp();
+    session.OutputTimeUp();
+    EXPECT_EQ(events.outputOutcomes.back(), "no answer");
+
+    layer.Fail(CScriptedSerialLayer::Step::Write, 2, -1);  // MON-VER goes, the commands do not
+    session.SetUbloxOutput(CUbloxOutput::Output::Nmea);
+    session.OutputTimeUp();
+    EXPECT_EQ(events.outputOutcomes.back(), "not sent");
+    layer.Succeed(CScriptedSerialLayer::Step::Write);
 }
 
 }  // namespace
