@@ -1216,6 +1216,10 @@ void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
 }
 
 void CMonitorDlg::OnTtffRun(const TtffRun& run) {
+    // A file's name says its reset: a SEND of another reset starts a file of its own.
+    if (m_ttffCsv.IsOpen() && m_ttffCsv.NamedReset().value_or(run.reset) != run.reset) {
+        m_ttffCsv.Close();
+    }
     if (!m_ttffCsv.IsOpen()) {
         // A reset sent by hand: its runs go to a file of their own.
         std::string error;
