@@ -3,9 +3,13 @@
 #include <cstdint>
 #include <span>
 
+#include <QFont>
+#include <QRect>
+#include <QString>
 #include <QWidget>
 
 #include "controls/PaintTypes.h"
+#include "controls/SkyPlotLayout.h"
 #include "nmea/GnssSky.h"
 #include "nmea/GsaInfo.h"
 #include "nmea/GsvInfo.h"
@@ -41,8 +45,18 @@ public:
     // The sky of all constellations. While it holds more than GPS or more
     // than twelve satellites the plot shows it, each constellation with a
     // mark of its own and a legend, in place of the twelve GPS entries.
+    // Every label stands where no other label hides it.
     void UpdateSky(const GnssSky& sky);
     bool ShowsSky() const { return m_bSkyMode; }
+
+    // With several constellations the legend stands beside the plot (or under
+    // it, where the view is too narrow), never over it: the width it takes
+    // beside the plot (0 without a legend), for a page that has room to spare.
+    int LegendRoom() const;
+    // Where the plot's square and the legend are drawn (the legend empty
+    // when there is none).
+    QRect PlotRect() const;
+    QRect LegendRect() const;
 
     // Empties the table, the used list and the fix mode, and repaints.
     void Clear();
@@ -56,7 +70,12 @@ protected:
 
 private:
     void OnPaint();
-    void PaintSky(QPainter& painter, int w, int h);
+    void PaintRings(QPainter& painter, int w, int h);
+    void PaintSky(QPainter& painter);
+    QFont SkyFont() const;
+    static QString LegendText(GnssSystem system);
+    int LegendLineWidth() const;
+    SkyPlotLayout Layout() const;
 
     SkyViewEntry m_entries[12] = {};
     std::uint8_t m_fixMode = 0;

@@ -4,7 +4,9 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -14,8 +16,8 @@
 #include <QLineSeries>
 #include <QPen>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalBlocker>
+#include <QSpacerItem>
 #include <QFont>
 #include <QSplitter>
 #include <QTableWidget>
@@ -23,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "nmea/GnssNumbering.h"
+#include "pages/CScrollingPage.h"
 #include "pages/CompareChartScale.h"
 #include "platform/CPosixSerialLayer.h"
 
@@ -75,15 +78,7 @@ Qt::PenStyle CComparePage::PickStyle(int index) {
 CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     setObjectName(QStringLiteral("comparePage"));
     // The content keeps a size it is readable at; on a small screen it scrolls.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setMinimumSize(460, 400);
-    scroll->setWidget(content);
+    QWidget* content = CScrollingPage::AddContent(this, QSize(460, 400));
 
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -133,13 +128,24 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     row->addWidget(m_familyCombo);
     row->addWidget(m_speedCombo);
     row->addWidget(m_addButton);
-    row->addSpacing(3);
+    m_addRowEnd = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    row->addSpacerItem(m_addRowEnd);
+    auto* referenceRow = new QHBoxLayout;
+    referenceRow->setSpacing(3);
     m_referenceLabel = PlainLabel(QStringLiteral("Reference"), content);
-    row->addWidget(m_referenceLabel);
-    row->addWidget(m_referenceCombo);
-    row->addWidget(m_restartButton);
-    row->addStretch(1);
-    layout->addLayout(row);
+    referenceRow->addWidget(m_referenceLabel);
+    referenceRow->addWidget(m_referenceCombo);
+    referenceRow->addWidget(m_restartButton);
+    referenceRow->addStretch(1);
+    // The reference beside the add row, or under it where the page is too
+    // narrow for both (FitAddRow).
+    m_addRows = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_addRows->setSpacing(6);
+    m_addRows->addLayout(row);
+    m_addRows->addLayout(referenceRow);
+    layout->addLayout(m_addRows);
+    m_content = content;
+    content->installEventFilter(this);
 
     // A line per receiver: its colour and name, its state, its log.
     m_receiverTable = new QTableWidget(0, 3, content);
@@ -242,10 +248,31 @@ CComparePage::CComparePage(QWidget* pParent) : QWidget(pParent) {
     hide();
 }
 
-void CComparePage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    // On a small screen the add row keeps room for the reference's name.
-    m_referenceLabel->setText(width() < 600 ? QStringLiteral("Ref.") : QStringLiteral("Reference"));
+bool CComparePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_content && event->type() == QEvent::Resize) {
+        FitAddRow(m_content->contentsRect().width() -
+                  m_content->layout()->contentsMargins().left() -
+                  m_content->layout()->contentsMargins().right());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CComparePage::FitAddRow(int width) {
+    // One line with the label whole, else with it short, else two lines:
+    // every control keeps the width its text needs.
+    m_addRows->setDirection(QBoxLayout::LeftToRight);
+    m_addRowEnd->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    for (const QString& label : {QStringLiteral("Reference"), QStringLiteral("Ref.")}) {
+        m_referenceLabel->setText(label);
+        m_addRows->invalidate();
+        if (m_addRows->minimumSize().width() <= width) {
+            return;
+        }
+    }
+    m_referenceLabel->setText(QStringLiteral("Reference"));
+    m_addRows->setDirection(QBoxLayout::TopToBottom);
+    m_addRowEnd->changeSize(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum);
+    m_addRows->invalidate();
 }
 
 std::optional<ReceiverFamily> CComparePage::FamilyChoice() const {

@@ -11,11 +11,13 @@
 #include "compare/CompareTable.h"
 #include "receivers/ReceiverFamily.h"
 
+class QBoxLayout;
 class QChart;
 class QChartView;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpacerItem;
 class QTableWidget;
 class QTableWidgetItem;
 class QValueAxis;
@@ -106,7 +108,7 @@ signals:
     void PickChanged();
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnAdd();
@@ -114,6 +116,8 @@ private:
     void OnChoice();
     void OnReceiverItem(QTableWidgetItem* item);
     void SelectPicked();
+    // Lays the add row out in `width` pixels.
+    void FitAddRow(int width);
 
     QComboBox* m_portCombo = nullptr;
     QComboBox* m_familyCombo = nullptr;
@@ -121,6 +125,9 @@ private:
     QPushButton* m_addButton = nullptr;
     QComboBox* m_referenceCombo = nullptr;
     QLabel* m_referenceLabel = nullptr;
+    QWidget* m_content = nullptr;
+    QBoxLayout* m_addRows = nullptr;
+    QSpacerItem* m_addRowEnd = nullptr;
     QPushButton* m_restartButton = nullptr;
     QTableWidget* m_receiverTable = nullptr;
     QTableWidget* m_table = nullptr;

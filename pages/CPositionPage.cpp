@@ -21,6 +21,7 @@
 
 #include "controls/CPositionScatter.h"
 #include "fix/FixText.h"
+#include "pages/CScrollingPage.h"
 #include "pages/CompareChartScale.h"
 
 namespace {
@@ -161,15 +162,7 @@ const std::vector<std::pair<QString, QString>>& CPositionPage::StatisticFields()
 CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     setObjectName(QStringLiteral("positionPage"));
     // The content keeps a size it is readable at; on a small screen it scrolls.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
-    auto* content = new QWidget(scroll);
-    content->setMinimumSize(760, 380);
-    scroll->setWidget(content);
+    QWidget* content = CScrollingPage::AddContent(this, QSize(760, 380));
 
     // Two rows: the fix, the scatter and the figures; the chart and, under
     // the figures in their column, what goes with it.

@@ -138,8 +138,8 @@ void CSatellitePage::UpdateSky(const GnssSky& sky) {
     m_countsLabel->setText(text);
     m_countsLabel->raise();
     m_countsLabel->show();
-    if (!shown) {
-        OnSize(width(), height());  // the rows may close up for it
+    if (!shown || m_skyView->LegendRoom() != m_legendRoom) {
+        OnSize(width(), height());  // the rows may close up or move over for it
     }
 }
 
@@ -153,7 +153,7 @@ void CSatellitePage::Clear() {
 }
 
 void CSatellitePage::HideCounts() {
-    if (!m_countsLabel->isHidden()) {
+    if (!m_countsLabel->isHidden() || m_skyView->LegendRoom() != m_legendRoom) {
         m_countsLabel->hide();
         OnSize(width(), height());  // the rows where they were
     }
@@ -187,7 +187,14 @@ void CSatellitePage::OnSize(int cx, int cy) {
         w->raise();
         w->show();
     };
-    place(m_skyView, 0, 0, a, a);
+    // The legend of several constellations beside the plot: the view takes
+    // its room where the page has that to spare beside the rows, and the rows
+    // move over; elsewhere the view keeps its square and the legend goes
+    // under a smaller plot.
+    m_legendRoom = m_skyView->LegendRoom();
+    constexpr int kRowsWidth = 180;
+    const int view = m_legendRoom > 0 ? std::max(a, std::min(a + m_legendRoom, cx - kRowsWidth)) : a;
+    place(m_skyView, 0, 0, view, a);
     // Many constellations on a short page: the rows close up so that every
     // count shows under them.
     const bool compact =
@@ -195,22 +202,22 @@ void CSatellitePage::OnSize(int cx, int cy) {
     static constexpr int kRows[] = {5, 24, 48, 67, 91, 110};
     static constexpr int kCompactRows[] = {5, 21, 37, 53, 69, 85};
     const int* y = compact ? kCompactRows : kRows;
-    place(m_utcDateLabel, a + 5, y[0], 100, 70);
-    place(m_utcDate, a + 75, y[0], 100, 14);
-    place(m_utcTimeLabel, a + 5, y[1], 70, 14);
-    place(m_utcTime, a + 75, y[1], 100, 14);
-    place(m_latitudeLabel, a + 5, y[2], 70, 14);
-    place(m_latitude, a + 75, y[2], 100, 14);
-    place(m_longitudeLabel, a + 5, y[3], 70, 14);
-    place(m_longitude, a + 75, y[3], 100, 14);
-    place(m_fixStatusLabel, a + 5, y[4], 70, 14);
-    place(m_fixStatus, a + 75, y[4], 100, 14);
-    place(m_hdopLabel, a + 5, y[5], 70, 14);
-    place(m_hdop, a + 75, y[5], 100, 14);
+    place(m_utcDateLabel, view + 5, y[0], 100, 70);
+    place(m_utcDate, view + 75, y[0], 100, 14);
+    place(m_utcTimeLabel, view + 5, y[1], 70, 14);
+    place(m_utcTime, view + 75, y[1], 100, 14);
+    place(m_latitudeLabel, view + 5, y[2], 70, 14);
+    place(m_latitude, view + 75, y[2], 100, 14);
+    place(m_longitudeLabel, view + 5, y[3], 70, 14);
+    place(m_longitude, view + 75, y[3], 100, 14);
+    place(m_fixStatusLabel, view + 5, y[4], 70, 14);
+    place(m_fixStatus, view + 75, y[4], 100, 14);
+    place(m_hdopLabel, view + 5, y[5], 70, 14);
+    place(m_hdop, view + 75, y[5], 100, 14);
     const int countsTop = compact ? 104 : 134;
     if (!m_countsLabel->isHidden()) {
-        place(m_countsLabel, a + 5, countsTop, 170, 19 * 8);
+        place(m_countsLabel, view + 5, countsTop, 170, 19 * 8);
     } else {
-        m_countsLabel->setGeometry(a + 5, countsTop, 170, 19 * 8);
+        m_countsLabel->setGeometry(view + 5, countsTop, 170, 19 * 8);
     }
 }

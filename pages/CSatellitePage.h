@@ -30,7 +30,8 @@ public:
     // Goes on to the sky plot; while the sky holds more than GPS or more than
     // twelve satellites, the counts in view and used per constellation show
     // below the six rows (closer together when the page is too short for
-    // them all).
+    // them all). With several constellations the plot's legend takes room
+    // beside the plot where the page has it, the rows moving over for it.
     void UpdateSky(const GnssSky& sky);
     // Empties the sky plot and the value texts.
     void Clear();
@@ -59,4 +60,5 @@ private:
     QLabel* m_utcDate = nullptr;
     QLabel* m_utcDateLabel = nullptr;
     QLabel* m_countsLabel = nullptr;  // "In view / used" and a row per constellation
+    int m_legendRoom = 0;             // the sky view's legend room when last laid out
 };

@@ -54,9 +54,10 @@ std::vector<ReportImage> PositionPictures(const CPositionPage& page) {
 }
 
 std::vector<ReportImage> SkyPictures(CSkyView& view) {
-    // As the Satellite tab draws it; a view never laid out is given a size.
+    // As the Satellite tab draws it; a view never laid out is given a size,
+    // with room for the legend of several constellations beside the plot.
     if (view.width() < 100 || view.height() < 100) {
-        view.resize(420, 420);
+        view.resize(420 + view.LegendRoom(), 420);
     }
     return {Picture("The sky plot: north up, east right, the zenith in the middle",
                     view.grab().toImage())};

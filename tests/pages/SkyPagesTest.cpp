@@ -214,6 +214,96 @@ TEST_F(SkyPagesTest, EveryCountShowsOnAShortSatellitePage) {
     m_dialog.hide();
 }
 
+// Four constellations at 800 x 480 and at 480 x 272 (the page 794 x 422 and
+// 474 x 192): the legend stands beside the plot, in the view, sharing no
+// pixel with the plot's square, which keeps the page's whole height; the
+// rows and counts stand beside the view. Back to GPS alone, the view is the
+// square it always was.
+TEST_F(SkyPagesTest, TheLegendStandsBesideThePlotAtBothSizes) {
+    m_dialog.show();
+    auto* view = qobject_cast<CSkyView*>(CDialogBuilder::Find(&m_satellite, IDC_SKY_VIEW));
+    auto* date = CDialogBuilder::Find(&m_satellite, IDC_UTC_DATE_LABEL);
+    ASSERT_TRUE(view && date);
+    const GnssSky four = SpreadSky(
+        {GnssSystem::kGps, GnssSystem::kGlonass, GnssSystem::kGalileo, GnssSystem::kBeiDou}, 9);
+    for (const QSize page : {QSize(794, 422), QSize(474, 192)}) {
+        const std::string at = std::to_string(page.width()) + " x " + std::to_string(page.height());
+        m_satellite.setGeometry(QRect(QPoint(0, 0), page));
+        m_satellite.UpdateSky(four);
+        QCoreApplication::processEvents();
+        const QRect plot = view->PlotRect();
+        const QRect legend = view->LegendRect();
+        EXPECT_FALSE(legend.isEmpty()) << at;
+        EXPECT_FALSE(legend.intersects(plot)) << at;
+        EXPECT_TRUE(view->rect().contains(legend)) << at;
+        EXPECT_EQ(plot.height(), page.height()) << at;
+        EXPECT_GT(date->x(), view->geometry().right()) << at;
+        for (QLabel* l : m_satellite.findChildren<QLabel*>()) {
+            if (!l->isHidden() && !l->text().isEmpty()) {
+                EXPECT_LE(l->x() + l->sizeHint().width(), page.width())
+                    << at << ": " << l->text().toStdString();
+            }
+        }
+        // The legend's first mark, GPS's circle, drawn where it stands.
+        const QImage image = Grab(*view);
+        const QPoint mark = legend.topLeft() + QPoint(7, 7);
+        EXPECT_EQ(image.pixel(mark - QPoint(0, 5)), Rgb(SystemColour(GnssSystem::kGps))) << at;
+    }
+    m_satellite.UpdateSky(SpreadSky({GnssSystem::kGps}, 8));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 192, 192));
+    EXPECT_TRUE(view->LegendRect().isEmpty());
+    EXPECT_EQ(date->x(), 192 + 5);
+    m_satellite.setGeometry(0, 0, 794, 422);
+    m_dialog.hide();
+}
+
+// Two satellites at one point of the sky: the second one's label stands
+// beside the marks, readable, instead of on the first one's under its mark.
+TEST_F(SkyPagesTest, TwoSatellitesAtOnePointShowBothLabels) {
+    auto* view = qobject_cast<CSkyView*>(CDialogBuilder::Find(&m_satellite, IDC_SKY_VIEW));
+    ASSERT_NE(view, nullptr);
+    auto white = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200; };
+    // The same two constellations each time (the same legend): one label at
+    // the point, two at it, none at it.
+    auto draw = [&](std::vector<SkySatellite> satellites) {
+        GnssSky sky;
+        sky.satellites = std::move(satellites);
+        m_satellite.UpdateSky(sky);
+        return Grab(*view);
+    };
+    const SkySatellite farGlonass = Sat(GnssSystem::kGlonass, 9, 30, 200, true, {{"L1", 40}});
+    const SkySatellite farGalileo = Sat(GnssSystem::kGalileo, 11, 60, 250, true, {{"E1", 40}});
+    const SkySatellite galileo = Sat(GnssSystem::kGalileo, 5, 30, 20, true, {{"E1", 40}});
+    const SkySatellite glonass = Sat(GnssSystem::kGlonass, 7, 30, 20, true, {{"L1", 40}});
+    const QImage alone = draw({farGlonass, galileo});
+    const QImage both = draw({farGlonass, galileo, glonass});
+    const QImage empty = draw({farGlonass, farGalileo});
+    ASSERT_EQ(alone.size(), both.size());
+    ASSERT_EQ(alone.size(), empty.size());
+    QRect label;
+    for (int y = 0; y < alone.height(); ++y) {
+        for (int x = 0; x < alone.width(); ++x) {
+            if (white(alone.pixel(x, y)) && !white(empty.pixel(x, y))) {
+                label |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    ASSERT_FALSE(label.isEmpty());
+    // The second label's white pixels, away from the first one's.
+    int beside = 0;
+    for (int y = 0; y < both.height(); ++y) {
+        for (int x = 0; x < both.width(); ++x) {
+            beside += white(both.pixel(x, y)) && !white(empty.pixel(x, y)) &&
+                              !label.adjusted(-12, -12, 12, 12).contains(x, y)
+                          ? 1
+                          : 0;
+        }
+    }
+    EXPECT_GT(beside, 20);
+    m_satellite.Clear();
+}
+
 TEST_F(SkyPagesTest, TwoBandsShowTwoBars) {
     GnssSky sky;
     sky.satellites = {Sat(GnssSystem::kGalileo, 30, 66, 270, true, {{"E1", 48}, {"E5a", 12}})};
@@ -258,25 +348,28 @@ TEST_F(SkyPagesTest, SkyPlotAndCountsShowEveryConstellation) {
     // and outlined in Galileo's, as the legend shows Galileo; its corners
     // reach further out than a disc of the same size.
     const QImage image = Grab(*view);
-    const int c = view->width() / 2;
-    const int r = view->height() / 2;
+    const QRect plot = view->PlotRect();
+    const int c = plot.left() + plot.width() / 2;
+    const int r = plot.top() + plot.height() / 2;
     const QRgb galileo = Rgb(SystemColour(GnssSystem::kGalileo));
-    EXPECT_EQ(image.pixel(c, r - 8), Rgb(kUsedIn2dFix)) << "the fill: used in a 2D fix";
+    // (Its lower half: the label of R04 beside it stands over the upper.)
+    EXPECT_EQ(image.pixel(c, r + 7), Rgb(kUsedIn2dFix)) << "the fill: used in a 2D fix";
     EXPECT_EQ(image.pixel(c + 11, r), galileo) << "a diamond's corner, in the outline";
     // Every mark's outline is its constellation's colour: none of the plot's
     // outlines is white, and each colour of the legend is on the plot.
     for (GnssSystem system : {GnssSystem::kGps, GnssSystem::kGlonass, GnssSystem::kGalileo}) {
         int onPlot = 0;
-        for (int y = 60; y < image.height(); ++y) {  // below the legend
-            for (int x = 0; x < image.width(); ++x) {
+        for (int y = plot.top(); y <= plot.bottom(); ++y) {  // on the plot, not the legend
+            for (int x = plot.left(); x <= plot.right(); ++x) {
                 onPlot += image.pixel(x, y) == Rgb(SystemColour(system)) ? 1 : 0;
             }
         }
         EXPECT_GT(onPlot, 20) << SystemName(system);
     }
     // The legend's marks: outlined in the colour, not filled.
-    EXPECT_EQ(image.pixel(10, 4 + 6 - 5), Rgb(SystemColour(GnssSystem::kGps)));
-    EXPECT_EQ(image.pixel(10, 4 + 6), qRgb(0, 0, 0));
+    const QPoint mark = view->LegendRect().topLeft() + QPoint(7, 7);
+    EXPECT_EQ(image.pixel(mark - QPoint(0, 5)), Rgb(SystemColour(GnssSystem::kGps)));
+    EXPECT_EQ(image.pixel(mark), qRgb(0, 0, 0));
     QString counts;
     for (QLabel* l : m_satellite.findChildren<QLabel*>()) {
         if (l->text().startsWith(QStringLiteral("In view / used"))) {
