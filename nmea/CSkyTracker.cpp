@@ -176,10 +176,15 @@ void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
                         [](const Entry& a, const Entry& b) { return a.id == b.id; }),
             v.end());
     const bool repeated = g.complete && !g.overtaken && g.latest == g.pending;
+    // Measured from the last completion even when the group lapsed since: a
+    // receiver that repeats it every 6 s lets it lapse once, before its
+    // cycle is known.
+    g.interval = g.completedBefore && now >= g.stamp ? now - g.stamp : 0;
+    g.completedBefore = true;
     g.complete = true;
     g.stamp = now;
     g.overtaken = false;
-    m_nNextExpiry = std::min(m_nNextExpiry, now + kExpiryMs);
+    m_nNextExpiry = std::min(m_nNextExpiry, now + Lifetime(g));
     if (!repeated) {
         Merge(group, g.pending);  // a group that says what it said before changes nothing
     }
@@ -190,7 +195,7 @@ void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
 void CSkyTracker::Expire(std::int64_t now) {
     // Nothing can have expired before the oldest group's time is up, unless
     // the clock went back.
-    if (now < m_nNextExpiry && now >= m_nLastNow) {
+    if (now <= m_nNextExpiry && now >= m_nLastNow) {
         m_nLastNow = now;
         return;
     }
@@ -201,10 +206,10 @@ void CSkyTracker::Expire(std::int64_t now) {
         if (!g.complete) {
             continue;
         }
-        if (now - g.stamp >= kExpiryMs || now < g.stamp) {
+        if (now - g.stamp > Lifetime(g) || now < g.stamp) {
             Drop(i);
         } else {
-            m_nNextExpiry = std::min(m_nNextExpiry, g.stamp + kExpiryMs);
+            m_nNextExpiry = std::min(m_nNextExpiry, g.stamp + Lifetime(g));
         }
     }
 }

@@ -27,8 +27,10 @@
 // - a group that one sequence of several signals filled, and the next
 //   sequence of its talker leaves out, is empty (such a receiver sends one
 //   band alone when it sees nothing on the other);
-// - a group not completed again for kExpiryMs leaves the sky, and with it the
-//   satellites no other group reports;
+// - a group not completed again for longer than kExpiryMs, or than two of its
+//   own repeats when it comes every kExpiryMs or less often (a receiver may
+//   send its GSV every 5 or 6 s), leaves the sky, and with it the satellites
+//   no other group reports;
 // - a satellite is used when it stands in the GSA lists of the current epoch:
 //   a run of GSA sentences one after the other (one per constellation) gives
 //   the used set, all twelve entries of each, once the run has ended.
@@ -58,7 +60,7 @@ public:
     }
     // The time of the latest RMC, "hhmmss.ss"; empty times are not taken.
     void OnTime(const std::string& time);
-    // Drops the groups that have not come for kExpiryMs.
+    // Drops the groups that have not come for longer than their lifetime.
     void Expire() { Expire(Now()); }
 
     // True once after the satellites or the fix mode of the sky changed.
@@ -112,6 +114,9 @@ private:
         std::vector<Entry> latest;  // sorted by satellite
         bool complete = false;
         std::int64_t stamp = 0;
+        bool completedBefore = false;
+        // Between its last two completions; 0 until it came twice.
+        std::int64_t interval = 0;
         // Another group took over a band of this one's satellites: the next
         // complete group goes into the sky even when it repeats the last.
         bool overtaken = false;
@@ -167,6 +172,10 @@ private:
     // The band a group's satellites are on.
     std::string_view BandOf(const Group& group, GnssSystem system) const;
     void Expire(std::int64_t now);
+    // How long the group stays in the sky without coming again.
+    static std::int64_t Lifetime(const Group& group) {
+        return group.interval >= kExpiryMs ? 2 * group.interval : kExpiryMs;
+    }
     // Puts the group's latest satellites into the sky, and removes those of
     // before (sorted) that it no longer reports.
     void Merge(std::size_t group, const std::vector<Entry>& before);
@@ -210,7 +219,7 @@ private:
     Sequence m_sequences[kTalkers];
     bool m_bNamesSignals[kTalkers] = {};  // the talker sent a GSV with a signal ID
     bool m_bSharedSeen[kTalkers] = {};    // and a sequence of several signals
-    std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire before
+    std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire until after
     std::int64_t m_nLastNow = INT64_MIN;
     UsedSet m_used = {};
     UsedSet m_pendingUsed = {};

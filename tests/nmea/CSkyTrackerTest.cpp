@@ -134,23 +134,60 @@ TEST_F(SkyTrackerTest, OneSequenceOfSeveralSignalsFillsABandEach) {
     EXPECT_EQ(Sky().back(), "C6 20/20 B1I:31");
 }
 
-TEST_F(SkyTrackerTest, AGroupNotRepeatedForFiveSecondsLeaves) {
+TEST_F(SkyTrackerTest, AGroupNotRepeatedForMoreThanFiveSecondsLeaves) {
     Feed("$GPGSV,1,1,01,05,10,010,11*00");
     Feed("$GLGSV,1,1,01,70,10,010,22*00");
     tracker.TakeChanged();
     now += 3000;
     Feed("$GPGSV,1,1,01,05,10,010,12*00");  // GPS again, GLONASS not
-    now += 1999;
+    now += 2000;  // 5000 ms after the GLONASS group: a group sent every 5 s is due now
     tracker.Expire();
     EXPECT_EQ(Sky(), (Strings{"G5 10/10 L1:12", "R6 10/10 L1:22"}));
     tracker.TakeChanged();
-    now += 1;  // 5000 ms after the GLONASS group
+    now += 1;
     tracker.Expire();
     EXPECT_EQ(Sky(), (Strings{"G5 10/10 L1:12"}));
     EXPECT_TRUE(tracker.TakeChanged());
     now += 3000;
     tracker.Expire();
     EXPECT_TRUE(Sky().empty());
+}
+
+// A receiver that sends its GSV every 5 or 6 s; the sky's clock is the
+// receiver's, as when a log is decoded, and it moves on at each RMC, which
+// here comes ahead of the GSV of its second.
+TEST_F(SkyTrackerTest, AGroupSentEveryFewSecondsStaysUntilItMissesTwoOfItsRepeats) {
+    struct Case {
+        std::int64_t every;
+        int repeats;
+    };
+    for (const Case c : {Case{5000, 4}, Case{6000, 4}, Case{10000, 3}}) {
+        SCOPED_TRACE(c.every);
+        tracker.Clear();
+        Feed("$GPGSV,1,1,01,05,10,010,11*00");
+        std::int64_t sent = now;
+        for (int k = 0; k < c.repeats; ++k) {
+            for (int second = 1; second * 1000 <= c.every; ++second) {
+                now = sent + second * 1000;  // the RMC of that second
+                tracker.Expire();
+                // Only the first copy may lapse, once, before the receiver's
+                // cycle is known, and only when it is longer than 5 s.
+                if (k > 0 || c.every <= 5000) {
+                    EXPECT_EQ(Sky(), (Strings{"G5 10/10 L1:11"})) << "repeat " << k << ", " << second << " s";
+                }
+            }
+            Feed("$GPGSV,1,1,01,05,10,010,11*00");
+            sent = now;
+        }
+        // It stops: it leaves once two of its repeats have gone by.
+        now = sent + 2 * c.every;
+        tracker.Expire();
+        EXPECT_EQ(Sky().size(), 1u);
+        now += 1;
+        tracker.Expire();
+        EXPECT_TRUE(Sky().empty());
+        now = sent + 1;
+    }
 }
 
 TEST_F(SkyTrackerTest, UsedIsTheUnionOfTheEpochsGsaRunWithAllTwelveEntries) {

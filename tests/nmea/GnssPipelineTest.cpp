@@ -246,8 +246,8 @@ TEST_F(GnssPipelineTest, TheSkyComesAfterTheTtffAndBeforeTheLine) {
     // The same group again changes nothing: no call.
     EXPECT_EQ(CallsOfLast({"$GPGSV,1,1,02,04,06,110,25,05,10,020,30"}),
               (Strings{"SignalUpdateGsv", "SatelliteUpdateGsv", "AppendText"}));
-    // Five seconds later an RMC finds the group gone.
-    now += 5000;
+    // More than five seconds later an RMC finds the group gone.
+    now += 5001;
     EXPECT_EQ(CallsOfLast({"$GPRMC,161234.487,A,3723.2475,N,12158.3416,W,0.13,309.62,120598,,"}),
               (Strings{"SatelliteUpdateRmc", "UpdateSky", "AppendText"}));
     EXPECT_TRUE(sink.skies.back().satellites.empty());
