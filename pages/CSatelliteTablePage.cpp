@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <map>
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 
 #include "controls/SkyDisplay.h"
@@ -69,6 +72,9 @@ bool CSatelliteTablePage::Create(QWidget* pParent) {
     m_pTable->verticalHeader()->hide();
     m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 4);
     m_pTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_pTable->viewport()->installEventFilter(this);
+    connect(m_pTable->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { FitColumns(); });
     m_pTable->setSortingEnabled(true);
     Clear();
     return true;
@@ -197,6 +203,9 @@ void CSatelliteTablePage::Fill(const GnssSky& sky) {
     if (unsorted) {
         m_pTable->setSortingEnabled(true);
     }
+    if (newColumns || !added.empty()) {
+        FitColumns();
+    }
     if (!selected.empty()) {
         for (int r = 0; r < m_pTable->rowCount(); ++r) {
             const qint64 key = m_pTable->item(r, 0)->data(kSatelliteRole).toLongLong();
@@ -213,6 +222,55 @@ void CSatelliteTablePage::Clear() {
     if (m_pTable != nullptr) {
         Fill(GnssSky{});
         m_sinceFill.invalidate();  // the next sky shows at once
+    }
+}
+
+bool CSatelliteTablePage::eventFilter(QObject* watched, QEvent* event) {
+    if (m_pTable != nullptr && watched == m_pTable->viewport() && event->type() == QEvent::Resize) {
+        FitColumns();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CSatelliteTablePage::FitColumns() {
+    QHeaderView* header = m_pTable->horizontalHeader();
+    const int columns = m_pTable->columnCount();
+    const int width = m_pTable->viewport()->width();
+    if (columns == 0 || width <= 0) {
+        return;
+    }
+    // Room beside a cell's text and a header's, as the style draws them; the
+    // sorted column's header also holds its arrow.
+    constexpr int kCellPadding = 8;
+    const int headerMargin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int arrow = header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    const QFontMetrics metrics(m_pTable->font());
+    const QFontMetrics headerMetrics(header->font());
+    std::vector<int> need(static_cast<std::size_t>(columns));
+    int total = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QTableWidgetItem* title = m_pTable->horizontalHeaderItem(c);
+        int widest = (title ? headerMetrics.horizontalAdvance(title->text()) : 0) + 2 * headerMargin +
+                     (header->isSortIndicatorShown() && header->sortIndicatorSection() == c
+                          ? arrow + headerMargin
+                          : 0);
+        for (int r = 0; r < m_pTable->rowCount(); ++r) {
+            if (const QTableWidgetItem* item = m_pTable->item(r, c)) {
+                widest = std::max(widest, metrics.horizontalAdvance(item->text()) + kCellPadding);
+            }
+        }
+        need[static_cast<std::size_t>(c)] = widest;
+        total += widest;
+    }
+    if (std::all_of(need.begin(), need.end(), [&](int n) { return n <= width / columns; })) {
+        header->setSectionResizeMode(QHeaderView::Stretch);
+        return;
+    }
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const int spare = std::max(0, width - total);
+    for (int c = 0; c < columns; ++c) {
+        header->resizeSection(c, need[static_cast<std::size_t>(c)] + spare / columns +
+                                     (c == columns - 1 ? spare % columns : 0));
     }
 }
 

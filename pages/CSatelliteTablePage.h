@@ -42,6 +42,7 @@ public:
     QTableWidget* Table() const { return m_pTable; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -49,6 +50,11 @@ private:
     void Fill(const GnssSky& sky);
     void FillPending();
     void SetHeaders(const std::vector<std::string>& headers);
+    // Every column as wide as its header and its cells need: an equal share
+    // of the width while that is enough for each (as always), else each what
+    // it needs and an equal part of what is left (scrolling where even that
+    // is too wide).
+    void FitColumns();
 
     QTableWidget* m_pTable = nullptr;
     std::vector<std::string> m_headers;  // as shown

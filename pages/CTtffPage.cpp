@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QBarCategoryAxis>
+#include <QFontMetrics>
 #include <QHorizontalBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -31,6 +32,8 @@ namespace {
 // Few enough bins that each one's seconds ("0.74-0.76 s") fit the height of
 // a chart beside the table at 800 x 480: with more, the axis cut them to "...".
 constexpr int kMaxHistogramBins = 6;
+// Above and below a bin's label, as the chart draws it.
+constexpr int kBinLabelMargins = 10;
 
 QString Figure(double v, int decimals = 1) {
     return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
@@ -178,6 +181,15 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
         axis->setTitleFont(small);
     }
     m_binAxis->setLabelsFont(small);
+    // A histogram too low for its bins' labels gets fewer, wider bins (one
+    // run far from the others, after a reopen, spreads them over six).
+    connect(m_histogram, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        const int room = BinRoom(area.height());
+        if (room != m_nBinRoom) {
+            m_nBinRoom = room;
+            FillHistogram();
+        }
+    });
     for (QChart* chart : {m_byRun, m_histogram}) {
         auto* view = new QChartView(chart, charts);  // takes the chart
         view->setRenderHint(QPainter::Antialiasing);
@@ -378,7 +390,22 @@ void CTtffPage::FillCharts(const std::vector<TtffRun>& runs) {
                                   : shown < 20.0 ? QStringLiteral("%.1f")
                                                  : QStringLiteral("%.0f"));
 
-    const TtffHistogram h = Histogram(values, kMaxHistogramBins);
+    m_histogramValues = std::move(values);
+    FillHistogram();
+}
+
+int CTtffPage::BinRoom(double plotHeight) const {
+    if (plotHeight <= 0.0) {
+        return kMaxHistogramBins;  // not laid out yet
+    }
+    // A bin's label is drawn only where its line of text, with the margins
+    // the chart puts about it, fits the bin's height; else it reads "...".
+    const int line = QFontMetrics(m_binAxis->labelsFont()).height() + kBinLabelMargins;
+    return std::clamp(static_cast<int>(plotHeight / line), 1, kMaxHistogramBins);
+}
+
+void CTtffPage::FillHistogram() {
+    const TtffHistogram h = Histogram(m_histogramValues, m_nBinRoom);
     m_bars->remove(0, m_bars->count());
     QStringList labels;
     int most = 1;

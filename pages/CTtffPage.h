@@ -80,6 +80,9 @@ private:
     void OnStartStop();
     void PlaceControls(int width);
     void FillCharts(const std::vector<TtffRun>& runs);
+    // The histogram of the fixed runs, with as many bins as its height holds.
+    void FillHistogram();
+    int BinRoom(double plotHeight) const;
 
     QComboBox* m_resetCombo = nullptr;
     QSpinBox* m_runsBox = nullptr;
@@ -104,6 +107,8 @@ private:
     int m_nChartPoints = 0;
     int m_nHistogramBars = 0;
     QStringList m_binLabels;
+    std::vector<double> m_histogramValues;  // the fixed runs' TTFFs
+    int m_nBinRoom = 6;                      // the bins whose labels the histogram's height holds
     std::vector<QWidget*> m_controlItems;
     QVBoxLayout* m_controls = nullptr;
     QSplitter* m_splitter = nullptr;

@@ -411,6 +411,48 @@ TEST_F(SkyPagesTest, SkyPlotAndCountsShowEveryConstellation) {
     EXPECT_FALSE(view->ShowsSky());
 }
 
+// Four constellations on two bands, seven columns: at 480 x 272 (the page
+// 474 x 192) every header and cell has the width its text needs ("SNR band
+// 1" was cut at both ends); at 800 x 480 the columns share the width
+// equally, as always.
+TEST_F(SkyPagesTest, TableColumnsAreWideEnoughForTheirHeadersAtBothSizes) {
+    m_dialog.show();
+    m_table.SetRefreshInterval(0);
+    GnssSky sky = SpreadSky(
+        {GnssSystem::kGps, GnssSystem::kGlonass, GnssSystem::kGalileo, GnssSystem::kBeiDou}, 8);
+    sky.satellites.push_back(
+        Sat(GnssSystem::kGalileo, 30, 40, 120, true, {{"E1", 41}, {"E5a", 38}}));
+    m_table.UpdateSky(sky);
+    QTableWidget* t = m_table.Table();
+    ASSERT_EQ(t->columnCount(), 7);
+    QHeaderView* header = t->horizontalHeader();
+    for (const QSize page : {QSize(474, 192), QSize(794, 422)}) {
+        const std::string at = std::to_string(page.width()) + " x " + std::to_string(page.height());
+        m_table.setGeometry(QRect(QPoint(0, 0), page));
+        QCoreApplication::processEvents();
+        int total = 0;
+        for (int c = 0; c < t->columnCount(); ++c) {
+            const int width = header->sectionSize(c);
+            total += width;
+            const QString title = t->horizontalHeaderItem(c)->text();
+            EXPECT_GE(width, header->fontMetrics().horizontalAdvance(title) + 8)
+                << at << ": " << title.toStdString();
+            for (int r = 0; r < t->rowCount(); ++r) {
+                EXPECT_GE(width, t->fontMetrics().horizontalAdvance(t->item(r, c)->text()) + 6)
+                    << at << ": " << t->item(r, c)->text().toStdString();
+            }
+        }
+        EXPECT_LE(total, t->viewport()->width() + 1) << at << ": no scrolling sideways";
+        if (page.width() == 794) {
+            EXPECT_EQ(header->sectionResizeMode(0), QHeaderView::Stretch);
+            EXPECT_LE(header->sectionSize(0) - header->sectionSize(6), 1) << "equal shares";
+        }
+    }
+    m_table.setGeometry(0, 0, 794, 422);
+    m_table.Clear();
+    m_dialog.hide();
+}
+
 TEST_F(SkyPagesTest, TableListsEverySatelliteSortedByAnyColumn) {
     m_table.SetRefreshInterval(0);
     const GnssSky sky = SpreadSky({GnssSystem::kGps, GnssSystem::kBeiDou}, 15);

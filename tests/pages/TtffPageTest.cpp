@@ -65,4 +65,42 @@ TEST(TtffPageTest, TheHistogramForgetsTheBinsOfRunsNoLongerShown) {
     EXPECT_EQ(page.HistogramBars(), 1);
 }
 
+// Twenty hot runs about 0.3 s and one 5.5 s (the receiver unplugged during
+// it and reopened): six bins of the old rule did not fit the histogram's
+// height at 800 x 480, so every bin read "...". Each bin drawn is its
+// seconds, and the histogram keeps at least two bins.
+TEST(TtffPageTest, EveryBinReadsAsSecondsAfterARunFarFromTheOthers) {
+    std::vector<TtffRun> runs;
+    for (int i = 1; i <= 20; ++i) {
+        runs.push_back(Fixed(i, 0.3 + 0.01 * (i % 7) + (i == 5 ? 5.2 : 0.0)));
+    }
+    for (const int height : {406, 380}) {
+        CTtffPage page;
+        page.resize(794, height);
+        page.show();
+        page.SetRuns(runs);
+        page.SetOthers(QStringLiteral("COM2: 20 runs, median 0.3 s\nreopened once"));
+        Settle();
+        QChartView* histogram = nullptr;
+        for (QChartView* view : page.findChildren<QChartView*>()) {
+            histogram = view->chart()->title() == QStringLiteral("Runs per TTFF bin") ? view : histogram;
+        }
+        ASSERT_NE(histogram, nullptr);
+        QStringList drawn;
+        for (QGraphicsItem* item : histogram->scene()->items()) {
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+                drawn << text->toPlainText();
+            }
+        }
+        EXPECT_GE(page.HistogramBars(), 2) << height;
+        for (const QString& label : page.HistogramLabels()) {
+            EXPECT_TRUE(drawn.contains(label)) << height << ": " << label.toStdString() << " in "
+                                               << drawn.join('|').toStdString();
+        }
+        for (const QString& text : drawn) {
+            EXPECT_FALSE(text.endsWith(QStringLiteral("..."))) << height << ": " << drawn.join('|').toStdString();
+        }
+    }
+}
+
 }  // namespace
