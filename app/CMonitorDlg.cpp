@@ -1100,6 +1100,8 @@ void CMonitorDlg::OnStatusTimer() {
     const bool gone = open && m_session->DeviceGone();
     m_session->TickCampaign();
 
+    m_statusLine.SetSpeedSearch(open && m_session->SearchingSpeed(),
+                                m_session->SpeedSearchFoundNothing());
     m_statusLine.SetPort(open || !m_portCombo ? m_strOpenPort : m_portCombo->currentText(), open,
                          m_session->Baud());
     const CReceiveCounters& counters = m_session->Received();

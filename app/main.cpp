@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         if (!table.AddExplicit(entry)) {
             return Fail("--port " + entry +
                             ": expected COMn=PATH with n from 1 to 99, each number and path "
-                            "given once",
+                            "given once\nTry 'quenvar --help'.",
                         2);
         }
         const std::string name = entry.substr(0, entry.find('='));

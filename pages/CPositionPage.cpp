@@ -113,7 +113,13 @@ void FillErrorChart(const ErrorChart& c, const QList<QPointF>& horizontal,
                     const QList<QPointF>& vertical, double last, double lo, double hi) {
     c.horizontal->replace(horizontal);
     c.vertical->replace(vertical);
-    c.time->setRange(0.0, last);
+    // Whole seconds on round steps, at most five: "%d s" on six ticks over
+    // less than five seconds (no fix yet) read "0 s" five times.
+    const EvenAxis time = MakeEvenAxis(0.0, std::max(last, 1.0), 1.0, 5);
+    c.time->setTickType(QValueAxis::TicksDynamic);
+    c.time->setTickAnchor(0.0);
+    c.time->setTickInterval(time.step);
+    c.time->setRange(0.0, time.hi);
     SetErrorTicks(c, lo, hi, c.chart->plotArea().height());
 }
 

@@ -69,7 +69,17 @@ void CStatusLine::SetPort(const QString& name, bool open, int baud) {
     m_strPortName = name;
     m_bPortOpen = open;
     m_nBaud = baud;
-    if (open) {
+    const bool warn = open && m_bSearching && m_bFoundNothing;
+    if (warn) {
+        Set(m_port,
+            QStringLiteral("%1 no valid sentences at any speed: nothing wired? (trying %2)")
+                .arg(name)
+                .arg(baud),
+            QStringLiteral("%1 nothing valid (%2)").arg(name).arg(baud));
+    } else if (open && m_bSearching) {
+        Set(m_port, QStringLiteral("%1 searching the speed (trying %2)").arg(name).arg(baud),
+            QStringLiteral("%1 trying %2").arg(name).arg(baud));
+    } else if (open) {
         Set(m_port, QStringLiteral("%1 %2 baud").arg(name).arg(baud),
             QStringLiteral("%1 %2").arg(name).arg(baud));
     } else if (name.isEmpty()) {
@@ -83,6 +93,16 @@ void CStatusLine::SetPort(const QString& name, bool open, int baud) {
     } else {
         Set(m_port, name + QStringLiteral(" closed"), name + QStringLiteral(" closed"));
     }
+    if (warn != m_bPortWarns) {
+        m_bPortWarns = warn;
+        m_port.label.setStyleSheet(warn ? QString::fromLatin1(kWarningStyle) : QString());
+    }
+}
+
+void CStatusLine::SetSpeedSearch(bool searching, bool foundNothing) {
+    m_bSearching = searching;
+    m_bFoundNothing = foundNothing;
+    SetPort(m_strPortName, m_bPortOpen, m_nBaud);
 }
 
 void CStatusLine::SetPortDescription(const QString& description) {

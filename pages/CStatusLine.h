@@ -30,6 +30,10 @@ public:
 
     // "COM3 9600 baud" while open, "COM3 closed" or "closed".
     void SetPort(const QString& name, bool open, int baud);
+    // While the speed is searched the open port reads "COM3 searching the
+    // speed (trying 57600)"; once every speed was tried without a valid
+    // sentence (foundNothing) it says so, as a warning, while it goes on.
+    void SetSpeedSearch(bool searching, bool foundNothing);
     // What the closed port is ("/dev/ttyS0, UART: free"), shown after its
     // name while it is closed; empty: "closed".
     void SetPortDescription(const QString& description);
@@ -58,6 +62,7 @@ public:
     QString FieldText(const QString& name) const;
     // Whether the age shows in the warning colour.
     bool AgeWarns() const { return m_bAgeWarns; }
+    bool PortWarns() const { return m_bPortWarns; }
     // What the line shows now at its width, the fields joined by " | ".
     QString ShownText() const;
 
@@ -91,4 +96,7 @@ private:
     int m_nBaud = 0;
     QString m_strPortDescription;
     bool m_bAgeWarns = false;
+    bool m_bSearching = false;
+    bool m_bFoundNothing = false;
+    bool m_bPortWarns = false;
 };

@@ -23,9 +23,12 @@ public:
     int Next();
 
     bool Searching() const { return m_bSearching; }
+    // Every speed has been tried once since Start without valid sentences.
+    bool RoundDone() const { return m_bRoundDone; }
     int Current() const { return kOrder[m_nIndex]; }
 
 private:
     std::size_t m_nIndex = 0;
     bool m_bSearching = false;
+    bool m_bRoundDone = false;
 };

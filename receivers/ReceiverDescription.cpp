@@ -33,6 +33,10 @@ std::string ReceiverDescription::FamilyText() const {
 }
 
 std::string ReceiverDescription::Summary() const {
+    return Summary(FamilyText());
+}
+
+std::string ReceiverDescription::Summary(const std::string& familyText) const {
     std::string text;
     for (const std::string* part : {&comName, &devicePath}) {
         if (!part->empty()) {
@@ -40,7 +44,7 @@ std::string ReceiverDescription::Summary() const {
         }
     }
     text += baud > 0 ? std::to_string(baud) + " baud, " : "not open, ";
-    text += FamilyText();
+    text += familyText;
     const std::string v = VersionText();
     if (!v.empty()) {
         text += " " + v;
@@ -48,9 +52,13 @@ std::string ReceiverDescription::Summary() const {
     return text;
 }
 
-std::string ReceiverDescription::LogHeaderLine(const std::string& localTime) const {
-    std::string line = "# " + localTime + " " + program +
-                       (baud > 0 ? " " + Summary() : std::string(", no port open"));
+std::string ReceiverDescription::LogHeaderLine(const std::string& localTime,
+                                               bool familyPending) const {
+    const bool unknown = familyPending && source == FamilySource::Assumed;
+    std::string line =
+        "# " + localTime + " " + program +
+        (baud > 0 ? " " + Summary(unknown ? "family not known yet" : FamilyText())
+                  : std::string(", no port open"));
     // One line whatever the receiver said of itself.
     for (char& c : line) {
         if (c == '\r' || c == '\n') {

@@ -36,13 +36,15 @@ struct ReceiverDescription {
     // The receiver in one line: "COM2 /dev/ttyUSB0 9600 baud, MediaTek
     // (detected) AXN_2.10_3.0", the COM name and path left out when unknown.
     std::string Summary() const;
+    std::string Summary(const std::string& familyText) const;
 
     // The log's first line, a marker line like the sent-command ones:
     // "# 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud,
     // MediaTek (detected) AXN_2.10_3.0\r\n"; localTime: "2026-12-25 10:55:08".
     // With no port open (baud 0): "# 2026-12-25 10:55:08 Quenvar 0.1.0, no
-    // port open\r\n".
-    std::string LogHeaderLine(const std::string& localTime) const;
+    // port open\r\n". Written while the receiver is still being identified
+    // (familyPending), an assumed family reads "family not known yet".
+    std::string LogHeaderLine(const std::string& localTime, bool familyPending = false) const;
 
     // The family in effect as the user reads it: "SiRF assumed: not identified"
     // when assumed, else "MediaTek (detected)".

@@ -13,6 +13,22 @@
 #include "receivers/CReceiverCommands.h"
 #include "ubx/CUbxDecoder.h"
 
+namespace {
+
+// "2026-12-25 10:55:08", the local date and time of a log's header line.
+std::string LocalDateTime() {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::tm local {};
+    char date[32] = "";
+    if (localtime_r(&now.tv_sec, &local) != nullptr) {
+        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+    }
+    return date;
+}
+
+}  // namespace
+
 CReceiverSession::TimeOfDay CReceiverSession::LocalNow() {
     timespec now {};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -320,6 +336,14 @@ void CReceiverSession::RestartPreparing() {
 
 void CReceiverSession::BecomeReady() {
     m_phase = Phase::Ready;
+    if (m_bLogFamilyPending && m_log.IsOpen()) {
+        // The family the header could not name yet, in a line of its form.
+        m_pendingLog += DescribeReceiver().LogHeaderLine(LocalDateTime());
+        if (!m_bDraining) {
+            WritePendingLog();
+        }
+    }
+    m_bLogFamilyPending = false;
     Changed();
 }
 
@@ -479,16 +503,13 @@ bool CReceiverSession::StartLog(const std::string& folder, std::string& error) {
     if (!m_bOpen) {
         r.baud = 0;
     }
-    timespec now {};
-    clock_gettime(CLOCK_REALTIME, &now);
-    std::tm local {};
-    char date[32] = "";
-    if (localtime_r(&now.tv_sec, &local) != nullptr) {
-        std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
-    }
     m_pendingLog.clear();
+    // Begun at OPEN or while the receiver is being identified, the log cannot
+    // name a family not chosen yet: a second such line does once it is known.
+    m_bLogFamilyPending = m_bOpen && !m_bOwnerOpens && r.source == FamilySource::Assumed &&
+                          m_phase != Phase::Ready && m_phase != Phase::GaveUp;
     return m_log.Open(folder, CReceiverLog::BaseName(t.hour, t.minute, t.second),
-                      r.LogHeaderLine(date), error);
+                      r.LogHeaderLine(LocalDateTime(), m_bLogFamilyPending), error);
 }
 
 void CReceiverSession::StopLog() {

@@ -241,6 +241,7 @@ public:
     // The open port follows the speed chosen at once; 0 searches anew.
     void ChooseSpeed(int baud);
     bool SearchingSpeed() const { return m_speedSearch.Searching(); }
+    bool SpeedSearchFoundNothing() const { return m_speedSearch.RoundDone(); }
     // The family chosen by the owner; none: detect it.
     void SetFamilyChoice(std::optional<ReceiverFamily> family) { m_receiver.family = family; }
     std::optional<ReceiverFamily> FamilyChoice() const { return m_receiver.family; }
@@ -352,6 +353,7 @@ private:
     CReceiverLog m_log;
     std::string m_pendingLog;  // the lines of the poll under way
     bool m_bDraining = false;
+    bool m_bLogFamilyPending = false;  // the log's header said "family not known yet"
     IReceiverSessionEvents* m_events = nullptr;
     CGpsPort m_port;
     CSentencePipeline m_pipeline{*this};

@@ -12,6 +12,21 @@
 
 namespace {
 
+// GGA and RMC begin an epoch again: the bit of each, 0 for other lines.
+unsigned EpochSentence(std::string_view line) {
+    if (line.size() < 7 || line[0] != '$' || line[6] != ',') {
+        return 0;
+    }
+    const std::string_view type = line.substr(3, 3);
+    return type == "GGA" ? 1u : type == "RMC" ? 2u : 0u;
+}
+
+// A GGA or RMC whose time field is empty: an epoch of a receiver that does
+// not know the time yet.
+bool UntimedEpochSentence(std::string_view line) {
+    return EpochSentence(line) != 0 && line.size() > 7 && (line[7] == ',' || line[7] == '*');
+}
+
 // The time of day, in seconds, of a sentence that carries one.
 std::optional<double> TimeOfDay(std::string_view line) {
     if (line.size() < 7 || line[0] != '$') {
@@ -123,7 +138,19 @@ void CReplaySource::LoadText(std::string_view text, double rate) {
         }
         return;
     }
+    // An epoch whose GGA and RMC have no time (a receiver without a fix)
+    // begins where its GGA or RMC comes again. Such epochs share the time to
+    // the next stamped one with it, or take the last epoch's length.
     std::optional<double> current;
+    std::vector<std::size_t> untimed;  // steps of epochs without a time, not paced yet
+    double epoch = 1.0;                // the last epoch's length
+    unsigned seen = 0;                 // the epoch sentences of the step so far
+    const auto pace = [&](double share) {
+        for (const std::size_t i : untimed) {
+            m_steps[i].delay = share;
+        }
+        untimed.clear();
+    };
     for (std::string_view line : lines) {
         const std::optional<double> t = TimeOfDay(line);
         bool newStep = m_steps.empty();
@@ -135,22 +162,36 @@ void CReplaySource::LoadText(std::string_view text, double rate) {
             }
             if (d > 0.0) {
                 newStep = true;
-                delay = std::min(d, kMaxDelay);
+                delay = std::min(d / static_cast<double>(untimed.size() + 1), kMaxDelay);
+                pace(delay);
+                epoch = delay;
                 current = t;
             } else if (d < -2.0) {
                 // The clock went back (a restart of the receiver): one second.
                 newStep = true;
+                pace(epoch);
                 delay = 1.0;
                 current = t;
             }
         } else if (t) {
             current = t;
+            if (!untimed.empty()) {
+                newStep = true;
+                pace(epoch);
+                delay = epoch;
+            }
+        } else if (!newStep && UntimedEpochSentence(line) && (seen & EpochSentence(line)) != 0) {
+            newStep = true;
+            untimed.push_back(m_steps.size());
         }
         if (newStep) {
             m_steps.push_back({delay, std::string()});
+            seen = 0;
         }
+        seen |= EpochSentence(line);
         m_steps.back().bytes += line;
     }
+    pace(epoch);
 }
 
 bool CReplaySource::Next(bool loop, Step& step) {

@@ -11,8 +11,11 @@
 // last line without a line feed included). The log is cut into steps: with a
 // rate, one line per step, 1/rate seconds apart; otherwise a step begins at
 // each sentence whose time stamp (GGA, RMC, GLL, ZDA) is later than the last
-// one, after the difference of the two (at most 10 s). A log without time
-// stamps plays at 10 lines per second.
+// one, after the difference of the two (at most 10 s). Epochs whose GGA and
+// RMC carry no time (a receiver without a fix) are steps too, begun where
+// the GGA or RMC comes again: they share the time to the next stamped epoch
+// with it, or take the last epoch's length (1 s before any). A log without
+// time stamps plays at 10 lines per second.
 class CReplaySource {
 public:
     struct Step {

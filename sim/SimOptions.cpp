@@ -506,8 +506,9 @@ Receiver:
 
 Replay:
   --replay FILE      play a recorded log (a file, a device or a pipe) instead,
-                     at its own pace (by its time stamps); lines beginning
-                     with # are left out
+                     at its own pace (by its time stamps, an epoch without
+                     one paced as its neighbours); lines beginning with # are
+                     left out
   --rate N           play N lines per second instead
   --loop             start over at the end
 

@@ -321,7 +321,13 @@ int main(int argc, char** argv) {
     CPortTable table;
     std::vector<PortArg> all = {reference};
     all.insert(all.end(), ports.begin(), ports.end());
-    for (const PortArg& p : all) {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const PortArg& p = all[i];
+        for (std::size_t j = 0; j < i; ++j) {
+            if (all[j].number != p.number && all[j].path == p.path) {
+                return usage(p.path + " given twice (" + all[j].name + " and " + p.name + ")");
+            }
+        }
         if (!table.AddExplicit(p.number, p.path)) {
             return usage(p.name + " given twice");
         }

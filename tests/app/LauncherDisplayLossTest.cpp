@@ -170,8 +170,9 @@ TEST(LauncherDisplayLoss, EndsAsTheCloseBoxDoesWithTheLogWholeAndThePortRestored
                     done += n > 0 ? static_cast<std::size_t>(n) : 0;
                 }
             }
-            if (done == line.size()) {
-                sent.push_back(line);
+            // What went out of a line cut by the stop is sent too.
+            if (done > 0) {
+                sent.push_back(line.substr(0, done));
             }
             if (i % 20 == 19) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));  // about 4000 lines/s
@@ -198,7 +199,15 @@ TEST(LauncherDisplayLoss, EndsAsTheCloseBoxDoesWithTheLogWholeAndThePortRestored
     const std::vector<std::string> logged = ReceivedLines(ReadFile(log));
     ASSERT_LE(logged.size(), sent.size());
     for (std::size_t i = 0; i < logged.size(); ++i) {
-        ASSERT_EQ(logged[i], sent[i]) << "line " << i << " of the log";
+        // The program's last read may have ended inside a line (a busy
+        // machine lets the bytes queue up, and a read takes what fits): the
+        // log's last line is then the start of that line, as received.
+        const bool cut = i + 1 == logged.size() && logged[i].back() != '\n';
+        if (cut) {
+            ASSERT_EQ(logged[i], sent[i].substr(0, logged[i].size())) << "the log's last line";
+        } else {
+            ASSERT_EQ(logged[i], sent[i]) << "line " << i << " of the log";
+        }
     }
     const int shown = LastTitleCount(quenvar.Lines());
     EXPECT_GE(CountRmc(logged), shown) << "the log lacks lines the window showed";

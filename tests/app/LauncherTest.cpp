@@ -141,6 +141,31 @@ INSTANTIATE_TEST_SUITE_P(
                    "unknown argument extra"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return info.param.name; });
 
+// Every wrong command line is one line and the pointer to --help, whether the
+// option parser or the port table refused it.
+TEST(LauncherOptions, AWrongCommandLineSaysWhyAndPointsToHelp) {
+    const QString portRule = QStringLiteral(
+        ": expected COMn=PATH with n from 1 to 99, each number and path given once\n");
+    const struct {
+        QStringList args;
+        QString why;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus\n"},
+        {{"--port", "COM0=/dev/null"}, "--port COM0=/dev/null" + portRule},
+        {{"--port", "COM100=/dev/null"}, "--port COM100=/dev/null" + portRule},
+        {{"--port", "COM3"}, "--port COM3" + portRule},
+        {{"--port", "COM3="}, "--port COM3=" + portRule},
+        {{"--port", "COM3=/dev/null", "--port", "COM4=/dev/null"},
+         "--port COM4=/dev/null" + portRule},
+    };
+    for (const auto& c : cases) {
+        const RunResult r = RunQuenvar(c.args);
+        EXPECT_EQ(r.exitCode, 2) << c.args.join(' ').toStdString();
+        EXPECT_EQ(r.err, "quenvar: " + c.why + "Try 'quenvar --help'.\n")
+            << c.args.join(' ').toStdString();
+    }
+}
+
 // A port the user names that cannot be opened is not replaced by another one:
 // nothing is selected, OPEN says so, and standard error tells why.
 TEST(LauncherPorts, ANamedPortThatDoesNotOpenLeavesNothingSelected) {

@@ -193,11 +193,16 @@ TEST(MonitorDlgUbx, ATtffTabCampaignShowsBothTtffsInEveryRow) {
         ASSERT_TRUE(ok) << "run " << r + 1 << ": "
                         << runs->item(r, ownColumn)->text().toStdString();
         // The reset takes effect at the next receiver second; the window may
-        // see the fix late by its event loop on a busy machine.
+        // see the fix late by its event loop on a busy machine, and take in
+        // after the reset sentences that were sent before it (a few receiver
+        // seconds at this speed). The upper bounds show that each run was
+        // timed from its own reset: from the run before's, it would be longer
+        // by that run's TTFF and the pause, 18 receiver seconds and 0.9 s
+        // more at least.
         EXPECT_GE(receiver, 18.0) << "run " << r + 1;
-        EXPECT_LE(receiver, 23.0) << "run " << r + 1;
+        EXPECT_LE(receiver, 26.0) << "run " << r + 1;
         EXPECT_GE(ttff, 18.0 / kSpeed) << "run " << r + 1;
-        EXPECT_LE(ttff, 23.0 / kSpeed + 0.3) << "run " << r + 1;
+        EXPECT_LE(ttff, 23.0 / kSpeed + 0.75) << "run " << r + 1;
         // The receiver counts from the second the reset took effect in.
         EXPECT_GE(own, 18.0) << "run " << r + 1;
         EXPECT_LE(own, 22.0) << "run " << r + 1;

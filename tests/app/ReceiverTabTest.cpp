@@ -500,8 +500,80 @@ void PrintTo(const FamilyCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// The statuses of the RMC sentences in the window's log, in the order
+// received. The log holds every line the window took in and the marker of
+// every command sent, where it was sent; watching the last RMC between two
+// turns of the event loop misses a short spell without a fix on a busy
+// machine, where one turn takes in several receiver seconds at once.
+class LogStatuses {
+public:
+    void Start(CMonitorDlg& dlg, const QString& folder) {
+        m_folder = folder;
+        auto* raw = dlg.findChild<CRawDataPage*>();
+        auto* logButton = qobject_cast<QPushButton*>(CDialogBuilder::Find(raw, IDC_LOG_BUTTON));
+        ASSERT_NE(logButton, nullptr);
+        logButton->click();
+        ASSERT_EQ(logButton->text(), "Stop");
+    }
+    // Where the log ends now: a command sent next has its marker after it.
+    std::size_t Here() { return Read().size(); }
+    // The statuses of the RMCs after `from`, each RMC of a new second once.
+    std::string After(std::size_t from) {
+        const std::string log = Read();
+        std::string statuses;
+        std::string lastTime;
+        for (std::size_t at = from; at < log.size();) {
+            const std::size_t end = log.find('\n', at);
+            if (end == std::string::npos) {
+                break;  // a line still coming
+            }
+            const std::string line = log.substr(at, end - at);
+            at = end + 1;
+            if (line.size() > 7 && line[0] == '$' && line.compare(3, 4, "RMC,") == 0) {
+                const std::size_t comma = line.find(',', 7);
+                const std::string time = line.substr(7, comma - 7);
+                if (comma != std::string::npos && comma + 1 < line.size() && time != lastTime) {
+                    statuses.push_back(line[comma + 1]);
+                    lastTime = time;
+                }
+            }
+        }
+        return statuses;
+    }
+
+private:
+    std::string Read() {
+        const QStringList logs = QDir(m_folder).entryList({"GPSLogFile_*.txt"});
+        if (logs.size() != 1) {
+            return {};
+        }
+        QFile file(QDir(m_folder).filePath(logs[0]));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    }
+
+    QString m_folder;
+};
+
 class SimulatedFamilyTest : public ReceiverTabTest,
-                            public ::testing::WithParamInterface<FamilyCase> {};
+                            public ::testing::WithParamInterface<FamilyCase> {
+protected:
+    // Sends the reset and waits, in the log after its marker, for the fix to
+    // be lost and then regained.
+    bool SendAndSeeTheFixGoAndReturn(int index) {
+        const std::size_t from = log.Here();
+        Send(index);
+        return WaitUntil(
+            [&] {
+                const std::string statuses = log.After(from);
+                const std::size_t lost = statuses.find('V');
+                return lost != std::string::npos && statuses.find('A', lost) != std::string::npos;
+            },
+            20000);
+    }
+
+    QTemporaryDir documents;
+    LogStatuses log;
+};
 
 TEST_P(SimulatedFamilyTest, DetectedAndItsResetsObeyed) {
 #ifndef QUENVAR_SIM_BINARY
@@ -511,8 +583,11 @@ TEST_P(SimulatedFamilyTest, DetectedAndItsResetsObeyed) {
     SimulatorChild sim({"--speed", "20", "--seed", "21", "--family",
                         std::string(FamilyWord(k.family))});
     ASSERT_FALSE(sim.SlavePath().empty());
+    SetDocumentsFolder(documents.path());
     Make(sim.SlavePath());
     Open();
+    log.Start(*dlg, documents.path());
+    SetDocumentsFolder(QString());
     ASSERT_TRUE(WaitForStatus('A'));
 
     // Ask it; a SiRF receiver has no query and tells its family when it
@@ -520,10 +595,8 @@ TEST_P(SimulatedFamilyTest, DetectedAndItsResetsObeyed) {
     Child<QPushButton>("identifyButton")->click();
     if (k.family == ReceiverFamily::Sirf) {
         // The restart's texts may come before the first sentence after it:
-        // the fix is seen lost first, so that the wait for it below is the
-        // wait for its return, not a sentence from before the reset.
-        Send(0);
-        ASSERT_TRUE(WaitForStatus('V'));
+        // the fix is seen lost and regained after the reset.
+        ASSERT_TRUE(SendAndSeeTheFixGoAndReturn(0)) << log.After(0);
     }
     ASSERT_TRUE(WaitUntil([&] { return dlg->DetectedFamily() == k.family; }, 10000));
     EXPECT_EQ(dlg->EffectiveFamily(), k.family);
@@ -539,10 +612,10 @@ TEST_P(SimulatedFamilyTest, DetectedAndItsResetsObeyed) {
 
     // Another family's cold reset: the fix stays for the next ten seconds.
     page->SetFamilyChoice(k.other);
+    const std::size_t other = log.Here();
     Send(2);
-    std::string statuses;
-    ASSERT_TRUE(WaitRmcs(10, statuses));
-    EXPECT_EQ(statuses, std::string(10, 'A'));
+    ASSERT_TRUE(WaitUntil([&] { return log.After(other).size() >= 10; }, 20000));
+    EXPECT_EQ(log.After(other).substr(0, 10), std::string(10, 'A'));
 
     // Its own cold reset, chosen by Auto: lost, the TTFF restarts, regained.
     page->SetFamilyChoice(std::nullopt);
@@ -558,9 +631,7 @@ TEST_P(SimulatedFamilyTest, DetectedAndItsResetsObeyed) {
     // Every reset of its own is obeyed: the fix goes and comes back.
     for (int index : {0, 1, 3}) {
         SCOPED_TRACE(index);
-        Send(index);
-        ASSERT_TRUE(WaitForStatus('V'));
-        ASSERT_TRUE(WaitForStatus('A'));
+        ASSERT_TRUE(SendAndSeeTheFixGoAndReturn(index));
     }
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
 }

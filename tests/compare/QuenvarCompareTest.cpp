@@ -154,6 +154,43 @@ TEST_F(QuenvarCompareTest, EachReceiversLogIsWrittenAsTheWindowsIs) {
     }
 }
 
+// A log begun at OPEN cannot name a family not identified yet: its header
+// says so, and a second line of the header's form names the family once the
+// receiver has answered, after its identify queries.
+TEST_F(QuenvarCompareTest, ALogBegunBeforeTheFamilyIsKnownNamesItOnceKnown) {
+    const std::string ref = StartSim("ref");
+    const std::string mtk = StartSim("mtk", {"--family", "mtk"});
+    const std::string logs = folder + "/logs";
+    int status = -1;
+    const std::string out = RunCommand(kCompare + " --duration 2 --reference COM1=" + ref +
+                                           " --port COM2=" + mtk + " --logs " + logs + " 2>&1",
+                                       &status);
+    EXPECT_EQ(status, 0) << out;
+    int seen = 0;
+    for (const auto& e : std::filesystem::directory_iterator(logs)) {
+        const std::string text = ReadFile(e.path().string());
+        const std::string header = text.substr(0, text.find("\r\n"));
+        if (header.find(" COM2 " + mtk + " ") == std::string::npos) {
+            continue;
+        }
+        ++seen;
+        EXPECT_NE(header.find(" COM2 " + mtk + " 9600 baud, family not known yet"),
+                  std::string::npos)
+            << header;
+        const std::size_t query = text.find(" sent Identify (MediaTek): ");
+        const std::size_t known = text.find("\r\n# 20");
+        ASSERT_NE(known, std::string::npos) << text.substr(0, 2000);
+        EXPECT_LT(query, known);
+        const std::string line = text.substr(known + 2, text.find("\r\n", known + 2) - known - 2);
+        EXPECT_NE(line.find(" quenvar-compare "), std::string::npos) << line;
+        EXPECT_NE(line.find(" COM2 " + mtk + " 9600 baud, MediaTek (detected)"),
+                  std::string::npos)
+            << line;
+        EXPECT_EQ(text.find("\r\n# 20", known + 2), std::string::npos) << "said once";
+    }
+    EXPECT_EQ(seen, 1) << out;
+}
+
 // The receiver whose port does not open is the one named, with the reason;
 // the others, opened, are closed without a word.
 TEST_F(QuenvarCompareTest, APortThatDoesNotOpenIsNamedWithItsReason) {
@@ -237,6 +274,8 @@ TEST_F(QuenvarCompareTest, UsageAndPortErrorsExitWithStatusTwo) {
         {"--reference COM1=/dev/null --port COM2", "--port needs COMn=PATH"},
         {"--reference COM100=/x --port COM2=/y", "--reference needs COMn=PATH"},
         {"--reference COM1=/x --port COM1=/y", "COM1 given twice"},
+        {"--reference COM1=/x --port COM2=/y --port COM3=/y",
+         "quenvar-compare: /y given twice (COM2 and COM3)\n"},
         {"--reference COM1=/x --port COM2=/y --max-cn0-delta loud", "--max-cn0-delta needs dB"},
         {"--reference COM1=/x --port COM2=/y --csv " + existing, "exists; it is not replaced"},
         {"--reference COM1=" + folder + "/none --port COM2=/y", "COM1: cannot open"},

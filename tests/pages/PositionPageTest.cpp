@@ -87,6 +87,29 @@ TEST_P(PositionPageTest, ErrorAxisLabelsReadAsNumbersAfterDataAndAfterAReset) {
     EXPECT_FALSE(image.isNull());
 }
 
+// Before any fix, and after a few seconds of them, the time axis reads each
+// second once ("0 s" five times before), and after ten minutes too.
+TEST_P(PositionPageTest, TheTimeAxisNamesNoSecondTwice) {
+    CPositionPage page;
+    page.resize(GetParam());
+    page.show();
+    auto* view = page.findChild<QChartView*>();
+    ASSERT_NE(view, nullptr);
+    for (const int seconds : {0, 1, 3, 7, 600}) {
+        page.SetAccuracy(seconds == 0 ? AccuracyResult{} : Wandering(seconds),
+                         QStringLiteral("15:33:02"));
+        Settle();
+        QStringList times;
+        for (const QString& text : ChartTexts(*view)) {
+            if (text.endsWith(QStringLiteral(" s"))) {
+                times << text;
+            }
+        }
+        EXPECT_GE(times.size(), 2) << seconds << ": " << times.join('|').toStdString();
+        EXPECT_EQ(times.removeDuplicates(), 0) << seconds << ": " << times.join('|').toStdString();
+    }
+}
+
 TEST_P(PositionPageTest, AMessageUnderTheButtonsTakesNoRoomFromTheCharts) {
     CPositionPage page;
     page.resize(GetParam());

@@ -33,6 +33,48 @@ INSTANTIATE_TEST_SUITE_P(
                     AgeCase{"silent for long", 73.9, false, "no data for 73 s", true},
                     AgeCase{"the device vanished", 2.0, true, "device gone", true}));
 
+// While the speed is searched the port field says so, and after a whole
+// round in vain it warns, in full and short.
+TEST(StatusLineTest, ThePortTellsASpeedSearchAndOneThatFoundNothing) {
+    const struct {
+        bool open, searching, foundNothing;
+        const char* full;
+        const char* shortText;
+        bool warns;
+    } cases[] = {
+        {true, false, false, "COM1 19200 baud", "COM1 19200", false},
+        {true, true, false, "COM1 searching the speed (trying 19200)", "COM1 trying 19200", false},
+        {true, true, true, "COM1 no valid sentences at any speed: nothing wired? (trying 19200)",
+         "COM1 nothing valid (19200)", true},
+        {true, false, true, "COM1 19200 baud", "COM1 19200", false},
+        {false, true, true, "COM1 closed", "COM1 closed", false},
+    };
+    for (const auto& c : cases) {
+        CStatusLine line;
+        line.SetPort("COM1", c.open, 19200);
+        line.SetSpeedSearch(c.searching, c.foundNothing);
+        line.SetDataAge(-1.0, false);
+        line.SetRate(0.0);
+        line.SetChecksumFailures(0);
+        line.show();
+        EXPECT_EQ(line.PortText().toStdString(), c.full);
+        EXPECT_EQ(line.PortWarns(), c.warns) << c.full;
+        line.resize(3000, CStatusLine::kHeight);
+        EXPECT_TRUE(line.ShownText().startsWith(QString::fromUtf8(c.full) + " | "))
+            << line.ShownText().toStdString();
+        line.resize(480, CStatusLine::kHeight);
+        EXPECT_TRUE(line.ShownText().startsWith(QString::fromUtf8(c.shortText) + " | "))
+            << line.ShownText().toStdString();
+    }
+    // Searching again from a new OPEN: the warning goes.
+    CStatusLine line;
+    line.SetPort("COM1", true, 9600);
+    line.SetSpeedSearch(true, true);
+    line.SetSpeedSearch(true, false);
+    EXPECT_EQ(line.PortText(), "COM1 searching the speed (trying 9600)");
+    EXPECT_FALSE(line.PortWarns());
+}
+
 TEST(StatusLineTest, FieldsShowWhatTheSettersGive) {
     CStatusLine line;
     EXPECT_EQ(line.PortText(), "closed");

@@ -212,4 +212,20 @@ TEST(SpeedSearch, TriesTheSpeedsInOrderAndStaysAtTheFoundOne) {
     EXPECT_TRUE(search.Searching());
 }
 
+// A whole round without valid sentences is known, and forgotten at the next Start.
+TEST(SpeedSearch, KnowsWhenEverySpeedWasTriedInVain) {
+    CSpeedSearch search;
+    search.Start();
+    for (std::size_t i = 1; i < CSpeedSearch::kCount; ++i) {
+        search.Next();
+        EXPECT_FALSE(search.RoundDone()) << search.Current();
+    }
+    EXPECT_EQ(search.Next(), 9600);
+    EXPECT_TRUE(search.RoundDone());
+    search.Next();
+    EXPECT_TRUE(search.RoundDone()) << "the search goes on, the round stays done";
+    search.Start();
+    EXPECT_FALSE(search.RoundDone());
+}
+
 }  // namespace

@@ -98,6 +98,16 @@ TEST(ReplaySource, TimeStampCases) {
         {"the clock going back starts a step", "$GPRMC,120000,x\n$GPRMC,110000,x\n", {0.0, 1.0}},
         {"no time stamps: ten lines a second", "$GPGSA,x\n$GPGSV,x\n", {0.0, 0.1}},
         {"garbage times are no times", "$GPRMC,12ab00,x\n$GPRMC,990000,x\n", {0.0, 0.1}},
+        {"epochs without a time share the gap to the next stamped one",
+         "$GPGGA,120000,x\n$GPRMC,120000,x\n$GPGGA,,x\n$GPRMC,,V\n$GPGSV,x\n"
+         "$GPGGA,,x\n$GPRMC,,V\n$GPGGA,120003,x\n$GPRMC,120003,x\n",
+         {0.0, 1.0, 1.0, 1.0}},
+        {"an RMC alone marks its epochs, after the last epoch's length",
+         "$GPRMC,120000.5,A\n$GPRMC,120001,A\n$GPRMC,,V*53\n$GPRMC,,V*53\n",
+         {0.0, 0.5, 0.5, 0.5}},
+        {"epochs before the first time stamp are a second each",
+         "$GPGGA,,x\n$GPGSA,x\n$GPGGA,,x\n$GPGGA,120000,x\n$GPGGA,120001,x\n",
+         {0.0, 1.0, 1.0, 1.0}},
     };
     for (const Case& c : cases) {
         CReplaySource replay;

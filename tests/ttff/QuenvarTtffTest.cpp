@@ -28,6 +28,13 @@ constexpr double kColdFirst = 37.0;
 constexpr double kColdLast = 42.0;
 constexpr double kSlack = 0.05;       // wall seconds
 constexpr double kSlackLate = 0.15;   // wall seconds
+// Where the receiver's own TTFF (receiver_ttff_s, its clock) shows the cold
+// range, the wall clock's upper bound has only to show that the run was timed
+// from its own reset to the fix: timed from the run before's reset it would
+// be longer by that run's TTFF and the pause, at least 0.42 s more. Under it,
+// a busy or two-processor machine (sanitizers, other builds) wakes the tool
+// or the simulator late by a few tenths of a second.
+constexpr double kWallLate = 0.35;    // wall seconds
 
 // The CSV's columns: those of old and what was tested.
 constexpr std::size_t kCsvColumns = 27;
@@ -421,7 +428,7 @@ TEST_P(QuenvarTtffFamilyTest, ColdResetsOfTheReceiversOwnFamilyFixInTheColdRange
     for (const auto& row : rows) {
         EXPECT_EQ(row[4], "fixed") << c.legend;
         EXPECT_GE(std::stod(row[5]), kColdFirst / kSpeed - kSlack) << c.legend;
-        EXPECT_LE(std::stod(row[5]), kColdLast / kSpeed + kSlackLate) << c.legend;
+        EXPECT_LE(std::stod(row[5]), kColdLast / kSpeed + kWallLate) << c.legend;
         EXPECT_GE(std::stod(row[6]), 37.0) << c.legend;
         EXPECT_LE(std::stod(row[6]), 41.0) << c.legend;
     }
