@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include "receivers/CIdentifyingRing.h"
 #include "receivers/CReceiverCommands.h"
 #include "ubx/CUbxDecoder.h"
+#include "ubx/UbxFixRecord.h"
 
 namespace {
 
@@ -106,8 +108,7 @@ bool CReceiverSession::Open(std::string& error, const std::string& logFolder) {
     m_counters = {};
     m_link.Restart(m_clock(), m_port.LostBytes());
     m_identifier.Clear();
-    m_fixStream.Clear();
-    m_fix = {};
+    ClearFix();
     m_phaseSince = m_clock();
     m_nSpeedsTried = 0;
     m_bValidSentence = false;
@@ -422,6 +423,8 @@ void CReceiverSession::RestartReceiveCounters() {
 void CReceiverSession::ClearFix() {
     m_fixStream.Clear();
     m_fix = {};
+    m_bFixSeen = false;
+    m_bOtherLeftOut = false;
 }
 
 void CReceiverSession::SignalUpdateGsa(const GsaInfo& gsa) {
@@ -525,6 +528,9 @@ void CReceiverSession::UpdateSky(const GnssSky& sky) {
 
 void CReceiverSession::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
     OutputAnswered(ubx, change);
+    if (change & CUbxDecoder::kEpoch) {
+        m_fixStream.OnRecord(ToFixRecord(ubx.Fix()));
+    }
     if (m_events) {
         m_events->OnUbx(ubx, change);
     }
@@ -612,6 +618,21 @@ void CReceiverSession::OwnersLineShown(const std::u16string& line, bool ok) {
 }
 
 void CReceiverSession::OnFix(const FixRecord& fix) {
+    // A receiver that sends each epoch both as sentences and as a UBX message
+    // has it once: the first to come stands for it, and one record of the
+    // other protocol with its time (or, both without one, the next) is left
+    // out. One at most, so that a receiver switched to the other protocol
+    // alone is followed at once.
+    const auto sameTime = [](const std::optional<double>& a, const std::optional<double>& b) {
+        return a.has_value() == b.has_value() && (!a || std::fabs(*a - *b) < 0.01);
+    };
+    if (m_bFixSeen && !m_bOtherLeftOut && fix.source != m_fix.source &&
+        sameTime(fix.utcSeconds, m_fix.utcSeconds)) {
+        m_bOtherLeftOut = true;
+        return;
+    }
+    m_bOtherLeftOut = false;
+    m_bFixSeen = true;
     m_fix = fix;
     if (m_events) {
         m_events->OnFix(m_fix);
@@ -665,6 +686,8 @@ void CReceiverSession::DeviceWent(bool tell) {
     if (!m_watch.runWaits) {
         m_campaign.PortGone(m_watch.goneReason.empty() ? "device gone: " + m_path
                                                        : m_watch.goneReason);
+    } else {
+        m_campaign.PortAway();
     }
     Changed();
     if (tell && m_events) {

@@ -362,6 +362,8 @@ private:
     CSpeedSearch m_speedSearch;
     CFixStream m_fixStream{*this};
     FixRecord m_fix;
+    bool m_bFixSeen = false;       // m_fix is a record handed on, not a cleared one
+    bool m_bOtherLeftOut = false;  // the other protocol's copy of m_fix's epoch was left out
     Counters m_counters;
     CReceiveLink m_link;
     Phase m_phase = Phase::Closed;

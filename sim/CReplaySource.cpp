@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -9,6 +10,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "ubx/CUbxFramer.h"
 
 namespace {
 
@@ -77,6 +80,21 @@ std::optional<double> TimeOfDay(std::string_view line) {
     return h * 3600.0 + m * 60.0 + s + fraction;
 }
 
+// The epoch of a UBX navigation frame (NAV-PVT, NAV-SOL), as seconds of the
+// GPS day from its time of week: the time stamp of a log of frames alone.
+std::optional<double> FrameTime(std::string_view frame) {
+    if (frame.size() < 10 || static_cast<unsigned char>(frame[0]) != 0xB5 ||
+        static_cast<unsigned char>(frame[1]) != 0x62 || frame[2] != 0x01 ||
+        (frame[3] != 0x07 && frame[3] != 0x06)) {
+        return std::nullopt;
+    }
+    std::uint32_t iTow = 0;
+    for (int i = 0; i < 4; ++i) {
+        iTow |= static_cast<std::uint32_t>(static_cast<unsigned char>(frame[6 + i])) << (8 * i);
+    }
+    return static_cast<double>(iTow % 86400000u) / 1000.0;
+}
+
 }  // namespace
 
 bool CReplaySource::IsPlayable(const std::string& path, std::string& error) {
@@ -116,25 +134,37 @@ bool CReplaySource::Load(const std::string& path, double rate, std::string& erro
 void CReplaySource::LoadText(std::string_view text, double rate) {
     m_steps.clear();
     m_next = 0;
-    std::vector<std::string_view> lines;
+    std::vector<std::string> lines;
     bool anyTime = false;
+    bool anyFrameTime = false;
     for (std::size_t pos = 0; pos < text.size();) {
         std::size_t end = text.find('\n', pos);
         end = end == std::string_view::npos ? text.size() : end + 1;
         const std::string_view line = text.substr(pos, end - pos);
         pos = end;
         if (line[0] == '#') {
+            // The marker line of a received UBX frame gives the frame back.
+            std::string frame;
+            if (ParseUbxMarkerLine(line, frame)) {
+                anyFrameTime = anyFrameTime || FrameTime(frame).has_value();
+                lines.push_back(std::move(frame));
+            }
             continue;
         }
-        lines.push_back(line);
+        lines.emplace_back(line);
         anyTime = anyTime || TimeOfDay(line).has_value();
     }
-    if (rate <= 0.0 && !anyTime) {
+    // Frames are timed by their epochs only in a log without sentence time
+    // stamps: the two clocks differ by the leap seconds.
+    const auto timeOf = [anyTime](std::string_view line) {
+        return anyTime ? TimeOfDay(line) : FrameTime(line);
+    };
+    if (rate <= 0.0 && !anyTime && !anyFrameTime) {
         rate = kDefaultRate;
     }
     if (rate > 0.0) {
-        for (std::string_view line : lines) {
-            m_steps.push_back({m_steps.empty() ? 0.0 : 1.0 / rate, std::string(line)});
+        for (std::string& line : lines) {
+            m_steps.push_back({m_steps.empty() ? 0.0 : 1.0 / rate, std::move(line)});
         }
         return;
     }
@@ -151,8 +181,8 @@ void CReplaySource::LoadText(std::string_view text, double rate) {
         }
         untimed.clear();
     };
-    for (std::string_view line : lines) {
-        const std::optional<double> t = TimeOfDay(line);
+    for (const std::string& line : lines) {
+        const std::optional<double> t = timeOf(line);
         bool newStep = m_steps.empty();
         double delay = 0.0;
         if (t && current) {

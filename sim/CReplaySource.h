@@ -7,15 +7,18 @@
 
 // A recorded log played back as the receiver that recorded it. Lines that
 // begin with "#" are the capture's notes, not receiver output, and are left
-// out; every other byte is played as recorded (line endings, NUL bytes and a
-// last line without a line feed included). The log is cut into steps: with a
+// out, but for the marker line of a received UBX frame ("# ubx NAV-PVT B5 62
+// ..."), which is played as the frame's bytes; every other byte is played as
+// recorded (line endings, NUL bytes and a last line without a line feed
+// included). The log is cut into steps, a frame counting as a line: with a
 // rate, one line per step, 1/rate seconds apart; otherwise a step begins at
 // each sentence whose time stamp (GGA, RMC, GLL, ZDA) is later than the last
 // one, after the difference of the two (at most 10 s). Epochs whose GGA and
 // RMC carry no time (a receiver without a fix) are steps too, begun where
 // the GGA or RMC comes again: they share the time to the next stamped epoch
-// with it, or take the last epoch's length (1 s before any). A log without
-// time stamps plays at 10 lines per second.
+// with it, or take the last epoch's length (1 s before any). In a log without
+// such sentences a step begins at each navigation frame (NAV-PVT, NAV-SOL)
+// of a later epoch. A log without either plays at 10 lines per second.
 class CReplaySource {
 public:
     struct Step {

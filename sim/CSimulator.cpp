@@ -143,6 +143,12 @@ int CSimulator::RunPort(const std::atomic<bool>& stop, const sigset_t* waitMask)
             std::fprintf(stderr, "quenvar-sim: %s\n", error.c_str());
             return 1;
         }
+        if (m_replay->Steps().empty()) {
+            std::fprintf(stderr,
+                         "quenvar-sim: %s: nothing to replay (no receiver lines or UBX frames)\n",
+                         m_options.replayPath.c_str());
+            return 1;
+        }
     }
     if (!OpenPort()) {
         return 1;

@@ -508,8 +508,10 @@ Replay:
   --replay FILE      play a recorded log (a file, a device or a pipe) instead,
                      at its own pace (by its time stamps, an epoch without
                      one paced as its neighbours); lines beginning with # are
-                     left out
-  --rate N           play N lines per second instead
+                     left out, but a log's "# ubx ..." lines are played as the
+                     UBX frames they show; a log with nothing else to play is
+                     refused
+  --rate N           play N lines (or frames) per second instead
   --loop             start over at the end
 
 Faults (each a probability from 0 to 1):

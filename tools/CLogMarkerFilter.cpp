@@ -28,17 +28,26 @@ bool CouldBeUbxMarker(const std::string& line) {
     return line.compare(0, n, kStart.substr(0, n)) == 0;
 }
 
+// "# 12:00:01.234 reopened COM2 (/dev/ttyUSB0)": the device came back.
+constexpr std::string_view kReopened = "# 00:00:00.000 reopened ";
+
+bool IsReopenedMarker(const std::string& line) {
+    return line.size() >= kReopened.size() && Matches(line, kReopened) &&
+           line.find_first_not_of("\r\n", kReopened.size()) != std::string::npos;
+}
+
 // A marker line of a UBX frame holds three characters per byte.
 constexpr std::size_t kMaxUbxMarkerLine = 64 + 3 * CUbxFramer::kMaxFrame;
 
 // Whether `line` so far can still become "# HH:MM:SS.mmm sent ...", the
-// log's first line, "# YYYY-MM-DD HH:MM:SS Quenvar ...", or a UBX frame's
-// "# ubx ...".
+// log's first line, "# YYYY-MM-DD HH:MM:SS Quenvar ...", a reopen's
+// "# HH:MM:SS.mmm reopened ...", or a UBX frame's "# ubx ...".
 bool CouldBeMarker(const std::string& line) {
     if (CouldBeUbxMarker(line)) {
         return line.size() <= kMaxUbxMarkerLine;
     }
-    return Matches(line, "# 00:00:00.000 sent ") || Matches(line, "# 0000-00-00 00:00:00 ");
+    return Matches(line, "# 00:00:00.000 sent ") || Matches(line, kReopened) ||
+           Matches(line, "# 0000-00-00 00:00:00 ");
 }
 
 }  // namespace
@@ -70,7 +79,7 @@ void CLogMarkerFilter::Feed(const std::uint8_t* data, std::size_t n) {
             } else if (m_candidate.size() >= kMaxMarkerLine && !CouldBeUbxMarker(m_candidate)) {
                 // Its start says whether it is a marker; a marker's rest is dropped.
                 if (CReceiverCommands::ParseMarkerLine(m_candidate) ||
-                    ParseLogHeaderLine(m_candidate)) {
+                    ParseLogHeaderLine(m_candidate) || IsReopenedMarker(m_candidate)) {
                     m_candidate.pop_back();  // room for the line feed
                     m_bCut = true;
                 } else {
@@ -122,7 +131,8 @@ void CLogMarkerFilter::EndCandidate() {
         m_bytes(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size());
         return;
     }
-    if (CReceiverCommands::ParseMarkerLine(m_candidate) || ParseLogHeaderLine(m_candidate)) {
+    if (CReceiverCommands::ParseMarkerLine(m_candidate) || ParseLogHeaderLine(m_candidate) ||
+        IsReopenedMarker(m_candidate)) {
         m_marker(m_candidate);
         m_bCandidate = false;
         m_candidate.clear();

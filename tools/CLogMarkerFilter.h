@@ -10,8 +10,10 @@
 // Separates, in a recorded log, the marker lines the program writes for the
 // commands it sent,
 //   # 12:00:01.234 sent Command: $GPRMC,...
-// and the log's first line, which says what the log holds,
+// the log's first line, which says what the log holds,
 //   # 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, ...
+// and the line of a device that came back,
+//   # 12:00:05.678 reopened COM2 (/dev/ttyUSB0)
 // from the receiver's bytes. A marker line starts a line and reads back with
 // CReceiverCommands::ParseMarkerLine; it is handed on whole, line ending
 // included, and never reaches the receiver's bytes, so the "$" inside it is

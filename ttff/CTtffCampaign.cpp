@@ -142,6 +142,7 @@ void CTtffCampaign::PortGone(const std::string& reason) {
 
 void CTtffCampaign::PortBack() {
     m_bPortGone = false;
+    m_meter.DeviceBack();
     if (m_state == State::WaitingForPort && m_bHeld) {
         m_state = State::Pausing;  // the next reset goes with the others'
         m_stateUntil = m_clock();
@@ -177,7 +178,7 @@ void CTtffCampaign::OnRunFinished(const TtffRun& run) {
                     std::to_string(m_settings.runs) + ": " + run.reason);
     } else if (CampaignRunsDone() >= m_settings.runs) {
         EndCampaign("complete");
-    } else if (run.result == RunResult::Fixed) {
+    } else if (run.result == RunResult::Fixed || m_meter.FixedAfterDeviceGone()) {
         m_state = State::Pausing;
         m_stateUntil = m_clock() + m_settings.pauseSeconds;
     } else if (run.result == RunResult::Timeout) {

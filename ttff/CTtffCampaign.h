@@ -87,6 +87,9 @@ public:
     // Timeouts, the pause and the wait for the port; call a few times a second.
     void Tick();
     void PortGone(const std::string& reason);
+    // The device went away and the open run waits for it (see
+    // CTtffMeter::DeviceGone); PortBack when it is back.
+    void PortAway() { m_meter.DeviceGone(); }
     void PortBack();
 
     bool Active() const { return m_state != State::Idle; }

@@ -47,6 +47,9 @@ void CTtffMeter::Begin(ResetKind kind, int number, double timeoutSeconds,
     m_bCountSettled = false;
     m_bStatusSeen = false;
     m_bStatusAfterFix = false;
+    m_bFixedAfterGone = false;
+    m_goneSeconds = m_goneAt >= 0.0 ? 0.0 : -1.0;
+    m_goneAt = m_goneAt >= 0.0 ? m_start : -1.0;
     m_watcher.Clear();
 }
 
@@ -138,6 +141,18 @@ void CTtffMeter::OnLine(std::u16string_view text) {
     }
     if (line.rmc && !m_bOwnerCount) {
         ++m_run.rmcCount;
+    }
+    if (line.fix && m_bSawNoFix && m_goneSeconds >= 0.0) {
+        char reason[128];
+        std::snprintf(reason, sizeof reason,
+                      "device gone %.1f s during the run; its fix after %.1f s is no time to "
+                      "first fix",
+                      m_goneSeconds, m_clock() - m_start);
+        m_run.result = RunResult::Failed;
+        m_run.reason = reason;
+        m_bFixedAfterGone = true;
+        Finish();
+        return;
     }
     if (line.fix && m_bSawNoFix) {
         Fixed(line);
@@ -252,6 +267,22 @@ void CTtffMeter::End(RunResult result, const std::string& reason) {
     m_run.result = result;
     m_run.reason = reason;
     Finish();
+}
+
+void CTtffMeter::DeviceGone() {
+    if (m_goneAt < 0.0) {
+        m_goneAt = m_clock();
+    }
+}
+
+void CTtffMeter::DeviceBack() {
+    if (m_goneAt < 0.0) {
+        return;
+    }
+    if (m_state == State::Waiting) {
+        m_goneSeconds = std::max(m_goneSeconds, 0.0) + (m_clock() - std::max(m_goneAt, m_start));
+    }
+    m_goneAt = -1.0;
 }
 
 void CTtffMeter::Finish() {

@@ -81,6 +81,15 @@ public:
     // Ends the open run without a fix (Failed or Stopped, with the reason).
     void End(RunResult result, const std::string& reason);
 
+    // The receiver's device went away during the open run, and came back. A
+    // run waits for it, but its fix is then no time to first fix of the reset
+    // (a receiver that lost its power starts afresh): the run ends as failed,
+    // its reason saying how long the device was gone.
+    void DeviceGone();
+    void DeviceBack();
+    // The last run ended so: failed, but with the receiver fixed.
+    bool FixedAfterDeviceGone() const { return m_bFixedAfterGone; }
+
     // A run is open: waiting for its fix, or for the RMC count that completes it.
     bool Running() const { return m_state != State::Idle; }
     bool WaitingForFix() const { return m_state == State::Waiting; }
@@ -130,6 +139,9 @@ private:
     double m_keptTime = 0.0;
     double m_lastKeptAt = -1.0;
     double m_fixAt = 0.0;
+    double m_goneAt = -1.0;      // the device gone since; negative: there
+    double m_goneSeconds = -1.0;  // how long it was gone in the run; negative: never
+    bool m_bFixedAfterGone = false;
     // The owner's count.
     bool m_bOwnerCount = false;
     bool m_bCountRestarted = false;

@@ -225,7 +225,7 @@ TEST_F(MonitorDlgHotplugTest, APowerCycledDeviceIsOpenedAgainAndTheTtffGoesOn) {
     EXPECT_EQ(dlg->StatusLine().FieldText("device"), dlg->PortDeviceText());
 
     // The data goes on, and so do the TTFF count and the run measured in
-    // seconds (its time includes the time away).
+    // seconds (its fix will end it as failed: the device was away).
     after.Send(kRmcVoid);
     EXPECT_TRUE(WaitUntil([&] { return dlg->windowTitle() == "Quenvar   TTFF : 3"; }))
         << dlg->windowTitle().toStdString();

@@ -268,10 +268,14 @@ TEST_F(ReceiverSessionOwnerTest, ADeviceGoneIsWaitedForAndOpenedAgainWhenBack) {
     EXPECT_EQ(events.device.size(), 3u) << "back once";
 
     // Replaced between two looks: another file at the path the locator gives.
+    // A receiver chosen as u-blox is opened again as at OPEN, without XON/XOFF.
+    session.SetFamilyChoice(ReceiverFamily::Ublox);
+    ASSERT_TRUE(session.XonXoff());
     const std::string other = dev.Plug("ttyUSB3");
     where = other;
     session.WatchDevice();
     EXPECT_FALSE(session.DeviceGone());
+    EXPECT_FALSE(session.XonXoff());
     EXPECT_EQ(events.device, (std::vector<std::string>{"gone", "refused " + dev.path + "/ttyUSB0",
                                                        "back " + dev.path + "/ttyUSB0",
                                                        "back " + other}));

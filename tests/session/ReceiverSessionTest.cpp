@@ -25,6 +25,7 @@
 
 #include "receivers/CReceiverCommands.h"
 #include "receivers/NmeaCommand.h"
+#include "receivers/UbxFrame.h"
 #include "support/CScriptedSerialLayer.h"
 
 namespace {
@@ -139,6 +140,97 @@ TEST_F(ReceiverSessionTest, AChosenReceiverIsReadyAtOnceAndTellsLinesSkyAndFix) 
     session->Close("stopped");
     EXPECT_EQ(session->State(), SessionState::Closed);
     EXPECT_EQ(layer.OpenPorts(), 0);
+}
+
+// NAV-PVT of 2024-06-01 12:00:0s, a 3D fix at 48.1173 N 11.5167 E.
+std::string NavPvt(int second) {
+    std::vector<std::uint8_t> p(92, 0);
+    const auto put = [&p](std::size_t at, std::int32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            p[at + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * i));
+        }
+    };
+    put(0, 432000000 + second * 1000);  // iTOW
+    p[4] = 0xE8;
+    p[5] = 0x07;  // 2024
+    p[6] = 6;
+    p[7] = 1;
+    p[8] = 12;
+    p[10] = static_cast<std::uint8_t>(second);
+    p[11] = 0x03;  // date and time valid
+    p[20] = 3;     // 3D
+    p[21] = 0x01;  // fix OK
+    p[23] = 9;     // satellites used
+    put(24, 115167000);
+    put(28, 481173000);
+    put(32, 593000);  // height above the ellipsoid, mm
+    put(36, 545400);  // above mean sea level
+    const std::vector<std::uint8_t> frame = UbxFrame(0x01, 0x07, p);
+    return std::string(frame.begin(), frame.end());
+}
+
+std::string NmeaEpoch(int second) {
+    const std::string t = "12000" + std::to_string(second) + ".000";
+    return Sentence("GPGGA," + t + ",4807.0380,N,01131.0020,E,1,04,1.2,545.4,M,47.6,M,,0000") +
+           Sentence("GPRMC," + t + ",A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A");
+}
+
+// A u-blox receiver's UBX navigation epochs are fixes as its sentences are;
+// one that sends both has each epoch once, whichever comes first, and is
+// followed at once when it is switched to UBX alone.
+TEST_F(ReceiverSessionTest, UbxEpochsAreFixesAndAnEpochSentBothWaysIsOneFix) {
+    using Source = FixRecord::Source;
+    struct Case {
+        const char* legend;
+        std::string stream;
+        std::vector<Source> sources;
+    };
+    const Case cases[] = {
+        {"UBX alone", NavPvt(0) + NavPvt(1) + NavPvt(2), {Source::Ubx, Source::Ubx, Source::Ubx}},
+        {"sentences first", NmeaEpoch(0) + NavPvt(0) + NmeaEpoch(1) + NavPvt(1) + NmeaEpoch(2) +
+                                NavPvt(2),
+         {Source::Nmea, Source::Nmea, Source::Nmea}},
+        {"frame first", NavPvt(0) + NmeaEpoch(0) + NavPvt(1) + NmeaEpoch(1) + NavPvt(2),
+         {Source::Ubx, Source::Ubx, Source::Ubx}},
+        {"switched to UBX alone", NmeaEpoch(0) + NavPvt(0) + NmeaEpoch(1) + NavPvt(1) +
+                                      NavPvt(2) + NavPvt(3),
+         {Source::Nmea, Source::Nmea, Source::Ubx, Source::Ubx}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        events.fixes.clear();
+        auto session = Make({ReceiverFamily::Ublox, 38400});
+        std::string error;
+        ASSERT_TRUE(session->Open(error)) << error;
+        // A line after the stream: once it is shown, every byte before it was
+        // taken. Each frame counts as a line.
+        const std::string bytes = c.stream + Sentence("GPTXT,01,01,02,end");
+        long lines = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            lines += bytes[i] == '\n' || bytes.compare(i, 2, "\xB5\x62") == 0;
+        }
+        layer.Feed(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (session->GetCounters().lines < lines && std::chrono::steady_clock::now() < until) {
+            pollfd fd{session->WakeFd(), POLLIN, 0};
+            poll(&fd, 1, 10);
+            session->Poll();
+        }
+        ASSERT_EQ(session->GetCounters().lines, lines);
+        std::vector<Source> sources;
+        for (const FixRecord& fix : events.fixes) {
+            sources.push_back(fix.source);
+            EXPECT_EQ(fix.mode, FixRecord::Mode::Fix3D);
+            EXPECT_NEAR(fix.latitude.value_or(0), 48.1173, 1e-6);
+            EXPECT_NEAR(fix.longitude.value_or(0), 11.5167, 1e-6);
+        }
+        EXPECT_EQ(sources, c.sources);
+        ASSERT_FALSE(events.fixes.empty());
+        EXPECT_DOUBLE_EQ(events.fixes.back().utcSeconds.value_or(0),
+                         12 * 3600.0 + static_cast<double>(c.sources.size() - 1));
+        EXPECT_EQ(session->Fix(), events.fixes.back());
+        session->Close("stopped");
+    }
 }
 
 // A reset goes out in the family in effect, with its marker line, and the

@@ -13,6 +13,8 @@
 #include <set>
 
 #include "SimTestSupport.h"
+#include "receivers/UbxFrame.h"
+#include "ubx/CUbxFramer.h"
 
 namespace {
 
@@ -121,6 +123,75 @@ TEST(ReplaySource, TimeStampCases) {
             EXPECT_NEAR(delays[i], c.delays[i], 1e-9) << c.legend;
         }
     }
+}
+
+// A frame of the class and id with the time of week in its first bytes.
+std::string Frame(std::uint8_t cls, std::uint8_t id, std::uint32_t iTow, std::size_t size) {
+    std::vector<std::uint8_t> payload(size, 0x0A);  // line feeds inside
+    for (std::size_t i = 0; i < 4; ++i) {
+        payload[i] = static_cast<std::uint8_t>(iTow >> (8 * i));
+    }
+    const std::vector<std::uint8_t> f = UbxFrame(cls, id, payload);
+    return std::string(f.begin(), f.end());
+}
+
+std::string Marker(const std::string& frame, bool ok = true) {
+    return UbxMarkerLine(std::span(reinterpret_cast<const std::uint8_t*>(frame.data()), frame.size()),
+                         ok);
+}
+
+// The program's own log of a u-blox receiver: its frame marker lines are
+// played as the frames, the other marker lines left out; without sentence
+// time stamps the navigation frames pace it, with them the sentences do.
+TEST(ReplaySource, PlaysTheFramesOfAUbxLogAsReceived) {
+    const std::string pvt1 = Frame(0x01, 0x07, 432001000, 92);
+    const std::string sat1 = Frame(0x01, 0x35, 432001000, 20);
+    const std::string pvt2 = Frame(0x01, 0x07, 432002000, 92);
+    const std::string sol3 = Frame(0x01, 0x06, 432003500, 52);
+    std::string damaged = Frame(0x01, 0x35, 432002000, 20);
+    damaged.back() ^= 0x55;
+    const std::string header =
+        "# 2026-12-25 18:46:15 quenvar-compare 0.1.0 COM2 /tmp/udut 9600 baud, u-blox (chosen)\r\n";
+    const std::string sent = "# 18:46:15.100 sent Identify (u-blox): B5 62 0A 04 00 00 0E 34\r\n";
+    const std::string ubxLog = header + sent + Marker(pvt1) + Marker(sat1) + Marker(pvt2) +
+                               Marker(damaged, false) + Marker(sol3);
+    struct Case {
+        const char* legend;
+        std::string log;
+        std::string played;
+        std::vector<double> delays;
+    };
+    const std::string gga1 = "$GPGGA,120001.00,x\r\n";
+    const std::string gga2 = "$GPGGA,120002.00,x\r\n";
+    const Case cases[] = {
+        {"frames alone, paced by their epochs", ubxLog, pvt1 + sat1 + pvt2 + damaged + sol3,
+         {0.0, 1.0, 1.5}},
+        {"frames beside sentences, paced by the sentences",
+         header + gga1 + Marker(pvt1) + Marker(sat1) + gga2 + Marker(pvt2),
+         gga1 + pvt1 + sat1 + gga2 + pvt2, {0.0, 1.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        CReplaySource replay;
+        replay.LoadText(c.log, 0.0);
+        std::string played;
+        std::vector<double> delays;
+        for (const CReplaySource::Step& step : replay.Steps()) {
+            played += step.bytes;
+            delays.push_back(step.delay);
+        }
+        EXPECT_EQ(played, c.played);
+        EXPECT_EQ(delays, c.delays);
+    }
+    // By rate a frame is a line.
+    CReplaySource byRate;
+    byRate.LoadText(ubxLog, 100.0);
+    ASSERT_EQ(byRate.Steps().size(), 5u);
+    EXPECT_EQ(byRate.Steps()[1].bytes, sat1);
+    // A log of markers alone has nothing to play.
+    CReplaySource markers;
+    markers.LoadText(header + sent, 0.0);
+    EXPECT_TRUE(markers.Steps().empty());
 }
 
 TEST(ReplaySource, LoopsAndReportsAMissingFile) {

@@ -2,6 +2,7 @@
 // receiver it runs on a pseudo-terminal.
 
 #include <algorithm>
+#include <fstream>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -127,6 +128,19 @@ TEST(SimProgram, ReplayReproducesTheRecordedBytes) {
         EXPECT_EQ(Sim("--replay " + path + " --output - --rate 1000 --speed 0", &status), expected)
             << name;
     }
+    // A log that holds nothing of the receiver's plays nothing, and says so.
+    const std::string markersOnly = "/tmp/quenvar-fix30b-markers-" + std::to_string(getpid()) + ".txt";
+    {
+        std::ofstream out(markersOnly, std::ios::binary);
+        out << "# 2026-12-25 18:46:15 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, u-blox (chosen)\r\n"
+               "# 18:46:15.100 sent Identify (u-blox): B5 62 0A 04 00 00 0E 34\r\n";
+    }
+    int refused = -1;
+    const std::string err = SimStderr("--replay " + markersOnly + " --output -", &refused);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(err, "quenvar-sim: " + markersOnly +
+                       ": nothing to replay (no receiver lines or UBX frames)\n");
+    std::remove(markersOnly.c_str());
     // Looped: the log again and again, cut by --count.
     const std::string path = std::string(QUENVAR_TESTDATA) + "/nmea/tn200.log";
     std::string once;

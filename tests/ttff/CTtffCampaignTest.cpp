@@ -138,6 +138,37 @@ TEST_F(CampaignTest, PortGoneFailsTheRunAndTheNextStartsWhenItIsBack) {
     EXPECT_EQ(campaign.EndMessage(), "complete");
 }
 
+// A run waits for a device that goes away, but the fix after it came back
+// is no time to first fix of the reset: the run fails and says why. A device
+// away between runs leaves the next run as it is.
+TEST_F(CampaignTest, ARunTheDeviceWasAwayInFailsWithHowLongItWasGone) {
+    campaign.Start({ResetKind::Cold, 2, 60.0, 10.0});
+    Seconds(10, false);
+    campaign.PortAway();
+    Advance(4.0);
+    EXPECT_TRUE(campaign.Runs().empty()) << "the run waits for the device";
+    campaign.PortBack();
+    Seconds(2, false);
+    Seconds(1, true);
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].result, RunResult::Failed);
+    EXPECT_EQ(campaign.Runs()[0].reason,
+              "device gone 4.0 s during the run; its fix after 17.0 s is no time to first fix");
+    // Gone and back in the pause.
+    Seconds(4, true);
+    campaign.PortAway();
+    Advance(2.0);
+    campaign.PortBack();
+    Seconds(4, true);
+    ASSERT_EQ(sender.sent.size(), 2u);
+    Seconds(2, false);
+    Seconds(1, true);
+    ASSERT_EQ(campaign.Runs().size(), 2u);
+    EXPECT_EQ(campaign.Runs()[1].result, RunResult::Fixed);
+    EXPECT_DOUBLE_EQ(campaign.Runs()[1].ttffSeconds, 3.0);
+    EXPECT_EQ(campaign.EndMessage(), "complete");
+}
+
 TEST_F(CampaignTest, APortThatStaysAwayEndsTheCampaignWithAMessage) {
     std::string ended;
     campaign.SetCampaignEnded([&](const std::string& m) { ended = m; });

@@ -42,6 +42,8 @@ const std::string kHex = "# 12:00:02.000 sent Identify (u-blox): B5 62 0A 04 00 
 const std::string kHeader =
     "# 2026-12-25 10:55:08 Quenvar 0.1.0 COM2 /dev/ttyUSB0 9600 baud, MediaTek (detected) "
     "$PMTK705,AXN_2.10*00\r\n";
+// A device that came back, as the window writes it.
+const std::string kReopen = "# 12:00:05.678 reopened COM2 (/dev/pts/2)\r\n";
 const std::string kLong = "# 12:00:02.000 sent Command: " + std::string(5000, 'x') + "\r\n";
 const std::string kLongNoColon = "# 12:00:02.000 sent " + std::string(5000, 'x') + "\r\n";
 
@@ -82,6 +84,12 @@ const Case kCases[] = {
      "# 2026-12-25 10:55:08 \r\n" + kGga, "# 2026-12-25 10:55:08 \r\n" + kGga, {}, {}},
     {"a date with a letter in it is no first line", "# 2026-12-2x 10:55:08 Quenvar\r\n",
      "# 2026-12-2x 10:55:08 Quenvar\r\n", {}, {}},
+    {"a reopen between the receiver's lines", kGga + kReopen + kRmc, kGga + kRmc, {kReopen},
+     {kGga.size()}},
+    {"a reopen with a bad time is no marker", "# 12:00:0x.678 reopened COM2 (/dev/pts/2)\r\n",
+     "# 12:00:0x.678 reopened COM2 (/dev/pts/2)\r\n", {}, {}},
+    {"a reopen naming nothing is no marker", "# 12:00:05.678 reopened \r\n" + kGga,
+     "# 12:00:05.678 reopened \r\n" + kGga, {}, {}},
     {"nothing", "", "", {}, {}},
 };
 
