@@ -1,5 +1,6 @@
 #include "app/CCompareReceivers.h"
 
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -247,6 +248,11 @@ void CCompareReceivers::SetTopRow(const QString& name, bool open, const GnssSky&
     m_topName = name;
     m_bTopOpen = open;
     m_topSky = open ? sky : GnssSky();
+}
+
+bool CCompareReceivers::Holds(const QString& port) const {
+    return std::any_of(m_added.begin(), m_added.end(),
+                       [&](const auto& a) { return a->name == port; });
 }
 
 bool CCompareReceivers::Add(const QString& port, std::optional<ReceiverFamily> family, int baud,

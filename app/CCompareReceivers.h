@@ -80,6 +80,8 @@ public:
     // Adds a receiver on `port`; false with the reason when it cannot be opened.
     bool Add(const QString& port, std::optional<ReceiverFamily> family, int baud, QString& error);
     int Added() const { return static_cast<int>(m_added.size()); }
+    // An added receiver is on `port`.
+    bool Holds(const QString& port) const;
     // Receivers: 0 the top row's, then the added ones.
     void SetReference(int index);
     int Reference() const { return m_nReference; }

@@ -725,6 +725,11 @@ void CMonitorDlg::OnOpenClose() {
             AfxMessageBox(QStringLiteral("Error : no port selected!!"));
             return;
         }
+        if (m_compare && m_compare->Holds(port)) {
+            AfxMessageBox(QStringLiteral("Error : ") + port +
+                          QStringLiteral(" is one of the Compare tab's receivers!!"));
+            return;
+        }
         const int baud = m_receiverPage.SpeedChoice();
         // With the family on Auto the receiver is asked what it is at once
         // (its start-up texts may have gone out before OPEN), at the first
@@ -1159,7 +1164,9 @@ QString CMonitorDlg::PortDescription(const QString& name) const {
     if (!kind.empty()) {
         text += QStringLiteral(", ") + QString::fromStdString(kind);
     }
-    if (posix) {
+    if (m_compare && m_compare->Holds(name)) {
+        text += QStringLiteral(": held by the Compare tab");
+    } else if (posix) {
         if (const std::optional<CPortState> state = posix->LastProbe(name.toStdU16String())) {
             text += QStringLiteral(": ") + QString::fromStdString(state->Text());
         }
@@ -1228,6 +1235,7 @@ void CMonitorDlg::OnCompareAdd(const QString& port, std::optional<ReceiverFamily
     if (!m_compare->Add(port, family, baud, error)) {
         AfxMessageBox(QStringLiteral("Error : ") + error + QStringLiteral("!!"));
     }
+    DescribePorts();
 }
 
 void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
@@ -1239,6 +1247,10 @@ void CMonitorDlg::OnCompareRun(const QString& port, const TtffRun& run) {
 }
 
 void CMonitorDlg::OnTtffRun(const TtffRun& run) {
+    // A file's name says its reset: a SEND of another reset starts a file of its own.
+    if (m_ttffCsv.IsOpen() && m_ttffCsv.NamedReset().value_or(run.reset) != run.reset) {
+        m_ttffCsv.Close();
+    }
     if (!m_ttffCsv.IsOpen()) {
         // A reset sent by hand: its runs go to a file of their own.
         std::string error;

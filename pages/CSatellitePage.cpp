@@ -135,10 +135,11 @@ void CSatellitePage::UpdateSky(const GnssSky& sky) {
                     .arg(c.used);
     }
     const bool shown = !m_countsLabel->isHidden();
+    const bool rowsChanged = m_countsLabel->text().count(u'\n') != text.count(u'\n');
     m_countsLabel->setText(text);
     m_countsLabel->raise();
     m_countsLabel->show();
-    if (!shown || m_skyView->LegendRoom() != m_legendRoom) {
+    if (!shown || rowsChanged || m_skyView->LegendRoom() != m_legendRoom) {
         OnSize(width(), height());  // the rows may close up or move over for it
     }
 }

@@ -1,7 +1,9 @@
 #include "ttff/CFixWatcher.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "fix/Wgs84.h"
@@ -237,12 +239,61 @@ CFixWatcher::Line CFixWatcher::Read(std::u16string_view text) {
         if (m_ggaUsed < 0 && ToNumber(f[16], hdop)) {
             m_hdop = hdop;
         }
-    } else if (type == "GSV" && f.size() >= 4 && f[2] == "1") {
-        m_inView[talker] = ToCount(f[3]);
+    } else if (type == "GSV" && f.size() >= 4) {
+        ReadGsv(talker, f, text);
     } else if ((type == "GLL" && f.size() >= 6) || (type == "ZDA" && f.size() >= 2)) {
         out.hasTime = ToTimeOfDay(type == "GLL" ? f[5] : f[1], out.utcSeconds);
     }
     return out;
+}
+
+void CFixWatcher::ReadGsv(const std::string& talker, const std::vector<std::string>& f,
+                          std::u16string_view text) {
+    GnssGsvInfo gsv;
+    const bool quectel = talker == "PQ";
+    const bool decoded = quectel ? DecodeQuectelGsv(text, gsv) : DecodeGsv(text, nullptr, gsv, nullptr);
+    // Quectel's $PQGSV names its constellation in a field of its own.
+    const std::string key = quectel ? talker + std::to_string(gsv.systemId) : talker;
+    const int signal = decoded ? gsv.signalId : GnssGsvInfo::kNoSignalId;
+    Band* band = nullptr;
+    if (f[2] == "1") {
+        // A sequence starts: what the signal's last one listed is replaced.
+        band = &m_inView[key][signal];
+        band->count = ToCount(f[3]);
+        band->satellites.clear();
+    } else if (const auto talkerAt = m_inView.find(key); talkerAt != m_inView.end()) {
+        const auto bandAt = talkerAt->second.find(signal);
+        band = bandAt != talkerAt->second.end() ? &bandAt->second : nullptr;
+    }
+    if (!decoded || band == nullptr) {
+        return;
+    }
+    std::vector<int>& numbers = band->satellites;
+    for (int i = 0; i < gsv.count; ++i) {
+        const int number = gsv.sat[i].number;
+        const auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+        if (number > 0 && (at == numbers.end() || *at != number)) {
+            numbers.insert(at, number);
+        }
+    }
+}
+
+int CFixWatcher::TalkerInView(const std::map<int, Band>& bands) {
+    int largest = 0;
+    for (const auto& [signal, band] : bands) {
+        largest = std::max(largest, band.count);
+    }
+    if (bands.size() < 2) {
+        return largest;
+    }
+    std::vector<int> distinct;
+    for (const auto& [signal, band] : bands) {
+        std::vector<int> both;
+        std::set_union(distinct.begin(), distinct.end(), band.satellites.begin(),
+                       band.satellites.end(), std::back_inserter(both));
+        distinct.swap(both);
+    }
+    return std::max(largest, static_cast<int>(distinct.size()));
 }
 
 int CFixWatcher::Used() const {
@@ -258,8 +309,8 @@ int CFixWatcher::InView() const {
         return m_ubxInView;
     }
     int total = 0;
-    for (const auto& [talker, count] : m_inView) {
-        total += count > 0 ? count : 0;
+    for (const auto& [talker, bands] : m_inView) {
+        total += TalkerInView(bands);
     }
     return total;
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ttff/TtffRun.h"
 
@@ -20,6 +21,11 @@
 // stands for an RMC while no RMC sentences come (none yet, or none for two
 // epochs). NAV-DOP, NAV-SAT and NAV-SVINFO give the HDOP and the satellites
 // when no NMEA sentence does; NAV-STATUS gives the receiver's own TTFF.
+//
+// The satellites in view are counted once per satellite: a talker that sends
+// a GSV sequence for each of its signals (L1 and L5, E1 and E5a) lists the
+// same satellites in each, so its count is its distinct satellites over
+// them, and never less than one signal's own count.
 // $GPRMC,120000.000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A*6C
 // $GPGGA,120000.000,4807.0380,N,01131.0020,E,1,08,1.0,545.4,M,47.6,M,,0000*5E
 class CFixWatcher {
@@ -54,7 +60,16 @@ private:
     int m_ggaUsed = -1;
     int m_gsaUsed = -1;
     double m_hdop = kNoValue;
-    std::map<std::string, int> m_inView;  // by talker, from GSV
+    // What a talker's latest GSV sequence of one signal said.
+    struct Band {
+        int count = -1;               // its satellites in view (message 1's field)
+        std::vector<int> satellites;  // the numbers it listed, sorted
+    };
+    void ReadGsv(const std::string& talker, const std::vector<std::string>& fields,
+                 std::u16string_view text);
+    static int TalkerInView(const std::map<int, Band>& bands);
+
+    std::map<std::string, std::map<int, Band>> m_inView;  // by talker, then signal ID
     int m_ubxUsed = -1;
     double m_ubxHdop = kNoValue;
     int m_ubxInView = -1;

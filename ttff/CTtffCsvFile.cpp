@@ -102,6 +102,7 @@ bool CTtffCsvFile::CreateIn(const std::string& folder, std::int64_t unixSeconds,
     for (int n = 1; n < 1000; ++n) {
         const std::string path = n == 1 ? stem + ".csv" : stem + "_" + std::to_string(n) + ".csv";
         if (Create(path, error)) {
+            m_namedReset = reset;
             return true;
         }
         if (errno != EEXIST) {
@@ -113,6 +114,7 @@ bool CTtffCsvFile::CreateIn(const std::string& folder, std::int64_t unixSeconds,
 
 bool CTtffCsvFile::Create(const std::string& path, std::string& error) {
     Close();
+    m_namedReset.reset();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
         const int saved = errno;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ttff/TtffPairs.h"
@@ -32,6 +33,9 @@ public:
                   std::string& error);
     // Creates exactly `path`; false when it exists or cannot be made.
     bool Create(const std::string& path, std::string& error);
+    // The reset the file's name says, of a file CreateIn made; none for a
+    // path given to Create.
+    std::optional<ResetKind> NamedReset() const { return m_namedReset; }
     // Before the file is created: it is to have, after the other columns,
     // each run's partner in a reference's campaign (reference,
     // reference_ttff_s, ttff_difference_s).
@@ -65,6 +69,7 @@ private:
     int m_fd = -1;
     bool m_bReferenceColumns = false;
     std::string m_path;
+    std::optional<ResetKind> m_namedReset;
     std::size_t m_size = 0;  // of the whole rows written
     std::string m_error;
 };

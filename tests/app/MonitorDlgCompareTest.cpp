@@ -124,6 +124,30 @@ protected:
     std::unique_ptr<DialogControls> c;
 };
 
+// A receiver of the Compare tab is this program's: the top row says so at
+// OPEN, and describes the port as held, never as free.
+TEST_F(MonitorDlgCompareTest, TheTopRowSaysAPortIsTheCompareTabsReceiver) {
+    ASSERT_NO_FATAL_FAILURE(AddWeak());
+    c->openButton->click();  // CLOSE
+    ASSERT_EQ(c->openButton->text(), "OPEN");
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM2"));
+    const std::string held = folder + "/weak, pseudo-terminal: held by the Compare tab";
+    EXPECT_EQ(dlg->StatusLine().PortText().toStdString(), "COM2 " + held);
+    EXPECT_EQ(c->portCombo->itemData(c->portCombo->currentIndex(), Qt::ToolTipRole)
+                  .toString()
+                  .toStdString(),
+              held);
+    messages.Clear();
+    c->openButton->click();
+    EXPECT_EQ(c->openButton->text(), "OPEN");
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Error : COM2 is one of the Compare tab's receivers!!")});
+    EXPECT_EQ(dlg->CompareReceivers().Added(), 1);
+    // The top row's own port is described as before.
+    c->portCombo->setCurrentIndex(c->portCombo->findText("COM1"));
+    EXPECT_EQ(dlg->StatusLine().PortText().toStdString(),
+              "COM1 " + folder + "/ref, pseudo-terminal: free");
+}
+
 // The weak receiver reads 3 dB below the top row's, overall and satellite by
 // satellite, and each satellite's difference shows in the table.
 TEST_F(MonitorDlgCompareTest, AReceiverThreeDbWeakerReadsThreeDbBelowTheReference) {

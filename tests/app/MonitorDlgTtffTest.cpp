@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +269,50 @@ TEST_F(MonitorDlgTtffTest, ASendByHandIsMeasuredAndShownInTheStatusLine) {
     EXPECT_EQ(dlg->TtffPage().Table()->rowCount(), 1);
     EXPECT_TRUE(dlg->StatusLine().TtffText().startsWith("Fixed after "));
     EXPECT_TRUE(dlg->windowTitle().startsWith("Quenvar   TTFF : ")) << "the title stays as it was";
+}
+
+// Runs sent by hand go to the file of the runs before them while the reset
+// stays the same; another reset starts a file of its own, so that every file
+// holds only the reset its name says.
+TEST_F(MonitorDlgTtffTest, ASendOfAnotherResetStartsAFileNamedAfterIt) {
+    const int kHot = 0;
+    const int kCold = 2;
+    std::vector<std::string> paths;
+    for (const int reset : {kHot, kHot, kCold, kHot}) {
+        c->resetCombo->setCurrentIndex(reset);
+        c->sendButton->click();
+        const std::size_t runs = paths.size() + 1;
+        ASSERT_TRUE(WaitUntil([&] { return dlg->TtffCampaign().Runs().size() == runs; }, 30000));
+        paths.push_back(dlg->TtffCsv().Path());
+    }
+    EXPECT_EQ(paths[1], paths[0]);
+    EXPECT_NE(paths[2], paths[0]);
+    EXPECT_NE(paths[3], paths[2]);
+    EXPECT_NE(paths[3], paths[0]);
+
+    const QStringList files =
+        QDir(QString::fromStdString(folder)).entryList({QStringLiteral("TTFF_*.csv")}, QDir::Files);
+    ASSERT_EQ(files.size(), 3) << files.join(' ').toStdString();
+    const QRegularExpression name(QStringLiteral("^TTFF_\\d{8}_\\d{6}_(Hot|Cold)(_\\d+)?\\.csv$"));
+    int rows = 0;
+    for (const QString& file : files) {
+        const QRegularExpressionMatch match = name.match(file);
+        ASSERT_TRUE(match.hasMatch()) << file.toStdString();
+        std::ifstream in(folder + "/" + file.toStdString());
+        std::string line;
+        std::getline(in, line);  // the header
+        while (std::getline(in, line)) {
+            ++rows;
+            std::vector<std::string> fields;
+            std::stringstream split(line);
+            for (std::string field; std::getline(split, field, ',');) {
+                fields.push_back(field);
+            }
+            ASSERT_GT(fields.size(), 3u) << line;
+            EXPECT_EQ(fields[3], match.captured(1).toStdString()) << file.toStdString();
+        }
+    }
+    EXPECT_EQ(rows, 4);
 }
 
 TEST_F(MonitorDlgTtffTest, ClosingThePortFailsTheOpenRun) {

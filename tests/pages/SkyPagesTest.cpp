@@ -214,6 +214,34 @@ TEST_F(SkyPagesTest, EveryCountShowsOnAShortSatellitePage) {
     m_dialog.hide();
 }
 
+// On the short page the constellations come one after another (a receiver's
+// first GSV sequences): the rows close up when the counts grow, so that the
+// last constellation's shows whole too.
+TEST_F(SkyPagesTest, CountsThatGrowOnAShortSatellitePageStillShowWhole) {
+    m_dialog.show();
+    m_satellite.setGeometry(0, 0, 474, 192);
+    QCoreApplication::processEvents();
+    QLabel* counts = nullptr;
+    using S = GnssSystem;
+    const GnssSky skies[] = {SpreadSky({S::kGps, S::kGlonass}, 8),
+                             SpreadSky({S::kGps, S::kGlonass, S::kGalileo}, 8),
+                             SpreadSky({S::kGps, S::kGlonass, S::kGalileo, S::kBeiDou}, 8)};
+    for (int n = 2; n <= 4; ++n) {
+        m_satellite.UpdateSky(skies[n - 2]);
+        for (QLabel* l : m_satellite.findChildren<QLabel*>()) {
+            if (l->text().startsWith(QStringLiteral("In view / used"))) {
+                counts = l;
+            }
+        }
+        ASSERT_NE(counts, nullptr);
+        EXPECT_EQ(counts->text().count(QLatin1Char('\n')), n);
+        EXPECT_LE(counts->y() + counts->sizeHint().height(), 192)
+            << n << " constellations: " << counts->text().toStdString();
+    }
+    m_satellite.setGeometry(0, 0, 794, 422);
+    m_dialog.hide();
+}
+
 // Four constellations at 800 x 480 and at 480 x 272 (the page 794 x 422 and
 // 474 x 192): the legend stands beside the plot, in the view, sharing no
 // pixel with the plot's square, which keeps the page's whole height; the

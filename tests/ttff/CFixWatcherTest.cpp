@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "TtffTestSupport.h"
 #include "ttff/CFixWatcher.h"
 
@@ -139,5 +141,64 @@ TEST(FixWatcherTest, SatellitesFromGgaBeforeGsaAndInViewSummedOverTalkers) {
     EXPECT_EQ(watcher.Used(), -1);
     EXPECT_EQ(watcher.InView(), -1);
 }
+
+// A receiver that sends a GSV sequence per signal lists its satellites once
+// per signal: each satellite is in view once, however many signals it sends.
+struct InViewCase {
+    const char* legend;
+    std::vector<std::u16string> lines;
+    int inView;
+};
+
+class FixWatcherInViewTest : public testing::TestWithParam<InViewCase> {};
+
+TEST_P(FixWatcherInViewTest, CountsEachSatelliteOnce) {
+    const InViewCase& c = GetParam();
+    CFixWatcher watcher;
+    for (const auto& line : c.lines) {
+        watcher.Read(line);
+    }
+    EXPECT_EQ(watcher.InView(), c.inView) << c.legend;
+}
+
+const std::u16string kGpsL1First = Nmea("GPGSV,3,1,11,01,40,083,41,02,17,308,38,03,07,344,30,04,55,120,44,1");
+const std::u16string kGpsL1Second = Nmea("GPGSV,3,2,11,05,40,083,41,06,17,308,38,07,07,344,30,08,55,120,44,1");
+const std::u16string kGpsL1Third = Nmea("GPGSV,3,3,11,09,40,083,41,10,17,308,38,11,07,344,30,1");
+const std::u16string kGpsL5First = Nmea("GPGSV,2,1,07,01,40,083,41,03,07,344,30,04,55,120,44,06,17,308,38,7");
+const std::u16string kGpsL5Second = Nmea("GPGSV,2,2,07,08,55,120,44,09,40,083,41,11,07,344,30,7");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FixWatcherInViewTest,
+    testing::Values(
+        InViewCase{"L5 after L1, its satellites all on L1 too",
+                   {kGpsL1First, kGpsL1Second, kGpsL1Third, kGpsL5First, kGpsL5Second}, 11},
+        InViewCase{"L5 before L1",
+                   {kGpsL5First, kGpsL5Second, kGpsL1First, kGpsL1Second, kGpsL1Third}, 11},
+        InViewCase{"a satellite heard on L5 only counts too",
+                   {Nmea("GPGSV,1,1,03,01,40,083,41,02,17,308,38,03,07,344,30,1"),
+                    Nmea("GPGSV,1,1,02,03,07,344,30,24,55,120,44,7")},
+                   4},
+        InViewCase{"mid-sequence, never fewer than a signal's own count",
+                   {kGpsL1First, kGpsL1Second, kGpsL1Third, kGpsL5First, kGpsL5Second,
+                    kGpsL1First},
+                   11},
+        InViewCase{"a sequence that lists fewer than its count keeps the count",
+                   {Nmea("GPGSV,1,1,14,01,40,083,41,02,17,308,38,03,07,344,30,04,55,120,44,1"),
+                    Nmea("GPGSV,1,1,02,03,07,344,30,04,55,120,44,7")},
+                   14},
+        InViewCase{"the next cycle replaces each signal's satellites",
+                   {kGpsL1First, kGpsL1Second, kGpsL1Third, kGpsL5First, kGpsL5Second,
+                    Nmea("GPGSV,1,1,02,01,40,083,41,02,17,308,38,1"),
+                    Nmea("GPGSV,1,1,01,03,07,344,30,7")},
+                   3},
+        InViewCase{"two dual-band talkers add up",
+                   {kGpsL1First, kGpsL1Second, kGpsL1Third, kGpsL5First, kGpsL5Second,
+                    Nmea("GAGSV,1,1,03,02,00,179,,04,09,322,,07,11,134,11,7"),
+                    Nmea("GAGSV,1,1,02,04,09,322,,07,11,134,11,1")},
+                   14},
+        InViewCase{"Quectel's GSV of two constellations",
+                   {Nmea("PQGSV,1,1,02,02,20,116,,03,,,,0,4"),
+                    Nmea("PQGSV,1,1,03,193,20,116,,194,40,050,,195,,,,0,5")},
+                   5}));
 
 }  // namespace
