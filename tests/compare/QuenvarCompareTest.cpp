@@ -177,16 +177,19 @@ TEST_F(QuenvarCompareTest, ALogBegunBeforeTheFamilyIsKnownNamesItOnceKnown) {
         EXPECT_NE(header.find(" COM2 " + mtk + " 9600 baud, family not known yet"),
                   std::string::npos)
             << header;
+        // The second line of the header's form is found by the program's
+        // name: a marker line's time begins "# 20" too from 20:00 to 20:59.
         const std::size_t query = text.find(" sent Identify (MediaTek): ");
-        const std::size_t known = text.find("\r\n# 20");
+        const std::size_t known = text.find(" quenvar-compare ", header.size());
         ASSERT_NE(known, std::string::npos) << text.substr(0, 2000);
-        EXPECT_LT(query, known);
-        const std::string line = text.substr(known + 2, text.find("\r\n", known + 2) - known - 2);
-        EXPECT_NE(line.find(" quenvar-compare "), std::string::npos) << line;
+        const std::size_t start = text.rfind("\r\n# ", known);
+        ASSERT_NE(start, std::string::npos);
+        EXPECT_LT(query, start);
+        const std::string line = text.substr(start + 2, text.find("\r\n", start + 2) - start - 2);
         EXPECT_NE(line.find(" COM2 " + mtk + " 9600 baud, MediaTek (detected)"),
                   std::string::npos)
             << line;
-        EXPECT_EQ(text.find("\r\n# 20", known + 2), std::string::npos) << "said once";
+        EXPECT_EQ(text.find(" quenvar-compare ", known + 1), std::string::npos) << "said once";
     }
     EXPECT_EQ(seen, 1) << out;
 }
