@@ -12,6 +12,7 @@
 #include "app/CReceiverSettings.h"
 #include "app/ProgramVersion.h"
 #include "compare/CompareTable.h"
+#include "compare/CompareVerdict.h"
 #include "fix/FixText.h"
 #include "nmea/GnssNumbering.h"
 #include "pages/CComparePage.h"
@@ -509,12 +510,12 @@ void CCompareReceivers::Refresh() {
             line += QStringLiteral(" %1 %2 (%3)")
                         .arg(QString::fromLatin1(name.data(), static_cast<int>(name.size())),
                              Figure(s.stats.mean, 1, true))
-                        .arg(s.stats.count);
+                        .arg(s.stats.satellites);
         }
         stats << line;
-        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 satellites compared;")
-                     .arg(Figure(c.overall.mean, 1, true), Figure(c.overall.median, 1, true))
-                     .arg(c.overall.count);
+        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 compared;")
+                     .arg(Figure(c.overall.mean, 1, true), Figure(c.overall.median, 1, true),
+                          QString::fromStdString(SatelliteCount(c.overall)));
         stats << QStringLiteral("  %1 only by %2, %3 only by %4")
                      .arg(c.overall.deviceOnly)
                      .arg(NameOf(devices[k]))

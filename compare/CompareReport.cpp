@@ -28,7 +28,7 @@ std::string Quoted(const std::string& text) {
 enum Column {
     kKind, kPort, kReference, kSystem, kPrn, kBand, kElevation, kReferenceCn0, kDeviceCn0,
     kDelta, kMedian, kCount, kMark, kDistance, kMaxDistance, kAltitude, kResult, kReason,
-    kColumns
+    kSatellites, kColumns
 };
 
 // One CSV line from its fields.
@@ -53,6 +53,9 @@ void Stats(std::string& out, const Cn0Stats& s) {
     Key(out, "count");
     AppendJsonNumber(out, s.count);
     out += ',';
+    Key(out, "satellites");
+    AppendJsonNumber(out, s.satellites);
+    out += ',';
     Key(out, "mean_db");
     AppendJsonNumber(out, s.mean, 2);
     out += ',';
@@ -75,7 +78,7 @@ const char* Cn0Mark(const Cn0Row& row) {
 std::string CompareCsv(const CompareReport& report) {
     std::string out =
         "kind,port,reference,system,prn,band,elevation,reference_cn0,device_cn0,delta_db,"
-        "median_db,count,mark,distance_m,max_distance_m,altitude_m,result,reason\n";
+        "median_db,count,mark,distance_m,max_distance_m,altitude_m,result,reason,satellites\n";
     for (const CompareReport::Receiver& r : report.receivers) {
         auto line = [&](const char* kind) {
             CsvLine l;
@@ -100,6 +103,7 @@ std::string CompareCsv(const CompareReport& report) {
             l.f[kDelta] = Number(s.mean, 2);
             l.f[kMedian] = Number(s.median, 2);
             l.f[kCount] = std::to_string(s.count);
+            l.f[kSatellites] = std::to_string(s.satellites);
         };
         for (const Cn0SystemStats& s : r.cn0.systems) {
             CsvLine l = line("constellation");

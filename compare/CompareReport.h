@@ -17,7 +17,8 @@
 //   system, prn, band, elevation, reference_cn0, device_cn0, delta_db,
 //   median_db, count, mark (device only, reference only), distance_m,
 //   max_distance_m, altitude_m, result (PASS, FAIL; on the overall line when
-//   limits were given), reason
+//   limits were given), reason, satellites (on the constellation and overall
+//   lines: the satellites compared; count is their signals)
 // JSON: {"reference":{"port","path"},"duration_s","mask_deg","limits":{...},
 //   "receivers":[{"port","path","moments","satellites":[...],
 //   "constellations":[...],"overall":{...},"position":{...},

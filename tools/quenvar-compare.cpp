@@ -54,7 +54,8 @@ const char* kUsageText =
     "                         300); then the comparison starts with what there is\n"
     "  --max-cn0-delta DB     fail a receiver whose mean C/N0 differs from the\n"
     "                         reference's by more than DB, either way\n"
-    "  --min-satellites N     fail a receiver with fewer satellites compared\n"
+    "  --min-satellites N     fail a receiver with fewer satellites compared (a\n"
+    "                         satellite on two bands counts once)\n"
     "  --max-distance M       fail a receiver whose median distance from the\n"
     "                         reference's fix is more than M metres\n"
     "  --baud N               the ports' speed: 9600 (the default), any speed a tty\n"
@@ -216,9 +217,9 @@ void PrintComparison(const CompareReport& report, const CompareReport::Receiver&
                     Cn0Mark(row));
     }
     auto stats = [](const char* name, const Cn0Stats& s) {
-        std::printf("  %s: %d compared, mean %s dB, median %s dB; %d tracked by the reference "
-                    "only, %d by the receiver only\n",
-                    name, s.count, Db(s.mean).c_str(), Db(s.median).c_str(), s.referenceOnly,
+        std::printf("  %s: %s compared, mean %s dB, median %s dB; %d signals tracked by the "
+                    "reference only, %d by the receiver only\n",
+                    name, SatelliteCount(s).c_str(), Db(s.mean).c_str(), Db(s.median).c_str(), s.referenceOnly,
                     s.deviceOnly);
     };
     for (const Cn0SystemStats& s : r.cn0.systems) {
@@ -386,7 +387,7 @@ int main(int argc, char** argv) {
                 const int k = static_cast<int>(i) - 1;
                 const Cn0Stats s = recordFrom < 0 ? SummariseCn0(comparison.LatestRows(k))
                                                   : comparison.Cn0(k).overall;
-                extra = "mean C/N0 " + Db(s.mean) + " dB over " + std::to_string(s.count);
+                extra = "mean C/N0 " + Db(s.mean) + " dB over " + SatelliteCount(s);
             }
             std::printf("\r\033[K%s\n", ProgressLine(*receivers[i], extra).c_str());
         }
