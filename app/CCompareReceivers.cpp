@@ -11,6 +11,7 @@
 
 #include "app/CReceiverSettings.h"
 #include "app/ProgramVersion.h"
+#include "compare/CompareReport.h"
 #include "compare/CompareTable.h"
 #include "compare/CompareVerdict.h"
 #include "fix/FixText.h"
@@ -503,6 +504,12 @@ void CCompareReceivers::Refresh() {
         means[static_cast<std::size_t>(devices[k])] = SummariseCn0(latest.back()).mean;
         stats << NameOf(devices[k]) + QStringLiteral(" against ") + reference +
                      QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
+        if (!std::isnan(m_comparison->ClockOffset(d))) {
+            stats << QStringLiteral("  ") +
+                         QString::fromStdString(ClockOffsetNote(NameOf(devices[k]).toStdString(),
+                                                                reference.toStdString(),
+                                                                m_comparison->ClockOffset(d)));
+        }
         // Short lines: the tab is readable on a small screen.
         QString line = QStringLiteral(" ");
         for (const Cn0SystemStats& s : c.systems) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "compare/ClockOffset.h"
 #include "json/JsonText.h"
 #include "nmea/GnssNumbering.h"
 
@@ -70,6 +71,12 @@ void Stats(std::string& out, const Cn0Stats& s) {
 }
 
 }  // namespace
+
+std::string ClockOffsetNote(const std::string& device, const std::string& reference,
+                            double offset) {
+    return device + "'s time stamps never match " + reference + "'s: its UTC is " +
+           ClockOffsetText(offset) + "; compared as they arrive";
+}
 
 const char* Cn0Mark(const Cn0Row& row) {
     return row.deviceOnly ? "device only" : row.referenceOnly ? "reference only" : "";
@@ -243,6 +250,9 @@ std::string CompareJson(const CompareReport& report) {
         Key(out, "mean_altitude_m");
         AppendJsonNumber(out, r.fixes.meanAltitude, 2);
         out += "},";
+        Key(out, "clock_offset_s");
+        AppendJsonNumber(out, r.clockOffset, 3);
+        out += ',';
         Key(out, "verdict");
         if (r.verdict) {
             out += '{';

@@ -207,6 +207,9 @@ std::string ProgressLine(Receiver& r, const std::string& extra) {
 void PrintComparison(const CompareReport& report, const CompareReport::Receiver& r) {
     std::printf("\n%s against %s over %d moments:\n", r.port.c_str(), report.reference.c_str(),
                 r.moments);
+    if (!std::isnan(r.clockOffset)) {
+        std::printf("  %s\n", ClockOffsetNote(r.port, report.reference, r.clockOffset).c_str());
+    }
     std::printf("  %-8s %4s %-4s %5s %6s %6s %6s  %s\n", "system", "prn", "band", "elev",
                 report.reference.c_str(), r.port.c_str(), "delta", "mark");
     for (const Cn0Row& row : r.cn0.rows) {
@@ -465,6 +468,7 @@ int main(int argc, char** argv) {
         r.moments = comparison.Moments(k);
         r.cn0 = comparison.Cn0(k);
         r.fixes = comparison.Fixes(k);
+        r.clockOffset = comparison.ClockOffset(k);
         // A stopped comparison is not judged: its figures are of a part.
         if (limits.Any() && !stopped) {
             r.verdict = Judge(r.port, reference.name, r.cn0.overall, r.fixes, limits);
