@@ -505,10 +505,13 @@ void CCompareReceivers::Refresh() {
         stats << NameOf(devices[k]) + QStringLiteral(" against ") + reference +
                      QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
         if (!std::isnan(m_comparison->ClockOffset(d))) {
-            stats << QStringLiteral("  ") +
-                         QString::fromStdString(ClockOffsetNote(NameOf(devices[k]).toStdString(),
-                                                                reference.toStdString(),
-                                                                m_comparison->ClockOffset(d)));
+            // On two short lines, after its first colon.
+            QString note = QString::fromStdString(ClockOffsetNote(
+                NameOf(devices[k]).toStdString(), reference.toStdString(),
+                m_comparison->ClockOffset(d)));
+            const qsizetype colon = note.indexOf(QLatin1Char(':'));
+            stats << QStringLiteral("  ") + note.left(colon + 1);
+            stats << QStringLiteral("  ") + note.mid(colon + 2);
         }
         // Short lines: the tab is readable on a small screen.
         QString line = QStringLiteral(" ");
