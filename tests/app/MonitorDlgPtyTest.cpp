@@ -326,11 +326,13 @@ TEST_F(MonitorDlgPtyTest, ALineThatRaisesTheBoxKeepsItsPlaceInTheViewAndTheLog) 
     SetDocumentsFolder(documents.path());
     PtyPair pty;
     Make({{1, &pty}});
-    const std::string before = Sentence("GPGGA,120015.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
+    const std::string before =
+        Sentence("GPGGA,120015.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
     const std::string overlong = Sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,,,,,");
     std::string meanwhile;
     for (int s = 16; s < 20; ++s) {
-        meanwhile += Sentence("GPRMC,1200" + std::to_string(s) + ".00,A,4807.0380,N,01131.0000,E,0.0,0.0,251226,,,A");
+        meanwhile += Sentence("GPRMC,1200" + std::to_string(s) +
+                              ".00,A,4807.0380,N,01131.0000,E,0.0,0.0,251226,,,A");
     }
     messages.OnMessage([&](const QString&) {
         // What the box is about is on the screen as it comes up.
@@ -345,22 +347,22 @@ TEST_F(MonitorDlgPtyTest, ALineThatRaisesTheBoxKeepsItsPlaceInTheViewAndTheLog) 
     logButton->click();
     pty.Send(before + overlong);
     ASSERT_TRUE(WaitUntil([&] { return messages.Texts().size() == 1; }));
-    const std::string after = Sentence("GPGGA,120020.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
+    const std::string after =
+        Sentence("GPGGA,120020.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
     pty.Send(after);
     ASSERT_TRUE(WaitForRaw(after));
     logButton->click();
     SetDocumentsFolder(QString());
 
-    EXPECT_EQ(messages.Texts(),
-              QStringList({"[Error] : " + QString::fromStdString(overlong)}));
+    EXPECT_EQ(messages.Texts(), QStringList({"[Error] : " + QString::fromStdString(overlong)}));
     // The receiver's lines in order (the marker lines of the queries sent at
     // its first sentence stand among them).
     const auto received = [](const QString& text) {
         QStringList lines = text.split('\n');
         lines.removeIf([](const QString& line) { return !line.startsWith('$'); });
-        return lines.join('\n').remove('\r');
+        return lines.join('\n').remove('\r').toStdString();
     };
-    const QString expected =
+    const std::string expected =
         received(QString::fromStdString(before + overlong + meanwhile + after));
     EXPECT_EQ(received(RawText()), expected);
     const QStringList logs = QDir(documents.path()).entryList({"GPSLogFile_*.txt"});
