@@ -769,6 +769,9 @@ void CReceiverSession::ReopenWhenBack() {
     m_bOpen = true;
     m_bDeviceGone = false;
     m_openNode = node;
+    // What came back is a new byte stream: half a line or frame of the old
+    // device's is joined to none of its bytes.
+    m_pipeline.ClearLine();
     XonXoffForTheFamily();
     ShowReopened(path);
     m_campaign.PortBack();  // a campaign that found the port gone goes on
