@@ -182,11 +182,12 @@ int main(int argc, char** argv) {
     CSentencePipeline pipeline(writer);
     writer.SetPipeline(&pipeline);
     pipeline.SetSkyWanted(options.sky && !options.summary);
+    // The summary counts the calls; what they carry is never written.
+    pipeline.SetRecordsWanted(!options.summary);
     // A file is read far faster than it was received: the sky's clock is the
     // receiver's own, the time of its latest RMC.
     CReceiverClock clock(pipeline);
     pipeline.SetSkyClock([&clock] { return clock.Now(); });
-    CByteRing ring;
     // The resets' records wait in a temporary file, not in memory, for the
     // end of the input.
     std::FILE* const resetSpool = std::tmpfile();
@@ -207,29 +208,21 @@ int main(int argc, char** argv) {
         firstReset = false;
     });
     std::optional<std::string> logHeader;
-    // The receiver bytes of each block read go into the ring a chunk at a
-    // time, each chunk handed on at once; the ring is drained after every
-    // chunk, so a chunk always fits.
+    // The receiver bytes of each block read are handed on a chunk at a
+    // time, where they stand: as the window takes them from the receive
+    // ring, a line within a chunk is read in place, and one that straddles
+    // chunks is assembled.
     const std::size_t piece = static_cast<std::size_t>(chunk);
-    std::size_t stored = 0;  // of the chunk in the ring
-    auto handOn = [&] {
-        if (stored > 0) {
-            pipeline.OnGpsData(ring);
-            stored = 0;
-        }
-    };
+    std::size_t stored = 0;  // of the chunk handed on so far
     CLogMarkerFilter markers(
         [&](const std::uint8_t* data, std::size_t n) {
             resets.Feed(data, n);
             while (n > 0) {
                 const std::size_t take = std::min(n, piece - stored);
-                ring.Put(data, static_cast<int>(take));
-                stored += take;
+                pipeline.OnBytes(data, take);
+                stored = (stored + take) % piece;
                 data += take;
                 n -= take;
-                if (stored == piece) {
-                    handOn();
-                }
             }
         },
         [&](const std::string& line) {
@@ -268,13 +261,12 @@ int main(int argc, char** argv) {
         }
         total += n;
         markers.Feed(buffer.data(), n);
-        handOn();
+        stored = 0;
         if (n < buffer.size()) {
             break;
         }
     }
     markers.Finish();
-    handOn();
     fixStream.Flush();
     resets.Finish();
     if (std::fflush(resetSpool) != 0 || std::ferror(resetSpool) ||
