@@ -422,87 +422,86 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
 
 int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
 #if defined(__SSE2__)
-    // The line feed first, then one look at the bytes between the "$" and
-    // it, sixteen at a time: any "$" or NUL among them leaves the line to
-    // Frame; the exclusive or of them all, less that of the bytes from the
-    // first "*" on, is the checksum's. The rest short of a block is read as
-    // the sixteen bytes before the line feed, those seen already masked off
-    // (or, for a line shorter than a block, as the sixteen after the "$",
-    // those past the line masked off): a piece of fewer than 17 bytes is
-    // left to Frame.
+    // Sixteen bytes at a time, read where they stand, up to the first line
+    // feed, "$" or NUL past the first byte, with the exclusive or of them
+    // all and where the first "*" stands; the bytes from that "*" on are
+    // taken out of the sum at the end. The piece's last bytes short of a
+    // block are read as its last sixteen, those seen already dropped. A line
+    // whose end is not in the piece is left to Frame, as is a piece of fewer
+    // than sixteen bytes.
     const std::size_t limit = std::min(static_cast<std::size_t>(n), kMaxLineLength);
-    if (limit < 17) {
+    if (limit < 16) {
         return 0;
     }
-    const void* const lineFeed = std::memchr(data, '\n', limit);
-    if (!lineFeed) {
-        return 0;
-    }
-    const std::size_t end = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lineFeed) - data);
     __m128i sum = _mm_setzero_si128();
-    __m128i bad = _mm_setzero_si128();
-    __m128i crs = _mm_setzero_si128();
     std::size_t star = kNoStar;
-    auto look = [&](std::size_t at, __m128i bytes, __m128i keep) {
-        sum = _mm_xor_si128(sum, _mm_and_si128(bytes, keep));
-        bad = _mm_or_si128(
-            bad, _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('$')),
-                                            _mm_cmpeq_epi8(bytes, _mm_setzero_si128())),
-                               keep));
-        crs = _mm_or_si128(crs, _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), keep));
+    unsigned own = ~1u;  // the line's own "$" is the first byte
+    for (std::size_t i = 0; i < limit; i += 16) {
+        const std::size_t at = std::min(i, limit - 16);
+        const unsigned seen = static_cast<unsigned>(i - at);  // 0 but in a last short block
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const unsigned special =
+            (static_cast<unsigned>(_mm_movemask_epi8(
+                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128())))) &
+             own) >>
+            seen;
+        own = ~0u;
+        // The block's bytes in the line: up to the special byte, if any.
+        const unsigned taken =
+            special == 0 ? 16 - seen : static_cast<unsigned>(__builtin_ctz(special));
         if (star == kNoStar) {
-            const unsigned stars = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')), keep)));
+            const unsigned stars =
+                (static_cast<unsigned>(
+                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) >>
+                 seen) &
+                ((1u << taken) - 1);
             if (stars != 0) {
-                star = at + static_cast<std::size_t>(__builtin_ctz(stars));
+                star = i + static_cast<std::size_t>(__builtin_ctz(stars));
             }
         }
-    };
-    const __m128i all = _mm_set1_epi8(-1);
-    std::size_t i = 1;
-    for (; i + 16 <= end; i += 16) {
-        look(i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)), all);
-    }
-    if (i < end) {
-        if (end >= 17) {
-            const std::size_t at = end - 16;
-            look(at, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at)),
-                 _mm_andnot_si128(FirstBytes(i - at), all));
-        } else {
-            look(1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 1)),
-                 FirstBytes(end - 1));
+        if (special == 0 && seen == 0) {
+            sum = _mm_xor_si128(sum, bytes);
+            continue;
         }
-    }
-    if (_mm_movemask_epi8(bad) != 0) {
-        return 0;
-    }
-    const std::size_t length = end + 1;
-    // As FramedChecksumOk reads a line with "$" first and its only line
-    // feed last: two characters after the "*" and before the ending, which
-    // is the line feed with the carriage returns right before it, or one
-    // carriage return anywhere else.
-    ok = false;
-    if (star != kNoStar && length >= star + 3) {
-        const std::size_t ending = length - star - 3;
-        std::size_t returns = CarriageReturnsBefore(data, end);
-        if (returns == 0 && _mm_movemask_epi8(crs) != 0) {
-            returns = 1;
+        sum = _mm_xor_si128(
+            sum, _mm_and_si128(bytes, _mm_andnot_si128(FirstBytes(seen), FirstBytes(seen + taken))));
+        if (special == 0) {
+            continue;
         }
-        if (1 + returns == ending) {
-            unsigned x = FoldXor(sum);
-            for (std::size_t k = star; k < end; ++k) {
-                x ^= data[k];
+        const std::size_t end = i + taken;
+        if (data[end] != '\n') {
+            return 0;
+        }
+        const std::size_t length = end + 1;
+        // As FramedChecksumOk reads a line with "$" first and its only line
+        // feed last: two characters after the "*" and before the ending,
+        // which is the line feed with the carriage returns right before it,
+        // or one carriage return anywhere else.
+        ok = false;
+        if (star != kNoStar && length >= star + 3) {
+            const std::size_t ending = length - star - 3;
+            std::size_t returns = CarriageReturnsBefore(data, end);
+            if (returns == 0 && std::memchr(data, '\r', end) != nullptr) {
+                returns = 1;
             }
-            ok = x == ReadHex(data[star + 1], data[star + 2]);
+            if (1 + returns == ending) {
+                unsigned x = FoldXor(sum) ^ '$';
+                for (std::size_t k = star; k < end; ++k) {
+                    x ^= data[k];
+                }
+                ok = x == ReadHex(data[star + 1], data[star + 2]);
+            }
         }
+        return static_cast<int>(length);
     }
-    return static_cast<int>(length);
 #else
     (void)data;
     (void)n;
     (void)ok;
-    return 0;
 #endif
+    return 0;
 }
 
 void CSentencePipeline::HandOnWhole(const std::string_view& line, const bool ok) {

@@ -284,6 +284,9 @@ private:
         }
         std::memcpy(m_heldCopy, m_heldLine.data(), m_heldLine.size());
         m_heldLine = std::string_view(m_heldCopy, m_heldLine.size());
+        // Peeked first, as a ring that looks at the bytes it gives up needs.
+        const std::uint8_t* data = nullptr;
+        ring.Peek(data, m_nHeld);
         ring.Consume(m_nHeld);
         m_nHeld = 0;
     }

@@ -172,6 +172,14 @@ bool SplitFields(Text<Char> line, Fields<Char>& fields, IMessageSink* messages,
     return true;
 }
 
+// The bits set in a block's marks (16 bits), without a processor's own count.
+int BitsSet(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
 // The fields of a byte line up to its first "*" counted, as SplitFields
 // splits them, and the last of them: one comma more than maxFields - 1
 // refuses the line as SplitFields does.
@@ -202,7 +210,7 @@ bool CountFields(std::string_view line, IMessageSink* messages, int maxFields, i
             marks &= (stars & (0u - stars)) - 1;
         }
         if (marks != 0) {
-            commas += __builtin_popcount(marks);
+            commas += BitsSet(marks);
             lastComma = base + 31 - static_cast<std::size_t>(__builtin_clz(marks));
         }
         if (commas >= maxFields) {

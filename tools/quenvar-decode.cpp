@@ -1,8 +1,8 @@
 // quenvar-decode: feeds raw receiver bytes (a file, or standard input) through
-// the receive ring and the sentence pipeline in chunks, as the reader thread
-// would, and writes what reaches the pages as JSON lines. A log the program
+// the sentence pipeline in chunks, as the window takes them from the receive
+// ring, and writes what reaches the pages as JSON lines. A log the program
 // recorded also holds the marker lines of the commands it sent: they are
-// taken out before the ring, as the window never passes them through the
+// taken out before the pipeline, as the window never passes them through the
 // pipeline either.
 
 #include <unistd.h>
@@ -33,10 +33,11 @@ namespace {
 void Usage(std::FILE* out) {
     std::fputs(
         "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff | --sky | --fix] [FILE]\n"
-        "Feeds FILE (or standard input) through the receive ring and the sentence\n"
-        "pipeline and writes one JSON object per line for each call that reaches the\n"
-        "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
-        "SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "Feeds FILE (or standard input) through the sentence pipeline in chunks, as the\n"
+        "window takes them from the receive ring, and writes one JSON object per line\n"
+        "for each call that reaches the pages: SignalUpdateGsa, SignalUpdateGsv,\n"
+        "SatelliteUpdateGsa, SatelliteUpdateGsv, SatelliteUpdateRmc, AdvanceTtff (with\n"
+        "the count) and ShowMessage (a message box).\n"
         "A real field whose value is not finite (a number too large for its type, such\n"
         "as 1e999) is written as null. The marker lines of a log (\"# 12:00:01.234 sent\n"
         "Cold reset (SiRF): $PSRF104,...\", a line each command sent, the line of a\n"
@@ -49,7 +50,7 @@ void Usage(std::FILE* out) {
         "raw capture or from a log's marker lines (\"# ubx NAV-PVT B5 62 01 07 ...\", each\n"
         "frame as the raw view shows it), which are read back to the frame's bytes.\n"
         "\n"
-        "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
+        "  --chunk N   bytes handed on at a time, 1 to 8191 (default 1024)\n"
         "  --raw       also each line as received, with its checksum result (AppendText;\n"
         "              a UBX frame: AppendUbxFrame with its marker line),\n"
         "              and beside each satellite number of a GSA or GSV record its\n"
