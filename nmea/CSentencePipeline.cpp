@@ -422,55 +422,32 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
 
 int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, read where they stand, up to the first line
-    // feed, "$" or NUL past the first byte, with the exclusive or of them
-    // all and where the first "*" stands; the bytes from that "*" on are
-    // taken out of the sum at the end. The piece's last bytes short of a
-    // block are read as its last sixteen, those seen already dropped. A line
-    // whose end is not in the piece is left to Frame, as is a piece of fewer
-    // than sixteen bytes.
+    // Thirty-two bytes at a time, then sixteen, read where they stand, up to
+    // the first line feed, "$" or NUL past the first byte, with the
+    // exclusive or of them all and where the first "*" stands; the bytes
+    // from that "*" on are taken out of the sum at the end. The piece's last
+    // bytes short of a block are read as its last sixteen, those seen
+    // already dropped. A line whose end is not in the piece is left to
+    // Frame, as is a piece of fewer than sixteen bytes.
     const std::size_t limit = std::min(static_cast<std::size_t>(n), kMaxLineLength);
     if (limit < 16) {
         return 0;
     }
+    const auto specials = [](__m128i bytes) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+    };
+    const auto stars = [](__m128i bytes) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+    };
     __m128i sum = _mm_setzero_si128();
     std::size_t star = kNoStar;
-    unsigned own = ~1u;  // the line's own "$" is the first byte
-    for (std::size_t i = 0; i < limit; i += 16) {
-        const std::size_t at = std::min(i, limit - 16);
-        const unsigned seen = static_cast<unsigned>(i - at);  // 0 but in a last short block
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        const unsigned special =
-            (static_cast<unsigned>(_mm_movemask_epi8(
-                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
-                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128())))) &
-             own) >>
-            seen;
-        own = ~0u;
-        // The block's bytes in the line: up to the special byte, if any.
-        const unsigned taken =
-            special == 0 ? 16 - seen : static_cast<unsigned>(__builtin_ctz(special));
-        if (star == kNoStar) {
-            const unsigned stars =
-                (static_cast<unsigned>(
-                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) >>
-                 seen) &
-                ((1u << taken) - 1);
-            if (stars != 0) {
-                star = i + static_cast<std::size_t>(__builtin_ctz(stars));
-            }
-        }
-        if (special == 0 && seen == 0) {
-            sum = _mm_xor_si128(sum, bytes);
-            continue;
-        }
-        sum = _mm_xor_si128(
-            sum, _mm_and_si128(bytes, _mm_andnot_si128(FirstBytes(seen), FirstBytes(seen + taken))));
-        if (special == 0) {
-            continue;
-        }
-        const std::size_t end = i + taken;
+    // The line ends at its special byte at end: a line feed, or the line is
+    // left to Frame.
+    const auto line = [&](std::size_t end) {
         if (data[end] != '\n') {
             return 0;
         }
@@ -495,6 +472,50 @@ int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
             }
         }
         return static_cast<int>(length);
+    };
+    unsigned own = ~1u;  // the line's own "$" is the first byte
+    std::size_t i = 0;
+    for (; i + 32 <= limit; i += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+        const unsigned special = (specials(low) | specials(high) << 16) & own;
+        own = ~0u;
+        const unsigned taken = special == 0 ? 32 : static_cast<unsigned>(__builtin_ctz(special));
+        if (star == kNoStar) {
+            const unsigned found = (stars(low) | stars(high) << 16) &
+                                   (taken == 32 ? ~0u : (1u << taken) - 1);
+            if (found != 0) {
+                star = i + static_cast<std::size_t>(__builtin_ctz(found));
+            }
+        }
+        if (special == 0) {
+            sum = _mm_xor_si128(sum, _mm_xor_si128(low, high));
+            continue;
+        }
+        sum = _mm_xor_si128(sum, _mm_and_si128(low, FirstBytes(std::min(taken, 16u))));
+        sum = _mm_xor_si128(sum, _mm_and_si128(high, FirstBytes(taken > 16 ? taken - 16 : 0)));
+        return line(i + taken);
+    }
+    for (; i < limit; i += 16) {
+        const std::size_t at = std::min(i, limit - 16);
+        const unsigned seen = static_cast<unsigned>(i - at);  // 0 but in a last short block
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const unsigned special = (specials(bytes) & own) >> seen;
+        own = ~0u;
+        // The block's bytes in the line: up to the special byte, if any.
+        const unsigned taken =
+            special == 0 ? 16 - seen : static_cast<unsigned>(__builtin_ctz(special));
+        if (star == kNoStar) {
+            const unsigned found = (stars(bytes) >> seen) & ((1u << taken) - 1);
+            if (found != 0) {
+                star = i + static_cast<std::size_t>(__builtin_ctz(found));
+            }
+        }
+        sum = _mm_xor_si128(
+            sum, _mm_and_si128(bytes, _mm_andnot_si128(FirstBytes(seen), FirstBytes(seen + taken))));
+        if (special != 0) {
+            return line(i + taken);
+        }
     }
 #else
     (void)data;
