@@ -539,6 +539,13 @@ void CCompareReceivers::Refresh() {
                                  : QStringLiteral("no fix of both to compare, ")) +
                      ModeText(f.mode) +
                      (f.used >= 0 ? QStringLiteral(", %1 used").arg(f.used) : QString());
+        if (f.compared) {
+            const std::string far = FarFixesNote(NameOf(devices[k]).toStdString(),
+                                                 reference.toStdString(), f.horizontal);
+            if (!far.empty()) {
+                fixes << QString::fromStdString(far);
+            }
+        }
     }
     m_page.SetTable(MakeCompareTable(latest), devices);
     m_page.SetStats(m_added.empty() ? QStringLiteral("Add a receiver to compare it with the "
