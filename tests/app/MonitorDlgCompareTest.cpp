@@ -482,6 +482,12 @@ TEST_F(MonitorDlgCompareClockTest, AReceiverWhoseUtcIsBehindIsSaidAndCompared) {
     page.AddButton()->click();
     CCompareReceivers& compare = dlg->CompareReceivers();
     ASSERT_EQ(compare.Added(), 1) << messages.Texts().join('|').toStdString();
+    // Its own fix shows before anything is compared: it is no "no fix yet".
+    ASSERT_TRUE(WaitUntil([&] { return page.FixesText().contains(QStringLiteral(", 3D, ")); },
+                          20000))
+        << page.FixesText().toStdString();
+    EXPECT_TRUE(page.FixesText().startsWith(QStringLiteral("COM3: no fix of both to compare, 3D")))
+        << page.FixesText().toStdString();
     const QString said =
         QStringLiteral("  COM3's time stamps never match COM1's:\n"
                        "  its UTC is 29 min behind; compared as they arrive");
