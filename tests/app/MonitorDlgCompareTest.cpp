@@ -518,6 +518,42 @@ TEST_F(MonitorDlgCompareClockTest, AReceiverWhoseUtcIsBehindIsSaidAndCompared) {
     }
 }
 
+// A third receiver whose fixes are 12 km east of the reference's: no two
+// receivers on one antenna are, and the tab says so under the figures.
+class MonitorDlgCompareFarTest : public MonitorDlgCompareTest {
+protected:
+    void MoreSims(const std::vector<std::string>& common) override {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--position-bias", "12000,0,0"});
+        StartSim("far", args);
+        ASSERT_TRUE(table.AddExplicit(3, folder + "/far"));
+    }
+};
+
+TEST_F(MonitorDlgCompareFarTest, FixesKilometresApartAreSaid) {
+    c->pageTab->setCurrentIndex(CMonitorDlg::kCompareTab);
+    CComparePage& page = dlg->ComparePage();
+    page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM3"));
+    page.FamilyCombo()->setCurrentIndex(page.FamilyCombo()->findText("SiRF"));
+    page.SpeedCombo()->setCurrentIndex(page.SpeedCombo()->findText("9600"));
+    page.AddButton()->click();
+    ASSERT_EQ(dlg->CompareReceivers().Added(), 1) << messages.Texts().join('|').toStdString();
+    const QString said = QStringLiteral("COM3's fixes are 12.0 km from COM1's: are both on one antenna?");
+    ASSERT_TRUE(WaitUntil([&] { return page.FixesText().endsWith(said); }, 20000))
+        << page.FixesText().toStdString();
+    if (const char* dir = std::getenv("QUENVAR_SCREENSHOT_DIR")) {
+        dlg->setStyle(QStyleFactory::create("fusion"));
+        dlg->showNormal();
+        dlg->resize(480, 272);
+        WaitUntil([&] { return dlg->size() == QSize(480, 272); });
+        if (auto* scroll = page.findChild<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        Pump(1500);
+        dlg->grab().save(QString::fromUtf8(dir) + QStringLiteral("/compare-far-480x272.png"));
+    }
+}
+
 #endif
 
 }  // namespace
