@@ -172,8 +172,14 @@ private:
         return group.interval >= kExpiryMs ? 2 * group.interval : kExpiryMs;
     }
     // Puts the group's latest satellites into the sky, and removes those of
-    // before (sorted) that it no longer reports.
-    void Merge(std::size_t group, const std::vector<Entry>& before);
+    // before (sorted) that it no longer reports; inSky: before is what the
+    // group last put there, and no other group took a band of it since.
+    void Merge(std::size_t group, const std::vector<Entry>& before, bool inSky);
+    // The same when satellites came or went, or the sky may not hold what
+    // the group gave before.
+    void MergeOther(std::size_t group, const std::vector<Entry>& before);
+    // One satellite the group reports, at index i of the sky or to go there.
+    void MergeEntry(std::size_t group, const Entry& e, std::size_t i);
     // Where the satellite stands in the sky, or where it would go, looking
     // on from index from (the satellites come sorted).
     std::size_t Find(const SatelliteId& id, std::size_t from) const;
