@@ -72,16 +72,53 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
         }
     }
     Sequence& s = m_sequences[t];
+    const std::size_t m = static_cast<std::size_t>(gsv.messageNumber - 1);
     if (gsv.messageNumber == 1) {
-        s.pending.clear();
-        s.signalIds.clear();
         s.numMessages = gsv.numMessages;
+        s.repeating = s.finished && s.messages.size() == static_cast<std::size_t>(gsv.numMessages) &&
+                      s.messages[0] == gsv;
+        if (!s.repeating) {
+            s.finished = false;
+            s.messages.clear();
+            s.pending.clear();
+            s.signalIds.clear();
+        }
     } else if (gsv.messageNumber != s.nextMessage || gsv.numMessages != s.numMessages) {
         s.nextMessage = 0;  // a message was lost: wait for the next sequence
         Settle(before);
         return;
+    } else if (s.repeating && !(s.messages[m] == gsv)) {
+        // Not the same after all: the satellites of the messages before this.
+        s.repeating = false;
+        s.finished = false;
+        s.messages.resize(m);
+        s.pending.clear();
+        s.signalIds.clear();
+        for (const GnssGsvInfo& earlier : s.messages) {
+            AddMessage(talker, s, earlier);
+        }
     }
     s.nextMessage = gsv.messageNumber + 1;
+    if (!s.repeating) {
+        s.messages.push_back(gsv);
+        AddMessage(talker, s, gsv);
+    }
+    if (gsv.messageNumber == gsv.numMessages) {
+        s.nextMessage = 0;
+        if (s.signalIds.size() > 1) {
+            Take(before);
+        }
+        const std::int64_t now = Now();
+        if (!s.repeating || !FinishRepeated(talker, s, now)) {
+            Finish(talker, s, now);
+        }
+        s.finished = true;
+        s.repeating = false;
+    }
+    Settle(before);
+}
+
+void CSkyTracker::AddMessage(GnssTalker talker, Sequence& s, const GnssGsvInfo& gsv) {
     if (std::find(s.signalIds.begin(), s.signalIds.end(), gsv.signalId) == s.signalIds.end()) {
         s.signalIds.push_back(gsv.signalId);
     }
@@ -95,14 +132,35 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
             s.pending.push_back({gsv.signalId, {*id, sat.elevation, sat.azimuth, sat.snr}});
         }
     }
-    if (gsv.messageNumber == gsv.numMessages) {
-        s.nextMessage = 0;
-        if (s.signalIds.size() > 1) {
-            Take(before);
+}
+
+bool CSkyTracker::FinishRepeated(GnssTalker talker, const Sequence& sequence, std::int64_t now) {
+    const bool shared = sequence.signalIds.size() > 1;
+    const std::size_t t = static_cast<std::size_t>(talker);
+    for (const int signalId : sequence.signalIds) {
+        const std::size_t signal = static_cast<std::size_t>(signalId - kLowestSignalId);
+        if (t >= kTalkers || signal >= kSignalIds || m_groupOf[t][signal] == 0) {
+            return false;
         }
-        Finish(talker, s);
+        const Group& g = m_groups[m_groupOf[t][signal] - 1u];
+        // As Complete finds it: the same satellites, nothing changed, and
+        // no Expire on the way drops it.
+        if (!g.complete || g.overtaken || g.shared != shared || now < g.stamp ||
+            now - g.stamp > Lifetime(g) || now < m_nLastNow) {
+            return false;
+        }
     }
-    Settle(before);
+    for (const int signalId : sequence.signalIds) {
+        const std::size_t signal = static_cast<std::size_t>(signalId - kLowestSignalId);
+        Group& g = m_groups[m_groupOf[t][signal] - 1u];
+        g.interval = g.completedBefore ? now - g.stamp : 0;
+        g.completedBefore = true;
+        g.stamp = now;
+        m_nNextExpiry = std::min(m_nNextExpiry, now + Lifetime(g));
+        Expire(now);
+    }
+    EmptyLeftOut(talker, sequence, shared, now);
+    return true;
 }
 
 void CSkyTracker::Take(Snapshot& snapshot) const {
@@ -120,8 +178,7 @@ void CSkyTracker::Settle(const Snapshot& snapshot) {
     }
 }
 
-void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence) {
-    const std::int64_t now = Now();
+void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence, std::int64_t now) {
     const bool shared = sequence.signalIds.size() > 1;
     for (const int signalId : sequence.signalIds) {
         Group& g = FindGroup(talker, signalId);
@@ -134,6 +191,11 @@ void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence) {
         g.shared = shared;
         Complete(static_cast<std::size_t>(&g - m_groups.data()), now);
     }
+    EmptyLeftOut(talker, sequence, shared, now);
+}
+
+void CSkyTracker::EmptyLeftOut(GnssTalker talker, const Sequence& sequence, bool shared,
+                               std::int64_t now) {
     // A signal that a sequence of several signals named before and this one
     // does not: no satellite on it now (a receiver that puts both bands in
     // one sequence sends one band alone when nothing is seen on the other).
