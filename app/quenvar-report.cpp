@@ -210,15 +210,9 @@ void FromLog(ReportData& data, const std::string* log,
 
     if (!data.runs.empty()) {
         data.receiver = data.runs.back().receiver;
-        const TtffRun& first = data.runs.front();
-        data.started = QDateTime::fromMSecsSinceEpoch(first.startUnixMs, Qt::UTC)
-                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"))
-                           .toStdString();
-        data.durationSeconds =
-            static_cast<double>(data.runs.back().startUnixMs - first.startUnixMs) / 1000.0 +
-            (std::isfinite(data.runs.back().ttffSeconds) ? data.runs.back().ttffSeconds : 0.0);
+        SetTimesOfRuns(data);
     } else if (!header.empty()) {
-        data.started = header.substr(0, 19);
+        data.started = header.substr(0, 19) + " local time";  // as the log wrote it
     }
     data.ttffCharts = TtffPictures(data.runs);
     if (log == nullptr) {

@@ -169,6 +169,32 @@ TEST(MonitorDlgReport, ACampaignsReportParsesItsPicturesDecodeItsFiguresAreTheCs
         found = found || (r.size() == 1 && r[0] == dlg.PositionPage().FieldText(QStringLiteral("cep95")));
     }
     EXPECT_TRUE(found) << dlg.PositionPage().FieldText(QStringLiteral("cep95")).toStdString();
+
+    // The report made from the campaign's CSV says what the window's says of
+    // the runs: when they began, how long they took, every TTFF figure.
+    const std::string folder = documents.path().toStdString();
+    const std::string log = folder + "/GPSLogFile_120000.txt";
+    std::ofstream(log) << "$GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const std::string headless = folder + "/headless.html";
+    ASSERT_EQ(std::system((std::string(QUENVAR_REPORT_BINARY) + " --ttff '" + dlg.TtffCsv().Path() +
+                           "' --log '" + log + "' -o '" + headless + "'")
+                              .c_str()),
+              0);
+    const std::string fromWindow = ReadFile(path);
+    const std::string fromFiles = ReadFile(headless);
+    for (const char* name : {"Started", "Duration", "Runs", "Minimum s", "Median s", "Mean s",
+                             "90th percentile s", "95th percentile s", "Maximum s",
+                             "Standard deviation s", "Median receiver s"}) {
+        const std::string th = std::string("<tr><th>") + name + "</th><td>";
+        auto value = [&](const std::string& html) {
+            const std::size_t at = html.find(th);
+            return at == std::string::npos
+                       ? std::string("(none)")
+                       : html.substr(at + th.size(), html.find("</td>", at) - at - th.size());
+        };
+        EXPECT_NE(value(fromWindow), "(none)") << name;
+        EXPECT_EQ(value(fromWindow), value(fromFiles)) << name;
+    }
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
     c.openButton->click();
     SetDocumentsFolder(QString());
