@@ -91,6 +91,34 @@ std::string Value(std::optional<double> value, int decimals, const char* unit) {
     return std::string(text) + (unit && *unit ? std::string(" ") + unit : "");
 }
 
+std::string Kilometres(double metres) {
+    const double km = metres / 1000.0;
+    if (km < 100.0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f km", km);
+        return text;
+    }
+    // Whole kilometres, their thousands apart: "16,335".
+    const std::string digits = std::to_string(static_cast<long long>(std::llround(km)));
+    std::string figure;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            figure += ',';
+        }
+        figure += digits[i];
+    }
+    return figure + " km";
+}
+
+std::string FarReference(const AccuracySummary& s) {
+    if (!s.againstReference || !s.referenceDistance ||
+        !(*s.referenceDistance > kFarReferenceMetres)) {
+        return {};
+    }
+    return "The reference is " + Kilometres(*s.referenceDistance) +
+           " from the fixes: is it right?";
+}
+
 std::string Count(int value) {
     return value < 0 ? "-" : std::to_string(value);
 }
