@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a clean build folder (build-package/, or the
 # folder given): a Release build of the programs with Debian's hardening
-# flags, installed under /usr, then cpack. Prints the path of the package:
+# flags, linked by the compiler's own linker, installed under /usr, then
+# cpack. Prints the path of the package:
 #   build-package/quenvar_<version>_<arch>.deb
 # Further arguments go to cmake's configure step.
 set -euo pipefail
