@@ -60,32 +60,33 @@ void CReceiverComparison::Device(int index, const GnssSky& sky, const FixRecord&
         return;
     }
     ++d.sinceReference;
+    ++d.sinceMatch;
+    d.pending.push_back({sky, fix, m_nReferenceEpochs});
+    Match(d);  // a match ends comparing by arrival
     if (!std::isnan(d.clockOffset)) {
         const double offset = ClockDifference(sky.time, m_referenceSky.time);
-        if (std::isnan(offset) || std::fabs(offset) >= kClockOffsetLimit) {
-            d.clockOffset = std::isnan(offset) ? d.clockOffset : offset;
-            // Against the reference's latest while it goes on sending.
-            if (d.sinceReference <= 2) {
-                Compare(d, {sky, fix}, {m_referenceSky, m_referenceFix});
-            }
-            return;
+        d.clockOffset = std::isnan(offset) ? d.clockOffset : offset;
+        // Against the reference's latest while it goes on sending.
+        if (d.sinceReference <= 2) {
+            Compare(d, {sky, fix}, {m_referenceSky, m_referenceFix});
         }
-        d.clockOffset = kNoValue;  // the clocks agree again
+        if (d.pending.size() > kEpochs) {
+            d.pending.pop_front();
+        }
+        return;
     }
-    d.pending.push_back({sky, fix, m_nReferenceEpochs});
-    Match(d);
     if (d.pending.size() > kEpochs) {
-        // The oldest waited in vain while the reference went on: when the
-        // reference's time stamps are of other seconds altogether, the
-        // clocks differ.
+        // The oldest waited in vain while the reference went on, and none of
+        // the receiver's last epochs met one of the reference's: their
+        // clocks differ (by minutes, or by a fraction of a second where one
+        // stamps its epochs differently).
         const Epoch& oldest = d.pending.front();
         const bool referenceWentOn = m_nReferenceEpochs - oldest.referenceEpochs >=
                                      static_cast<long>(kEpochs / 2);
         const double offset = ClockDifference(sky.time, m_referenceSky.time);
         d.pending.pop_front();
-        if (referenceWentOn && !std::isnan(offset) && std::fabs(offset) >= kClockOffsetLimit) {
+        if (referenceWentOn && d.sinceMatch > static_cast<int>(kEpochs) && !std::isnan(offset)) {
             d.clockOffset = offset;
-            d.pending.clear();
             Compare(d, {sky, fix}, {m_referenceSky, m_referenceFix});
         }
     }
@@ -99,6 +100,8 @@ void CReceiverComparison::Match(DeviceState& d) {
             if (SameTime(r.sky.time, p->sky.time)) {
                 Compare(d, *p, r);
                 matched = true;
+                d.sinceMatch = 0;
+                d.clockOffset = kNoValue;  // the time stamps meet again
                 break;
             }
         }

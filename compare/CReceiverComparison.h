@@ -21,7 +21,8 @@
 //
 // A receiver whose epochs wait in vain because its clock is off (its UTC
 // seconds or minutes from the reference's: GPS time before the leap seconds
-// are known, a receiver set to another time) is compared the same way, as
+// are known, a receiver set to another time, one stamping its epochs half a
+// second later) is compared the same way, as
 // its epochs arrive, and the difference is kept to be said; once its time
 // stamps meet the reference's again it is matched by them again.
 //
@@ -54,10 +55,6 @@ public:
     // arrive because no time stamp matched; NaN while they are matched.
     double ClockOffset(int index) const { return m_devices[static_cast<std::size_t>(index)].clockOffset; }
 
-    // Time stamps this far apart (seconds) are of different seconds, not
-    // of one epoch read at two moments.
-    static constexpr double kClockOffsetLimit = 1.5;
-
 private:
     struct Epoch {
         GnssSky sky;
@@ -74,6 +71,7 @@ private:
         std::vector<FixDelta> fixes;
         double clockOffset = kNoValue;  // set while compared by arrival
         int sinceReference = 0;  // its epochs since the reference's latest
+        int sinceMatch = 0;      // its epochs since one met the reference's
     };
 
     void Compare(DeviceState& d, const Epoch& device, const Epoch& reference);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "ttff/TtffRun.h"  // kNoValue
@@ -55,6 +56,11 @@ double ClockDifference(const std::string& a, const std::string& b) {
 
 std::string ClockOffsetText(double seconds) {
     const char* way = seconds < 0 ? " behind" : " ahead";
+    if (std::fabs(seconds) < 9.95) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f s", std::fabs(seconds));
+        return text + std::string(way);
+    }
     const long s = std::lround(std::fabs(seconds));
     if (s < 120) {
         return std::to_string(s) + " s" + way;

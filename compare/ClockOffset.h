@@ -12,6 +12,6 @@ double SecondsOfDay(const std::string& time);
 // day either way); NaN when either is not a time.
 double ClockDifference(const std::string& a, const std::string& b);
 
-// A difference of clocks as a tester reads it: "3 s ahead", "29 min
-// behind", "2 h 5 min ahead".
+// A difference of clocks as a tester reads it: "0.5 s ahead", "18 s
+// behind", "29 min behind", "2 h 5 min ahead".
 std::string ClockOffsetText(double seconds);

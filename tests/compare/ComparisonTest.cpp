@@ -382,14 +382,32 @@ TEST(ReceiverComparison, AReceiverWhoseClockDiffersIsComparedAsItArrives) {
     EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, -3.0);
     EXPECT_EQ(c.Cn0(0).overall.satellites, 2);
 
-    // Its clock is set right: matched by time stamp, the difference gone.
-    const int before = c.Moments(0);
-    c.Device(0, Timed(TimeAt(t), 35), none);  // ahead of the reference: waits
-    EXPECT_TRUE(std::isnan(c.ClockOffset(0)));
-    EXPECT_EQ(c.Moments(0), before);
+    // Its clock is set right: once an epoch meets the reference's of the
+    // same time stamp it is matched by them again, the difference gone.
+    c.Device(0, Timed(TimeAt(t), 35), none);  // before the reference's
     c.Reference(Timed(TimeAt(t), 40), none);
-    EXPECT_EQ(c.Moments(0), before + 1);
+    EXPECT_TRUE(std::isnan(c.ClockOffset(0)));
     EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, -5.0);
+    const int before = c.Moments(0);
+    c.Device(0, Timed(TimeAt(t + 1), 36), none);  // waits for its partner
+    EXPECT_EQ(c.Moments(0), before);
+    c.Reference(Timed(TimeAt(t + 1), 40), none);
+    EXPECT_EQ(c.Moments(0), before + 1);
+    EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, -4.0);
+
+    // A receiver stamping its epochs half a second after the reference's
+    // never meets them either.
+    CReceiverComparison half(1);
+    half.SetRecording(true);
+    for (int k = 0; k < 20; ++k) {
+        half.Reference(Timed(TimeAt(t0 + k), 40), none);
+        GnssSky sky = Timed(TimeAt(t0 + k), 38);
+        sky.time[7] = '5';  // ".50"
+        half.Device(0, sky, none);
+    }
+    EXPECT_GT(half.Moments(0), 5);
+    EXPECT_NEAR(half.ClockOffset(0), 0.5, 1e-9);
+    EXPECT_EQ(ClockOffsetText(half.ClockOffset(0)), "0.5 s ahead");
 
     // A reference that falls silent is no clock difference: the receiver's
     // epochs wait (and are dropped) without being compared with a stale sky.
@@ -429,7 +447,8 @@ TEST(ClockOffset, TimesOfDayAndTheirDifferenceAsSaid) {
     EXPECT_DOUBLE_EQ(ClockDifference("235959.00", "000001.00"), -2.0);
     EXPECT_DOUBLE_EQ(ClockDifference("175918.00", "182818.00"), -1740.0);
     const std::pair<double, const char*> texts[] = {
-        {3.0, "3 s ahead"},          {-18.4, "18 s behind"},     {-1740.0, "29 min behind"},
+        {3.0, "3.0 s ahead"},        {-0.5, "0.5 s behind"},     {-18.4, "18 s behind"},
+        {9.96, "10 s ahead"},        {-1740.0, "29 min behind"},
         {119.0, "119 s ahead"},      {7500.0, "2 h 5 min ahead"}, {-7170.0, "2 h 0 min behind"},
     };
     for (const auto& [seconds, text] : texts) {
