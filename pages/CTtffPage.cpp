@@ -371,10 +371,9 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
         }
         m_table->item(r, kResultColumn)->setToolTip(cells[kResultColumn]);
     }
-    const int resultWidth = std::max(m_table->horizontalHeader()->sectionSizeHint(kResultColumn),
-                                     m_table->sizeHintForColumn(kResultColumn));
-    m_table->setColumnWidth(kResultColumn,
-                            std::min(resultWidth, fontMetrics().averageCharWidth() * kResultChars));
+    m_table->resizeColumnToContents(kResultColumn);
+    m_table->setColumnWidth(kResultColumn, std::min(m_table->columnWidth(kResultColumn),
+                                                    fontMetrics().averageCharWidth() * kResultChars));
     if (!runs.empty()) {
         m_table->scrollToBottom();
     }

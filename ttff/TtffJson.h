@@ -17,14 +17,14 @@ struct TtffCampaignRecord {
     CampaignSettings settings;
     std::vector<TtffRun> runs;
     std::string endMessage;
-    // False for runs sent by hand: "runs_planned" is null.
-    bool planned = true;
     // A receiver measured beside a reference: the reference's port and runs;
     // the campaign then has "reference" and "paired" (the TTFF differences,
     // device minus reference, of the runs both fixed), and each run
     // "reference_ttff_s" and "ttff_difference_s".
     std::string reference;
     std::vector<TtffRun> referenceRuns;
+    // False for runs sent by hand: "runs_planned" is null.
+    bool planned = true;
 };
 
 // A record of runs of several resets (a campaign's and resets sent by hand
