@@ -267,7 +267,7 @@ TEST_F(MonitorDlgHotplugTest, SendWhileTheDeviceIsGoneSaysWhyNothingWasSent) {
     ASSERT_TRUE(WaitUntil([&] { return dlg->IsPortDeviceGone(); }, kFollowTimeoutMs));
     c->sendButton->click();
     EXPECT_EQ(messages.Texts(), QStringList{"Error : reset command not sent!!"});
-    EXPECT_EQ(dlg->PortDeviceText(), "COM1: device gone; reset not sent");
+    EXPECT_EQ(dlg->PortDeviceText().toStdString(), "COM1: device gone; reset not sent");
     EXPECT_EQ(dlg->StatusLine().FieldText("device"), dlg->PortDeviceText());
     EXPECT_FALSE(dlg->TtffCampaign().Meter().Running()) << "a reset not sent is measured";
 }
