@@ -11,7 +11,9 @@
 
 #include "app/CReceiverSettings.h"
 #include "app/ProgramVersion.h"
+#include "compare/CompareReport.h"
 #include "compare/CompareTable.h"
+#include "compare/CompareVerdict.h"
 #include "fix/FixText.h"
 #include "nmea/GnssNumbering.h"
 #include "pages/CComparePage.h"
@@ -502,6 +504,15 @@ void CCompareReceivers::Refresh() {
         means[static_cast<std::size_t>(devices[k])] = SummariseCn0(latest.back()).mean;
         stats << NameOf(devices[k]) + QStringLiteral(" against ") + reference +
                      QStringLiteral(" over %1 s:").arg(m_comparison->Moments(d));
+        if (!std::isnan(m_comparison->ClockOffset(d))) {
+            // On two short lines, after its first colon.
+            QString note = QString::fromStdString(ClockOffsetNote(
+                NameOf(devices[k]).toStdString(), reference.toStdString(),
+                m_comparison->ClockOffset(d)));
+            const qsizetype colon = note.indexOf(QLatin1Char(':'));
+            stats << QStringLiteral("  ") + note.left(colon + 1);
+            stats << QStringLiteral("  ") + note.mid(colon + 2);
+        }
         // Short lines: the tab is readable on a small screen.
         QString line = QStringLiteral(" ");
         for (const Cn0SystemStats& s : c.systems) {
@@ -509,12 +520,12 @@ void CCompareReceivers::Refresh() {
             line += QStringLiteral(" %1 %2 (%3)")
                         .arg(QString::fromLatin1(name.data(), static_cast<int>(name.size())),
                              Figure(s.stats.mean, 1, true))
-                        .arg(s.stats.count);
+                        .arg(s.stats.satellites);
         }
         stats << line;
-        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 satellites compared;")
-                     .arg(Figure(c.overall.mean, 1, true), Figure(c.overall.median, 1, true))
-                     .arg(c.overall.count);
+        stats << QStringLiteral("  overall: mean %1 dB, median %2 dB, %3 compared;")
+                     .arg(Figure(c.overall.mean, 1, true), Figure(c.overall.median, 1, true),
+                          QString::fromStdString(SatelliteCount(c.overall)));
         stats << QStringLiteral("  %1 only by %2, %3 only by %4")
                      .arg(c.overall.deviceOnly)
                      .arg(NameOf(devices[k]))

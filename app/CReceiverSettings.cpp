@@ -7,24 +7,17 @@
 #include <string>
 
 #include <QSettings>
-#include <QUrl>
 
 namespace {
 
-// One group per receiver under [receivers], its path's slashes the file's
-// own separators: /dev/ttyUSB0's speed reads "dev\ttyUSB0\baud=9600".
+// One group per receiver under [receivers]: /dev/ttyUSB0's speed reads
+// "dev\ttyUSB0\baud=9600".
 QString Group(const QString& receiver) {
-    QString path = receiver;
-    while (path.startsWith(QLatin1Char('/'))) {
-        path.remove(0, 1);
-    }
-    return QStringLiteral("receivers/") + path;
+    return CSettingsFile::ReceiverKey(QStringLiteral("receivers"), receiver);
 }
 
-// How earlier versions named the group: the receiver percent-encoded, which
-// the file then encoded again ("%252Fdev%252FttyUSB0\baud").
 QString OldGroup(const QString& receiver) {
-    return QStringLiteral("receivers/") + QString::fromLatin1(QUrl::toPercentEncoding(receiver));
+    return CSettingsFile::OldReceiverKey(QStringLiteral("receivers"), receiver);
 }
 
 QString SettingKey(const QString& group, const char* name) {

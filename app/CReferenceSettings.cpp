@@ -6,21 +6,14 @@
 
 namespace {
 
-// The receiver's path under [references], its slashes the file's own
-// separators: /dev/serial/by-id/usb-X reads "dev\serial\by-id\usb-X=...".
+// The receiver's path under [references]: /dev/serial/by-id/usb-X reads
+// "dev\serial\by-id\usb-X=...".
 QString Key(const QString& receiver) {
-    QString path = receiver;
-    while (path.startsWith(QLatin1Char('/'))) {
-        path.remove(0, 1);
-    }
-    return QStringLiteral("references/") + path;
+    return CSettingsFile::ReceiverKey(QStringLiteral("references"), receiver);
 }
 
-// How earlier versions wrote it: the path percent-encoded into one key,
-// which the file then encoded again ("%252Fdev%252Fpts%252F0").
 QString OldKey(const QString& receiver) {
-    return QStringLiteral("references/%1")
-        .arg(QString::fromLatin1(receiver.toUtf8().toPercentEncoding()));
+    return CSettingsFile::OldReceiverKey(QStringLiteral("references"), receiver);
 }
 
 }  // namespace

@@ -36,3 +36,15 @@ bool CSettingsFile::Usable() {
     }();
     return usable;
 }
+
+QString CSettingsFile::ReceiverKey(const QString& section, const QString& receiver) {
+    QString path = receiver;
+    while (path.startsWith(QLatin1Char('/'))) {
+        path.remove(0, 1);
+    }
+    return section + QLatin1Char('/') + path;
+}
+
+QString CSettingsFile::OldReceiverKey(const QString& section, const QString& receiver) {
+    return section + QLatin1Char('/') + QString::fromLatin1(receiver.toUtf8().toPercentEncoding());
+}

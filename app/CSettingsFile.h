@@ -14,4 +14,12 @@ public:
     static QString Path();
     // Whether the file may be used; looked at once, the line written once.
     static bool Usable();
+    // Where a receiver's entry of `section` is kept: its path under the
+    // section, the path's slashes the file's own separators, so that
+    // /dev/serial/by-id/usb-X of "references" reads
+    // "[references] dev\serial\by-id\usb-X=...".
+    static QString ReceiverKey(const QString& section, const QString& receiver);
+    // How earlier versions wrote it: the path percent-encoded into one key,
+    // which the file then encoded again ("%252Fdev%252Fpts%252F0").
+    static QString OldReceiverKey(const QString& section, const QString& receiver);
 };

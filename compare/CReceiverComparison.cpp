@@ -1,5 +1,7 @@
 #include "compare/CReceiverComparison.h"
 
+#include "compare/ClockOffset.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -30,11 +32,13 @@ void CReceiverComparison::Reference(const GnssSky& sky, const FixRecord& fix) {
     if (!newEpoch || sky.time.empty()) {
         return;
     }
-    m_referenceEpochs.push_back({sky, fix});
+    ++m_nReferenceEpochs;
+    m_referenceEpochs.push_back({sky, fix, m_nReferenceEpochs});
     if (m_referenceEpochs.size() > kEpochs) {
         m_referenceEpochs.pop_front();
     }
     for (DeviceState& d : m_devices) {
+        d.sinceReference = 0;
         Match(d);
     }
 }
@@ -55,11 +59,36 @@ void CReceiverComparison::Device(int index, const GnssSky& sky, const FixRecord&
         Compare(d, {sky, fix}, {m_referenceSky, m_referenceFix});
         return;
     }
-    d.pending.push_back({sky, fix});
-    if (d.pending.size() > kEpochs) {
-        d.pending.pop_front();
+    ++d.sinceReference;
+    if (!std::isnan(d.clockOffset)) {
+        const double offset = ClockDifference(sky.time, m_referenceSky.time);
+        if (std::isnan(offset) || std::fabs(offset) >= kClockOffsetLimit) {
+            d.clockOffset = std::isnan(offset) ? d.clockOffset : offset;
+            // Against the reference's latest while it goes on sending.
+            if (d.sinceReference <= 2) {
+                Compare(d, {sky, fix}, {m_referenceSky, m_referenceFix});
+            }
+            return;
+        }
+        d.clockOffset = kNoValue;  // the clocks agree again
     }
+    d.pending.push_back({sky, fix, m_nReferenceEpochs});
     Match(d);
+    if (d.pending.size() > kEpochs) {
+        // The oldest waited in vain while the reference went on: when the
+        // reference's time stamps are of other seconds altogether, the
+        // clocks differ.
+        const Epoch& oldest = d.pending.front();
+        const bool referenceWentOn = m_nReferenceEpochs - oldest.referenceEpochs >=
+                                     static_cast<long>(kEpochs / 2);
+        const double offset = ClockDifference(sky.time, m_referenceSky.time);
+        d.pending.pop_front();
+        if (referenceWentOn && !std::isnan(offset) && std::fabs(offset) >= kClockOffsetLimit) {
+            d.clockOffset = offset;
+            d.pending.clear();
+            Compare(d, {sky, fix}, {m_referenceSky, m_referenceFix});
+        }
+    }
 }
 
 // Each epoch of the receiver that the reference had too is compared with it.

@@ -19,6 +19,12 @@
 // Receivers whose skies carry no time stamp are compared with the
 // reference's latest at every change of their sky.
 //
+// A receiver whose epochs wait in vain because its clock is off (its UTC
+// seconds or minutes from the reference's: GPS time before the leap seconds
+// are known, a receiver set to another time) is compared the same way, as
+// its epochs arrive, and the difference is kept to be said; once its time
+// stamps meet the reference's again it is matched by them again.
+//
 // While recording, each moment is added to the receiver's averages; the
 // latest moment is kept either way, for a live view.
 class CReceiverComparison {
@@ -43,11 +49,20 @@ public:
     // The latest moment of a receiver.
     const std::vector<Cn0Row>& LatestRows(int index) const { return m_devices[static_cast<std::size_t>(index)].rows; }
     const FixDelta& LatestFix(int index) const { return m_devices[static_cast<std::size_t>(index)].fixDelta; }
+    // How far the receiver's clock is from the reference's (its time stamp
+    // minus the reference's, seconds) while its epochs are compared as they
+    // arrive because no time stamp matched; NaN while they are matched.
+    double ClockOffset(int index) const { return m_devices[static_cast<std::size_t>(index)].clockOffset; }
+
+    // Time stamps this far apart (seconds) are of different seconds, not
+    // of one epoch read at two moments.
+    static constexpr double kClockOffsetLimit = 1.5;
 
 private:
     struct Epoch {
         GnssSky sky;
         FixRecord fix;
+        long referenceEpochs = 0;  // the reference's epochs so far when it came
     };
     struct DeviceState {
         GnssSky sky;
@@ -57,6 +72,8 @@ private:
         FixDelta fixDelta;
         CCn0Average cn0;
         std::vector<FixDelta> fixes;
+        double clockOffset = kNoValue;  // set while compared by arrival
+        int sinceReference = 0;  // its epochs since the reference's latest
     };
 
     void Compare(DeviceState& d, const Epoch& device, const Epoch& reference);
@@ -66,5 +83,6 @@ private:
     GnssSky m_referenceSky;
     FixRecord m_referenceFix;
     std::deque<Epoch> m_referenceEpochs;  // the latest, by time stamp
+    long m_nReferenceEpochs = 0;
     bool m_bRecording = false;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "ttff/TtffStatistics.h"
@@ -79,14 +80,17 @@ std::vector<Cn0Row> CompareCn0(const GnssSky& reference, const GnssSky& device, 
 Cn0Stats SummariseCn0(const std::vector<Cn0Row>& rows) {
     Cn0Stats stats;
     std::vector<double> deltas;
+    std::set<std::pair<GnssSystem, std::uint16_t>> satellites;
     for (const Cn0Row& r : rows) {
         if (r.compared) {
             deltas.push_back(r.delta);
+            satellites.insert({r.system, r.prn});
         }
         stats.deviceOnly += r.deviceOnly ? 1 : 0;
         stats.referenceOnly += r.referenceOnly ? 1 : 0;
     }
     stats.count = static_cast<int>(deltas.size());
+    stats.satellites = static_cast<int>(satellites.size());
     if (!deltas.empty()) {
         double sum = 0.0;
         for (double d : deltas) {

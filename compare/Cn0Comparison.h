@@ -34,7 +34,8 @@ struct Cn0Row {
 
 // One set of figures over compared rows.
 struct Cn0Stats {
-    int count = 0;  // signals compared
+    int count = 0;       // signals compared (a dual-band satellite gives two)
+    int satellites = 0;  // satellites with a signal compared
     double mean = kNoValue;
     double median = kNoValue;
     int deviceOnly = 0;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "compare/ClockOffset.h"
 #include "json/JsonText.h"
 #include "nmea/GnssNumbering.h"
 
@@ -28,7 +29,7 @@ std::string Quoted(const std::string& text) {
 enum Column {
     kKind, kPort, kReference, kSystem, kPrn, kBand, kElevation, kReferenceCn0, kDeviceCn0,
     kDelta, kMedian, kCount, kMark, kDistance, kMaxDistance, kAltitude, kResult, kReason,
-    kColumns
+    kSatellites, kColumns
 };
 
 // One CSV line from its fields.
@@ -53,6 +54,9 @@ void Stats(std::string& out, const Cn0Stats& s) {
     Key(out, "count");
     AppendJsonNumber(out, s.count);
     out += ',';
+    Key(out, "satellites");
+    AppendJsonNumber(out, s.satellites);
+    out += ',';
     Key(out, "mean_db");
     AppendJsonNumber(out, s.mean, 2);
     out += ',';
@@ -68,6 +72,12 @@ void Stats(std::string& out, const Cn0Stats& s) {
 
 }  // namespace
 
+std::string ClockOffsetNote(const std::string& device, const std::string& reference,
+                            double offset) {
+    return device + "'s time stamps never match " + reference + "'s: its UTC is " +
+           ClockOffsetText(offset) + "; compared as they arrive";
+}
+
 const char* Cn0Mark(const Cn0Row& row) {
     return row.deviceOnly ? "device only" : row.referenceOnly ? "reference only" : "";
 }
@@ -75,7 +85,7 @@ const char* Cn0Mark(const Cn0Row& row) {
 std::string CompareCsv(const CompareReport& report) {
     std::string out =
         "kind,port,reference,system,prn,band,elevation,reference_cn0,device_cn0,delta_db,"
-        "median_db,count,mark,distance_m,max_distance_m,altitude_m,result,reason\n";
+        "median_db,count,mark,distance_m,max_distance_m,altitude_m,result,reason,satellites\n";
     for (const CompareReport::Receiver& r : report.receivers) {
         auto line = [&](const char* kind) {
             CsvLine l;
@@ -100,6 +110,7 @@ std::string CompareCsv(const CompareReport& report) {
             l.f[kDelta] = Number(s.mean, 2);
             l.f[kMedian] = Number(s.median, 2);
             l.f[kCount] = std::to_string(s.count);
+            l.f[kSatellites] = std::to_string(s.satellites);
         };
         for (const Cn0SystemStats& s : r.cn0.systems) {
             CsvLine l = line("constellation");
@@ -239,6 +250,9 @@ std::string CompareJson(const CompareReport& report) {
         Key(out, "mean_altitude_m");
         AppendJsonNumber(out, r.fixes.meanAltitude, 2);
         out += "},";
+        Key(out, "clock_offset_s");
+        AppendJsonNumber(out, r.clockOffset, 3);
+        out += ',';
         Key(out, "verdict");
         if (r.verdict) {
             out += '{';

@@ -16,11 +16,20 @@ std::string Count(int n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Satellites(int n) {
-    return Count(n, "satellite", "satellites");
+std::string Satellites(const Cn0Stats& cn0) {
+    return SatelliteCount(cn0);
 }
 
 }  // namespace
+
+// The satellites compared, and their signals where they are more.
+std::string SatelliteCount(const Cn0Stats& cn0) {
+    std::string text = Count(cn0.satellites, "satellite", "satellites");
+    if (cn0.count > cn0.satellites) {
+        text += " (" + Count(cn0.count, "signal", "signals") + ")";
+    }
+    return text;
+}
 
 // Every part as the C/N0 one: the figure judged against the reference, its
 // limit, and what it was judged over.
@@ -35,20 +44,20 @@ CompareVerdict Judge(const std::string& device, const std::string& reference,
     const std::string atLeast =
         limits.minSatellites ? " (limit " + std::to_string(*limits.minSatellites) + ")" : "";
     if (limits.minSatellites) {
-        fail(cn0.count < *limits.minSatellites);
+        fail(cn0.satellites < *limits.minSatellites);
     }
     if (limits.maxCn0Delta) {
         const std::string limit = " (limit " + Figure(*limits.maxCn0Delta) + "), ";
         if (cn0.count == 0) {
-            parts.push_back("no mean C/N0" + against + limit + Satellites(0) + atLeast);
+            parts.push_back("no mean C/N0" + against + limit + Satellites(cn0) + atLeast);
             fail(true);
         } else {
             parts.push_back("mean C/N0 " + Figure(cn0.mean) + " dB" + against + limit +
-                            Satellites(cn0.count) + atLeast);
+                            Satellites(cn0) + atLeast);
             fail(std::fabs(cn0.mean) > *limits.maxCn0Delta);
         }
     } else if (limits.minSatellites) {
-        parts.push_back(Satellites(cn0.count) + against + atLeast);
+        parts.push_back(Satellites(cn0) + against + atLeast);
     }
     if (limits.maxDistance) {
         const std::string limit = " (limit " + Figure(*limits.maxDistance) + "), ";

@@ -11,12 +11,22 @@ namespace {
 // Room for the axis labels round the square.
 constexpr int kMargin = 16;
 
+// The plot's radius (1, 2 or 5 times a power of ten): "0.05 m", "20 m",
+// "5 km", "5000 km"; never in exponent notation.
 QString Metres(double m) {
+    if (m >= 1000.0) {
+        const double km = m / 1000.0;
+        return QStringLiteral("%1 km").arg(km, 0, 'f', km == std::floor(km) ? 0 : 1);
+    }
     return m >= 1.0 || m == 0.0 ? QStringLiteral("%1 m").arg(m, 0, 'g', 3)
                                 : QStringLiteral("%1 m").arg(m, 0, 'f', m >= 0.1 ? 1 : 2);
 }
 
 }  // namespace
+
+QString CPositionScatter::ScaleText() const {
+    return Metres(m_radius);
+}
 
 CPositionScatter::CPositionScatter(QWidget* pParent) : QWidget(pParent) {
     setObjectName(QStringLiteral("positionScatter"));
@@ -69,7 +79,7 @@ void CPositionScatter::Draw(QPainter& p, QSize area) const {
     p.setPen(Qt::black);
     const QFontMetrics fm(font());
     p.drawText(QRectF(s.cx + r - 60, s.cy - r - kMargin, 60, kMargin), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("N ") + Metres(m_radius));
+               QStringLiteral("N ") + ScaleText());
     p.drawText(QRectF(s.cx + r + 2, s.cy - fm.height() / 2.0, kMargin, fm.height()),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("E"));
 

@@ -29,6 +29,8 @@ public:
 
     // What is drawn, for tests and the report.
     double RadiusMetres() const { return m_radius; }
+    // The radius as the plot writes it beside "N": "20 m", "5000 km".
+    QString ScaleText() const;
     std::optional<double> Cep50() const { return m_cep50; }
     std::optional<double> Cep95() const { return m_cep95; }
     std::size_t PointCount() const { return m_east.size(); }

@@ -52,6 +52,10 @@ struct AccuracySummary {
     std::optional<double> centreLatitude;
     std::optional<double> centreLongitude;
     std::optional<double> centreAltitude;
+    // How far the reference point is from the fixes' mean along the ground,
+    // metres (against a reference only): far beyond any receiver's error
+    // where the point was mistyped.
+    std::optional<double> referenceDistance;
 
     // Horizontal error, metres: CEP50 and CEP95 are the 50th and 95th
     // percentile of the distances from the centre, 2DRMS twice their root

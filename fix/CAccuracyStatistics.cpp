@@ -156,6 +156,9 @@ AccuracyResult CAccuracyStatistics::Compute() const {
         centre = Minus(GeodeticToEcef(m_reference->latitude, m_reference->longitude, meanHeight),
                        m_origin);
         s.centreAltitude = m_reference->altitude ? m_reference->altitude : meanAltitude;
+        s.referenceDistance =
+            DistanceMetres(m_reference->latitude, m_reference->longitude, meanLatitude,
+                           meanLongitude);
     } else {
         s.centreLatitude = meanLatitude;
         s.centreLongitude = meanLongitude;

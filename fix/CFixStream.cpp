@@ -21,6 +21,10 @@ const char* Letters(Type type) {
             return "GST";
         case Type::Vtg:
             return "VTG";
+        case Type::Gns:
+            return "GNS";
+        case Type::Gll:
+            return "GLL";
     }
     return "";
 }
@@ -62,7 +66,12 @@ void CFixStream::OnSentence(const FixSentence& s) {
             ends = true;
         }
         if (ends) {
-            m_ending = Ending{m_keys.back(), CountOf(m_keys.back())};
+            // Only an epoch that makes a record teaches where epochs end: a
+            // GLL or GSA left alone by a damaged line would end the next
+            // epoch at its first sentence.
+            if (HasNavigation()) {
+                m_ending = Ending{m_keys.back(), CountOf(m_keys.back())};
+            }
             Emit();
         }
     }
@@ -115,14 +124,18 @@ std::size_t CFixStream::CountOf(const std::string& key) const {
     return static_cast<std::size_t>(std::count(m_keys.begin(), m_keys.end(), key));
 }
 
+bool CFixStream::HasNavigation() const {
+    // An epoch is a position or its absence: GGA, RMC or GNS tell which.
+    // The other sentences alone (the end of a log, a receiver that sends
+    // only GSA) make none; nor does a GLL, which some receivers send with a
+    // time of its own between the epochs.
+    return std::any_of(m_sentences.begin(), m_sentences.end(), [](const FixSentence& s) {
+        return s.type == Type::Gga || s.type == Type::Rmc || s.type == Type::Gns;
+    });
+}
+
 void CFixStream::Emit() {
-    // An epoch is a position or its absence: GGA or RMC tell which. The
-    // other sentences alone (the end of a log, a receiver that sends only
-    // GSA) make none.
-    const bool navigation = std::any_of(m_sentences.begin(), m_sentences.end(),
-                                        [](const FixSentence& s) {
-                                            return s.type == Type::Gga || s.type == Type::Rmc;
-                                        });
+    const bool navigation = HasNavigation();
     FixRecord fix = Join(m_sentences);
     m_sentences.clear();
     m_keys.clear();
@@ -158,10 +171,14 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
     const FixSentence* rmc = nullptr;
     const FixSentence* vtg = nullptr;
     const FixSentence* gst = nullptr;
+    const FixSentence* gns = nullptr;
+    const FixSentence* gll = nullptr;
     int gsaMode = 0;
     int gsaUsed = -1;
     int ggaUsed = -1;     // summed over the talkers' GGA
     int combinedUsed = -1;  // of a combined ($GN) GGA
+    int gnsUsed = -1;     // the same of GNS
+    int combinedGnsUsed = -1;
     for (const FixSentence& s : sentences) {
         const std::string key = KeyOf(s);
         if (std::find(fix.messages.begin(), fix.messages.end(), key) == fix.messages.end()) {
@@ -185,6 +202,16 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
             case Type::Gst:
                 gst = gst ? gst : &s;
                 break;
+            case Type::Gns:
+                gns = gns ? gns : &s;
+                if (s.used >= 0) {
+                    gnsUsed = std::max(gnsUsed, 0) + s.used;
+                    combinedGnsUsed = s.talker == "GN" ? s.used : combinedGnsUsed;
+                }
+                break;
+            case Type::Gll:
+                gll = gll ? gll : &s;
+                break;
             case Type::Gsa:
                 gsaMode = std::max(gsaMode, s.fixMode);
                 gsaUsed = std::max(gsaUsed, 0) + s.satellitesListed;
@@ -197,23 +224,39 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
     if (gga && gga->latitude && gga->longitude) {
         fix.latitude = gga->latitude;
         fix.longitude = gga->longitude;
+    } else if (gns && gns->latitude && gns->longitude) {
+        fix.latitude = gns->latitude;
+        fix.longitude = gns->longitude;
     } else if (rmc && rmc->latitude && rmc->longitude) {
         fix.latitude = rmc->latitude;
         fix.longitude = rmc->longitude;
+    } else if (gll && gll->latitude && gll->longitude) {
+        fix.latitude = gll->latitude;
+        fix.longitude = gll->longitude;
     }
     if (gga) {
         fix.quality = gga->quality;
         Take(fix.hdop, gga->hdop);
-        fix.altitudeMsl = gga->altitude;
-        fix.geoidSeparation = gga->geoidSeparation;
-        if (gga->altitude && gga->geoidSeparation) {
-            fix.altitudeEllipsoid = *gga->altitude + *gga->geoidSeparation;
+    }
+    if (gns) {
+        Take(fix.hdop, gns->hdop);
+    }
+    // The altitudes of GGA, else of GNS (a receiver may send GNS instead, or
+    // leave its GGA empty beside it).
+    const FixSentence* heights = gga && (gga->altitude || !gns) ? gga : gns;
+    if (heights) {
+        fix.altitudeMsl = heights->altitude;
+        fix.geoidSeparation = heights->geoidSeparation;
+        if (heights->altitude && heights->geoidSeparation) {
+            fix.altitudeEllipsoid = *heights->altitude + *heights->geoidSeparation;
         }
     }
-    // The satellites used: GGA's count (of the combined talker, or summed over
-    // one GGA per constellation), or the GSA lists' when they name more (NMEA
-    // before 4.11 caps GGA's at 12, and some receivers leave it 0).
-    fix.used = std::max(combinedUsed >= 0 ? combinedUsed : ggaUsed, gsaUsed);
+    // The satellites used: GGA's or GNS's count (of the combined talker, or
+    // summed over one sentence per constellation), or the GSA lists' when they
+    // name more (NMEA before 4.11 caps GGA's at 12, and some receivers leave
+    // it 0).
+    fix.used = std::max({combinedUsed >= 0 ? combinedUsed : ggaUsed,
+                         combinedGnsUsed >= 0 ? combinedGnsUsed : gnsUsed, gsaUsed});
     if (rmc) {
         fix.year = rmc->year;
         fix.month = rmc->month;
@@ -233,6 +276,9 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
         Take(fix.course, vtg->course);
         fix.modeIndicator = fix.modeIndicator ? fix.modeIndicator : vtg->modeIndicator;
     }
+    if (gll && !fix.modeIndicator) {
+        fix.modeIndicator = gll->modeIndicator;
+    }
     if (gst) {
         fix.sigmaLatitude = gst->sigmaLatitude;
         fix.sigmaLongitude = gst->sigmaLongitude;
@@ -240,17 +286,22 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
         fix.rangeRms = gst->rangeRms;
     }
     // The mode: a sentence that calls the position invalid wins; then the
-    // GSA's mode; then what GGA's quality or RMC's status imply.
+    // GSA's mode; then what GGA's quality, GNS's modes or the status of RMC
+    // or GLL imply. GNS has a fix when any constellation's mode is not 'N'.
     using Mode = FixRecord::Mode;
+    const bool gnsFix = gns && gns->gnsModes.find_first_not_of('N') != std::string::npos;
+    const bool gnsNoFix = gns && !gns->gnsModes.empty() && !gnsFix;
     const bool invalid = (gga && gga->quality == 0) || (rmc && rmc->status == 'V') ||
-                         fix.modeIndicator == 'N';
+                         fix.modeIndicator == 'N' || gnsNoFix || (gll && gll->status == 'V');
     if (invalid) {
         fix.mode = Mode::NoFix;
     } else if (gsaMode != 0) {
         fix.mode = gsaMode == 3 ? Mode::Fix3D : gsaMode == 2 ? Mode::Fix2D : Mode::NoFix;
     } else if (gga && gga->quality >= 1) {
         fix.mode = gga->altitude ? Mode::Fix3D : Mode::Fix2D;
-    } else if (rmc && rmc->status == 'A') {
+    } else if (gnsFix) {
+        fix.mode = gns->altitude ? Mode::Fix3D : Mode::Fix2D;
+    } else if ((rmc && rmc->status == 'A') || (gll && gll->status == 'A')) {
         fix.mode = Mode::Fix2D;
     }
     return fix;

@@ -91,6 +91,30 @@ std::string Value(std::optional<double> value, int decimals, const char* unit) {
     return std::string(text) + (unit && *unit ? std::string(" ") + unit : "");
 }
 
+std::string FarReference(const AccuracySummary& s) {
+    if (!s.againstReference || !s.referenceDistance ||
+        !(*s.referenceDistance > kFarReferenceMetres)) {
+        return {};
+    }
+    const double km = *s.referenceDistance / 1000.0;
+    std::string figure;
+    if (km < 100.0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f", km);
+        figure = text;
+    } else {
+        // Whole kilometres, their thousands apart: "16,021".
+        const std::string digits = std::to_string(static_cast<long long>(std::llround(km)));
+        for (std::size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && (digits.size() - i) % 3 == 0) {
+                figure += ',';
+            }
+            figure += digits[i];
+        }
+    }
+    return "The reference is " + figure + " km from the fixes: is it right?";
+}
+
 std::string Count(int value) {
     return value < 0 ? "-" : std::to_string(value);
 }

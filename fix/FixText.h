@@ -30,4 +30,12 @@ std::string Epochs(const AccuracySummary& s);
 // "GPS 2990, DGPS 0" (the qualities seen)
 std::string Qualities(const AccuracySummary& s);
 
+// A reference point farther than this from the fixes is no antenna's
+// surveyed position but a point mistyped (a sign, a field swapped).
+constexpr double kFarReferenceMetres = 5000.0;
+// "The reference is 16,335 km from the fixes: is it right?" when the summary's
+// reference point is farther than kFarReferenceMetres from the fixes' mean;
+// empty otherwise.
+std::string FarReference(const AccuracySummary& s);
+
 }  // namespace FixText

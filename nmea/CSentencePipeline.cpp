@@ -861,17 +861,17 @@ bool CSentencePipeline::DecodeSkyGsv(const Text& line, GnssTalker talker, int k,
     if constexpr (std::is_same_v<Text, std::string_view>) {
         // A line decodes always alike: the same line as last time is taken
         // as it was decoded then.
-        SkyGsvLine& last = m_skyGsvLines[static_cast<std::size_t>(talker)][k];
-        if (last.valid && last.line == line) {
-            m_gnssGsv = last.gsv;
+        CRepeatedLine<GnssGsvInfo>& last = m_skyGsvLines[static_cast<std::size_t>(talker)][k];
+        if (const GnssGsvInfo* gsv = last.Find(line)) {
+            m_gnssGsv = *gsv;
             return true;
         }
-        last.valid = DecodeGsv(line, nullptr, m_gnssGsv, messages);
-        if (last.valid) {
-            last.line.assign(line);
-            last.gsv = m_gnssGsv;
+        // Only a line accepted is kept: a refused one shows its message again.
+        const bool decoded = DecodeGsv(line, nullptr, m_gnssGsv, messages);
+        if (decoded) {
+            last.Keep(line, m_gnssGsv);
         }
-        return last.valid;
+        return decoded;
     } else {
         return DecodeGsv(line, nullptr, m_gnssGsv, messages);
     }

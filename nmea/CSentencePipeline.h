@@ -315,12 +315,7 @@ private:
     bool m_bSkyWanted = true;
     // The last such line of each talker and message number, with what it
     // decoded to: a receiver repeats its lines while its satellites stay.
-    struct SkyGsvLine {
-        bool valid = false;
-        std::string line;
-        GnssGsvInfo gsv;
-    };
-    SkyGsvLine m_skyGsvLines[7][10];
+    CRepeatedLine<GnssGsvInfo> m_skyGsvLines[7][10];
     GnssTalker m_lastTalker = GnssTalker::kGps;
     bool m_bFixed = false;
     // The epoch last counted for the TTFF: its time and the talkers that sent it.

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-// What a sentence that carries the fix says, of any talker: GGA, RMC, GSA, GST
-// or VTG. Only the fields of its type are set; a field the receiver left
+// What a sentence that carries the fix says, of any talker: GGA, RMC, GSA, GST,
+// VTG, GNS or GLL. Only the fields of its type are set; a field the receiver left
 // empty, or wrote so that it cannot be read, stays unset (std::nullopt, -1 or
 // 0 as noted), so an empty field is never taken for a zero.
 // $GPGGA,120000.000,4807.0380,N,01131.0020,E,1,08,1.0,545.4,M,47.6,M,,0000*53
@@ -12,26 +12,32 @@
 // $GNGSA,A,3,82,66,81,,,,,,,,,,1.05,0.64,0.83,2*0C
 // $GPGST,112257.00,0.387,317.719,3.872,1.791,317.563,10.659,180.746*61
 // $GPVTG,000.0,T,357.0,M,000.0,N,0000.1,K,A*13
+// $GNGNS,120000.00,4807.0380,N,01131.0020,E,AANN,14,0.9,545.4,47.6,,,V*28
+// $GPGLL,4807.0380,N,01131.0020,E,120000.00,A,A*6A
 struct FixSentence {
-    enum class Type { Gga, Rmc, Gsa, Gst, Vtg };
+    enum class Type { Gga, Rmc, Gsa, Gst, Vtg, Gns, Gll };
 
     Type type = Type::Gga;
     std::string talker;  // the two letters after "$": "GP", "GN", "GL", ...
 
-    std::optional<double> utcSeconds;  // GGA, RMC, GST: seconds since midnight UTC
-    std::optional<double> latitude;    // GGA, RMC: degrees, negative south
-    std::optional<double> longitude;   // GGA, RMC: degrees, negative west
+    std::optional<double> utcSeconds;  // GGA, RMC, GST, GNS, GLL: seconds since midnight UTC
+    std::optional<double> latitude;    // GGA, RMC, GNS, GLL: degrees, negative south
+    std::optional<double> longitude;   // GGA, RMC, GNS, GLL: degrees, negative west
 
-    // GGA
+    // GGA (and GNS: satellites used, HDOP, the altitudes)
     int quality = -1;  // 0 invalid, 1 GPS, 2 DGPS, 3 PPS, 4 RTK fixed, 5 RTK float,
                        // 6 estimated, 7 manual, 8 simulation; -1 unknown
     int used = -1;     // satellites used; -1 unknown
     std::optional<double> altitude;         // above mean sea level, metres
     std::optional<double> geoidSeparation;  // of the ellipsoid from the geoid, metres
 
-    // RMC
+    // GNS: one mode letter per constellation (GPS, GLONASS, Galileo, BeiDou,
+    // QZSS, NavIC as far as the receiver writes them), 'N' for one without a fix.
+    std::string gnsModes;
+
+    // RMC (and GLL: status, mode indicator)
     char status = 0;         // 'A' valid, 'V' warning; 0 unknown
-    char modeIndicator = 0;  // RMC and VTG: 'A' autonomous, 'D', 'E', 'N', ...; 0 unknown
+    char modeIndicator = 0;  // RMC, VTG, GLL: 'A' autonomous, 'D', 'E', 'N', ...; 0 unknown
     int year = 0;            // four digits; 0 unknown (and month, day too)
     int month = 0;
     int day = 0;

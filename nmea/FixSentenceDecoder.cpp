@@ -21,6 +21,8 @@ constexpr FixType kFixTypes[] = {
     {"GSA", Type::Gsa},  // fix mode, satellites used, PDOP, HDOP, VDOP
     {"GST", Type::Gst},  // the receiver's error estimates
     {"VTG", Type::Vtg},  // course and speed
+    {"GNS", Type::Gns},  // time, position, a mode per constellation, satellites used, altitudes
+    {"GLL", Type::Gll},  // position, time, status
 };
 
 // No sentence of these types has more fields (a GSA of NMEA 4.10 has 19).
@@ -236,6 +238,34 @@ void ReadVtg(const Fields& f, FixSentence& s) {
     }
 }
 
+void ReadGns(const Fields& f, FixSentence& s) {
+    // $GNGNS,hhmmss.ss,lat,N,lon,E,modes,used,HDOP,altitude,separation,age,station[,status]
+    s.utcSeconds = TimeOfDay(f[1]);
+    s.latitude = Angle(f[2], f[3], 'N', 'S', 90.0);
+    s.longitude = Angle(f[4], f[5], 'E', 'W', 180.0);
+    bool letters = !f[6].empty() && f[6].size() <= 8;
+    for (const char c : f[6]) {
+        letters = letters && c >= 'A' && c <= 'Z';
+    }
+    if (letters) {
+        s.gnsModes = std::string(f[6]);
+    }
+    s.used = Count(f[7]);
+    s.hdop = NonNegative(f[8]);
+    s.altitude = Number(f[9]);
+    s.geoidSeparation = Number(f[10]);
+}
+
+void ReadGll(const Fields& f, FixSentence& s) {
+    // $GPGLL,lat,N,lon,E[,hhmmss.ss,status[,mode]]: the time and the status
+    // came with NMEA 2.0, the mode indicator with 2.3.
+    s.latitude = Angle(f[1], f[2], 'N', 'S', 90.0);
+    s.longitude = Angle(f[3], f[4], 'E', 'W', 180.0);
+    s.utcSeconds = TimeOfDay(f[5]);
+    s.status = Letter(f[6]);
+    s.modeIndicator = Letter(f[7]);
+}
+
 }  // namespace
 
 bool DecodeFixSentence(std::string_view line, FixSentence& out) {
@@ -280,6 +310,12 @@ bool DecodeFixSentence(std::string_view line, FixSentence& out) {
             break;
         case Type::Vtg:
             ReadVtg(f, s);
+            break;
+        case Type::Gns:
+            ReadGns(f, s);
+            break;
+        case Type::Gll:
+            ReadGll(f, s);
             break;
     }
     out = std::move(s);

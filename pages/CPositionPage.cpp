@@ -238,6 +238,11 @@ CPositionPage::CPositionPage(QWidget* pParent) : QWidget(pParent) {
     m_referenceError->setStyleSheet(QStringLiteral("color: #c00000"));
     m_referenceError->setWordWrap(true);
     side->addWidget(m_referenceError);
+    m_referenceWarning = PlainLabel(QString(), content);
+    m_referenceWarning->setObjectName(QStringLiteral("referenceWarning"));
+    m_referenceWarning->setStyleSheet(QStringLiteral("color: #c00000"));
+    m_referenceWarning->setWordWrap(true);
+    side->addWidget(m_referenceWarning);
     m_message = PlainLabel(QString(), content);
     m_message->setObjectName(QStringLiteral("positionMessage"));
     m_message->setWordWrap(true);
@@ -326,6 +331,7 @@ void CPositionPage::SetAccuracy(const AccuracyResult& result, const QString& sin
     Set(QStringLiteral("verticalMean"), Value(s.verticalMean, 2, "m"));
     Set(QStringLiteral("verticalStdDev"), Value(s.verticalStdDev, 2, "m"));
     Set(QStringLiteral("vertical95"), Value(s.vertical95, 2, "m"));
+    m_referenceWarning->setText(QString::fromStdString(FarReference(s)));
 
     // The circles at the radii shown (rounded as shown), so that what the
     // eye sees and what the figures say agree.
@@ -370,6 +376,10 @@ void CPositionPage::SetReferenceText(const QString& text) {
 
 QString CPositionPage::ReferenceText() const {
     return m_referenceEdit->text();
+}
+
+QString CPositionPage::ReferenceWarning() const {
+    return m_referenceWarning->text();
 }
 
 void CPositionPage::SetReferenceError(const QString& error) {

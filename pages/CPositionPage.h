@@ -44,6 +44,8 @@ public:
     void SetReferenceText(const QString& text);
     QString ReferenceText() const;
     void SetReferenceError(const QString& error);
+    // What is said of a reference point far from the fixes; empty: none.
+    QString ReferenceWarning() const;
     // What the last action did ("Report written to ...").
     void SetMessage(const QString& text);
     QString MessageText() const;
@@ -75,6 +77,7 @@ private:
     CPositionScatter* m_scatter = nullptr;
     QLineEdit* m_referenceEdit = nullptr;
     QLabel* m_referenceError = nullptr;
+    QLabel* m_referenceWarning = nullptr;  // a reference far from the fixes
     QLabel* m_message = nullptr;
     QPushButton* m_resetButton = nullptr;
     QPushButton* m_reportButton = nullptr;

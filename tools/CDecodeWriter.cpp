@@ -1,5 +1,6 @@
 #include "tools/CDecodeWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -507,13 +508,55 @@ void CDecodeWriter::WriteSky(const GnssSky& sky) {
 namespace {
 
 // Writes at p a number at least 0 of an int, or null for one below (a field
-// left empty); returns where it ends.
-char* NumberOrNull(char* p, int value) {
+// left empty); returns where it ends. Elevations, azimuths, SNRs and most
+// satellite numbers have at most three digits: those are written digit by
+// digit.
+inline char* NumberOrNull(char* p, int value) {
     if (value < 0) {
         std::memcpy(p, "null", 4);
         return p + 4;
     }
+    const unsigned v = static_cast<unsigned>(value);
+    if (v < 10) {
+        *p = static_cast<char>('0' + v);
+        return p + 1;
+    }
+    if (v < 100) {
+        p[0] = static_cast<char>('0' + v / 10);
+        p[1] = static_cast<char>('0' + v % 10);
+        return p + 2;
+    }
+    if (v < 1000) {
+        p[0] = static_cast<char>('0' + v / 100);
+        p[1] = static_cast<char>('0' + v / 10 % 10);
+        p[2] = static_cast<char>('0' + v % 10);
+        return p + 3;
+    }
     return std::to_chars(p, p + 11, value).ptr;
+}
+
+// The start of a satellite's part up to its number, {"system":"GPS","prn":,
+// for each constellation, each in a block of its own copied whole.
+struct SystemPrefix {
+    char text[32];
+    std::size_t length;
+};
+constexpr std::size_t kSystems = static_cast<std::size_t>(GnssSystem::kNavIc) + 1;
+
+const SystemPrefix& PrefixOf(GnssSystem system) {
+    static const auto table = [] {
+        std::array<SystemPrefix, kSystems> prefixes{};
+        for (std::size_t i = 0; i < kSystems; ++i) {
+            std::string text = "{\"system\":\"";
+            text += GnssSystemName(static_cast<GnssSystem>(i));
+            text += "\",\"prn\":";
+            prefixes[i].length = std::min(text.size(), sizeof prefixes[i].text);
+            std::memcpy(prefixes[i].text, text.data(), prefixes[i].length);
+        }
+        return prefixes;
+    }();
+    return table[static_cast<std::size_t>(system) < kSystems ? static_cast<std::size_t>(system)
+                                                              : 0];
 }
 
 // Whether the band's name is written as it stands (no character to escape).
@@ -541,10 +584,10 @@ std::string_view CDecodeWriter::MakeSatelliteJson(const SkySatellite& s) {
             std::memcpy(p, text.data(), text.size());
             p += text.size();
         };
-        put("{\"system\":\"");
-        put(GnssSystemName(s.system));
-        put("\",\"prn\":");
-        p = std::to_chars(p, p + 5, static_cast<unsigned>(s.prn)).ptr;
+        const SystemPrefix& prefix = PrefixOf(s.system);
+        std::memcpy(p, prefix.text, sizeof prefix.text);
+        p += prefix.length;
+        p = NumberOrNull(p, s.prn);
         put(",\"elevation\":");
         p = NumberOrNull(p, s.elevation);
         put(",\"azimuth\":");

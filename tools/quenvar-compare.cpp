@@ -54,7 +54,8 @@ const char* kUsageText =
     "                         300); then the comparison starts with what there is\n"
     "  --max-cn0-delta DB     fail a receiver whose mean C/N0 differs from the\n"
     "                         reference's by more than DB, either way\n"
-    "  --min-satellites N     fail a receiver with fewer satellites compared\n"
+    "  --min-satellites N     fail a receiver with fewer satellites compared (a\n"
+    "                         satellite on two bands counts once)\n"
     "  --max-distance M       fail a receiver whose median distance from the\n"
     "                         reference's fix is more than M metres\n"
     "  --baud N               the ports' speed: 9600 (the default), any speed a tty\n"
@@ -77,6 +78,9 @@ const char* kUsageText =
     "progress line per receiver; otherwise one line per event. With limits, a\n"
     "line per receiver:\n"
     "  FAIL COM3: mean C/N0 -3.4 dB against COM1 (limit 2.0), 31 satellites\n"
+    "A receiver whose time stamps never meet the reference's (its UTC off) is\n"
+    "compared as its epochs arrive, and said: \"COM3's time stamps never match\n"
+    "COM1's: its UTC is 29 min behind; compared as they arrive\".\n"
     "A receiver that sends no valid sentence is said to (on standard error);\n"
     "a receiver compared over no moment (the reference or it silent, no fix\n"
     "in time) is never passed. A run stopped by SIGINT or SIGTERM prints its\n"
@@ -206,6 +210,9 @@ std::string ProgressLine(Receiver& r, const std::string& extra) {
 void PrintComparison(const CompareReport& report, const CompareReport::Receiver& r) {
     std::printf("\n%s against %s over %d moments:\n", r.port.c_str(), report.reference.c_str(),
                 r.moments);
+    if (!std::isnan(r.clockOffset)) {
+        std::printf("  %s\n", ClockOffsetNote(r.port, report.reference, r.clockOffset).c_str());
+    }
     std::printf("  %-8s %4s %-4s %5s %6s %6s %6s  %s\n", "system", "prn", "band", "elev",
                 report.reference.c_str(), r.port.c_str(), "delta", "mark");
     for (const Cn0Row& row : r.cn0.rows) {
@@ -216,9 +223,9 @@ void PrintComparison(const CompareReport& report, const CompareReport::Receiver&
                     Cn0Mark(row));
     }
     auto stats = [](const char* name, const Cn0Stats& s) {
-        std::printf("  %s: %d compared, mean %s dB, median %s dB; %d tracked by the reference "
-                    "only, %d by the receiver only\n",
-                    name, s.count, Db(s.mean).c_str(), Db(s.median).c_str(), s.referenceOnly,
+        std::printf("  %s: %s compared, mean %s dB, median %s dB; %d signals tracked by the "
+                    "reference only, %d by the receiver only\n",
+                    name, SatelliteCount(s).c_str(), Db(s.mean).c_str(), Db(s.median).c_str(), s.referenceOnly,
                     s.deviceOnly);
     };
     for (const Cn0SystemStats& s : r.cn0.systems) {
@@ -386,7 +393,7 @@ int main(int argc, char** argv) {
                 const int k = static_cast<int>(i) - 1;
                 const Cn0Stats s = recordFrom < 0 ? SummariseCn0(comparison.LatestRows(k))
                                                   : comparison.Cn0(k).overall;
-                extra = "mean C/N0 " + Db(s.mean) + " dB over " + std::to_string(s.count);
+                extra = "mean C/N0 " + Db(s.mean) + " dB over " + SatelliteCount(s);
             }
             std::printf("\r\033[K%s\n", ProgressLine(*receivers[i], extra).c_str());
         }
@@ -464,6 +471,7 @@ int main(int argc, char** argv) {
         r.moments = comparison.Moments(k);
         r.cn0 = comparison.Cn0(k);
         r.fixes = comparison.Fixes(k);
+        r.clockOffset = comparison.ClockOffset(k);
         // A stopped comparison is not judged: its figures are of a part.
         if (limits.Any() && !stopped) {
             r.verdict = Judge(r.port, reference.name, r.cn0.overall, r.fixes, limits);

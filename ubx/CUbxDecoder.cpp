@@ -273,6 +273,15 @@ void CUbxDecoder::ClearSky() {
     m_sky = GnssSky{};
 }
 
+namespace {
+
+// A C/N0 of 0 is a signal not tracked: no SNR, as an empty NMEA field gives.
+int Cn0(int cno) {
+    return cno > 0 ? cno : -1;
+}
+
+}  // namespace
+
 bool CUbxDecoder::BuildSky() {
     // The signals count for the satellites when they are of the same epoch
     // as the satellites, or when only signals come.
@@ -303,7 +312,7 @@ bool CUbxDecoder::BuildSky() {
                 s.elevation = u.elevation;
                 s.azimuth = u.azimuth;
             }
-            s.snr.push_back({std::string(BandName(*system, -1)), u.cno});
+            s.snr.push_back({std::string(BandName(*system, -1)), Cn0(u.cno)});
             s.used = u.used;
             satellites.push_back(std::move(s));
         }
@@ -334,9 +343,9 @@ bool CUbxDecoder::BuildSky() {
             auto same = std::find_if(s.snr.begin(), s.snr.end(),
                                      [&band](const BandSnr& b) { return b.band == band; });
             if (same == s.snr.end()) {
-                s.snr.push_back({band, u.cno});
+                s.snr.push_back({band, Cn0(u.cno)});
             } else {
-                same->snr = std::max(same->snr, u.cno);
+                same->snr = std::max(same->snr, Cn0(u.cno));
             }
             if (!m_sat) {
                 s.used = s.used || u.used;

@@ -25,6 +25,8 @@
 #include <QValueAxis>
 #include <QDoubleSpinBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStyleFactory>
@@ -455,6 +457,59 @@ TEST_F(MonitorDlgCompareReopenTest, AnAddedReceiverLogsIsReopenedAndIsInTheCampa
     EXPECT_NE(Read(jsons[1]).find("\"reference\":\"COM1\""), std::string::npos);
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
     Settings().clear();
+}
+
+// A third receiver of the same sky whose UTC is 29 minutes behind the
+// reference's (set to another time): its epochs never meet the reference's
+// time stamps. The tab says so, compares it as its epochs arrive, and its
+// satellites fill the table.
+class MonitorDlgCompareClockTest : public MonitorDlgCompareTest {
+protected:
+    void MoreSims(const std::vector<std::string>& common) override {
+        std::vector<std::string> args = common;
+        args[3] = "2025-03-01T07:31:00";  // after "--time"
+        StartSim("late", args);
+        ASSERT_TRUE(table.AddExplicit(3, folder + "/late"));
+    }
+};
+
+TEST_F(MonitorDlgCompareClockTest, AReceiverWhoseUtcIsBehindIsSaidAndCompared) {
+    c->pageTab->setCurrentIndex(CMonitorDlg::kCompareTab);
+    CComparePage& page = dlg->ComparePage();
+    page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM3"));
+    page.FamilyCombo()->setCurrentIndex(page.FamilyCombo()->findText("SiRF"));
+    page.SpeedCombo()->setCurrentIndex(page.SpeedCombo()->findText("9600"));
+    page.AddButton()->click();
+    CCompareReceivers& compare = dlg->CompareReceivers();
+    ASSERT_EQ(compare.Added(), 1) << messages.Texts().join('|').toStdString();
+    const QString said =
+        QStringLiteral("  COM3's time stamps never match COM1's:\n"
+                       "  its UTC is 29 min behind; compared as they arrive");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return page.StatsText().contains(said) && compare.Overall(1).count >= 5; },
+        30000))
+        << page.StatsText().toStdString();
+    EXPECT_GT(page.Table()->rowCount(), 5);
+    EXPECT_TRUE(page.FixesText().startsWith(QStringLiteral("COM3: "))) << page.FixesText().toStdString();
+    EXPECT_TRUE(page.FixesText().contains(QStringLiteral(" m from COM1"))) << page.FixesText().toStdString();
+    if (const char* dir = std::getenv("QUENVAR_SCREENSHOT_DIR")) {
+        dlg->setStyle(QStyleFactory::create("fusion"));
+        dlg->showNormal();
+        for (const QSize size : {QSize(800, 480), QSize(480, 272)}) {
+            dlg->resize(size);
+            WaitUntil([&] { return dlg->size() == size; });
+            Pump(1500);
+            dlg->grab().save(QString::fromUtf8(dir) + QStringLiteral("/compare-clock-%1x%2.png")
+                                                          .arg(size.width())
+                                                          .arg(size.height()));
+        }
+        // The figures under the table, scrolled to on the small screen.
+        if (auto* scroll = page.findChild<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            Pump(500);
+            dlg->grab().save(QString::fromUtf8(dir) + QStringLiteral("/compare-clock-480x272-figures.png"));
+        }
+    }
 }
 
 #endif

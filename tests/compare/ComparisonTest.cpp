@@ -7,6 +7,7 @@
 
 #include "SkyBuilders.h"
 #include "compare/CCn0Average.h"
+#include "compare/ClockOffset.h"
 #include "compare/Cn0Comparison.h"
 #include "compare/CReceiverComparison.h"
 #include "compare/CompareTable.h"
@@ -105,7 +106,10 @@ TEST(Cn0Comparison, OnlySignalsBothTrackAtOrAboveTheMaskAreCompared) {
     EXPECT_TRUE(std::isnan(c.systems[1].stats.mean));
     EXPECT_EQ(c.systems[2].system, E);
     EXPECT_DOUBLE_EQ(c.systems[2].stats.mean, -4.0);
+    EXPECT_EQ(c.systems[2].stats.count, 2) << "E7's two signals";
+    EXPECT_EQ(c.systems[2].stats.satellites, 1) << "E7 on two bands is one satellite";
     EXPECT_EQ(c.overall.count, 4);
+    EXPECT_EQ(c.overall.satellites, 3);  // G1, G3, E7
     EXPECT_DOUBLE_EQ(c.overall.mean, -2.5);
     EXPECT_DOUBLE_EQ(c.overall.median, -2.5);  // of -6 -3 -2 1
 }
@@ -184,12 +188,16 @@ TEST(FixComparison, DistanceAndAltitudeOfTwoFixesAndTheirStatistics) {
 TEST(CompareVerdict, EachLimitJudgedWithItsFigures) {
     Cn0Stats weak;
     weak.count = 31;
+    weak.satellites = 31;
     weak.mean = -3.4;
     Cn0Stats strong = weak;
     strong.mean = 2.6;
     Cn0Stats fine = weak;
     fine.mean = -0.94;
     Cn0Stats none;
+    Cn0Stats dualBand = fine;  // 10 satellites on L1 and L5, 1 on L1 only
+    dualBand.count = 21;
+    dualBand.satellites = 11;
     FixDistanceStats near;
     near.count = 60;
     near.median = 1.84;
@@ -225,6 +233,11 @@ TEST(CompareVerdict, EachLimitJudgedWithItsFigures) {
          "FAIL COM3: 31 satellites against COM1 (limit 40)"},
         {"nothing compared, a minimum", none, near, {2.0, 20, {}}, false,
          "FAIL COM3: no mean C/N0 against COM1 (limit 2.0), 0 satellites (limit 20)"},
+        {"two signals of a satellite count once", dualBand, near, {2.0, 20, {}}, false,
+         "FAIL COM3: mean C/N0 -0.9 dB against COM1 (limit 2.0), 11 satellites (21 signals) "
+         "(limit 20)"},
+        {"dual-band, enough satellites", dualBand, near, {{}, 11, {}}, true,
+         "PASS COM3: 11 satellites (21 signals) against COM1 (limit 11)"},
         {"one fix", fine, oneFix, {{}, {}, 5.0}, true,
          "PASS COM3: median distance 1.8 m against COM1 (limit 5.0), 1 fix"},
         {"no fix", fine, noFix, {{}, {}, 5.0}, false, "FAIL COM3: no median distance against COM1 (limit 5.0), 0 fixes"},
@@ -339,6 +352,88 @@ TEST(ReceiverComparison, EachEpochAgainstTheReferencesOfTheSameSecond) {
     c.Device(0, Timed("120004.00", 45), none);
     EXPECT_EQ(c.Moments(0), 0) << "recorded while not recording";
     EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, 5.0) << "the live view goes on";
+}
+
+// "hhmmss.ss" at second s of the day.
+std::string TimeAt(int s) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d%02d%02d.00", s / 3600 % 24, s / 60 % 60, s % 60);
+    return text;
+}
+
+// A receiver whose UTC is 29 minutes behind the reference's never meets its
+// time stamps: it is compared as its epochs arrive and the difference is
+// kept to be said; once its clock agrees it is matched by time stamp again.
+TEST(ReceiverComparison, AReceiverWhoseClockDiffersIsComparedAsItArrives) {
+    CReceiverComparison c(1);
+    c.SetRecording(true);
+    const FixRecord none;
+    const int t0 = 18 * 3600 + 28 * 60 + 18;
+    const int behind = 29 * 60;
+    int t = t0;
+    for (; t < t0 + 20; ++t) {
+        c.Reference(Timed(TimeAt(t), 40), none);
+        c.Device(0, Timed(TimeAt(t - behind), 37), none);
+    }
+    EXPECT_GT(c.Moments(0), 5) << "its epochs were left waiting for ever";
+    EXPECT_NEAR(c.ClockOffset(0), -behind, 0.01);
+    ASSERT_FALSE(c.LatestRows(0).empty());
+    EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, -3.0);
+    EXPECT_EQ(c.Cn0(0).overall.satellites, 2);
+
+    // Its clock is set right: matched by time stamp, the difference gone.
+    const int before = c.Moments(0);
+    c.Device(0, Timed(TimeAt(t), 35), none);  // ahead of the reference: waits
+    EXPECT_TRUE(std::isnan(c.ClockOffset(0)));
+    EXPECT_EQ(c.Moments(0), before);
+    c.Reference(Timed(TimeAt(t), 40), none);
+    EXPECT_EQ(c.Moments(0), before + 1);
+    EXPECT_DOUBLE_EQ(c.LatestRows(0)[0].delta, -5.0);
+
+    // A reference that falls silent is no clock difference: the receiver's
+    // epochs wait (and are dropped) without being compared with a stale sky.
+    CReceiverComparison quiet(1);
+    quiet.SetRecording(true);
+    quiet.Reference(Timed(TimeAt(t0), 40), none);
+    for (int k = 1; k < 20; ++k) {
+        quiet.Device(0, Timed(TimeAt(t0 + k), 37), none);
+    }
+    EXPECT_EQ(quiet.Moments(0), 0);
+    EXPECT_TRUE(std::isnan(quiet.ClockOffset(0)));
+
+    // A receiver that sends five epochs a second against the reference's one
+    // is matched on the whole seconds, its clock not taken for another.
+    CReceiverComparison fast(1);
+    fast.SetRecording(true);
+    for (int k = 0; k < 20; ++k) {
+        fast.Reference(Timed(TimeAt(t0 + k), 40), none);
+        for (int f = 0; f < 5; ++f) {
+            GnssSky sky = Timed(TimeAt(t0 + k), 37);
+            sky.time[7] = static_cast<char>('0' + 2 * f);  // .00 .20 ... .80
+            fast.Device(0, sky, none);
+        }
+    }
+    EXPECT_EQ(fast.Moments(0), 20);
+    EXPECT_TRUE(std::isnan(fast.ClockOffset(0)));
+}
+
+TEST(ClockOffset, TimesOfDayAndTheirDifferenceAsSaid) {
+    EXPECT_DOUBLE_EQ(SecondsOfDay("182818.50"), 18 * 3600 + 28 * 60 + 18.5);
+    EXPECT_DOUBLE_EQ(SecondsOfDay("000000"), 0.0);
+    for (const char* bad : {"", "1828", "18281x.00", "246000.00", "186000.00", "182818,5",
+                            "182818.5x"}) {
+        EXPECT_TRUE(std::isnan(SecondsOfDay(bad))) << bad;
+    }
+    EXPECT_DOUBLE_EQ(ClockDifference("000001.00", "235959.00"), 2.0) << "over midnight";
+    EXPECT_DOUBLE_EQ(ClockDifference("235959.00", "000001.00"), -2.0);
+    EXPECT_DOUBLE_EQ(ClockDifference("175918.00", "182818.00"), -1740.0);
+    const std::pair<double, const char*> texts[] = {
+        {3.0, "3 s ahead"},          {-18.4, "18 s behind"},     {-1740.0, "29 min behind"},
+        {119.0, "119 s ahead"},      {7500.0, "2 h 5 min ahead"}, {-7170.0, "2 h 0 min behind"},
+    };
+    for (const auto& [seconds, text] : texts) {
+        EXPECT_EQ(ClockOffsetText(seconds), text) << seconds;
+    }
 }
 
 }  // namespace

@@ -113,6 +113,35 @@ TEST_F(QuenvarCompareTest, TheWeakReceiverFailsAndIsNamed) {
     EXPECT_EQ(pass.find("FAIL"), std::string::npos) << pass;
 }
 
+// Dual-band receivers: a satellite on L1 and L5 is one satellite, so that
+// --min-satellites 20 is not met by some 15 satellites giving 26 signals.
+TEST_F(QuenvarCompareTest, ASatelliteOnTwoBandsCountsOnce) {
+    const std::string ref = StartSim("ref", {"--bands", "L1,L5"});
+    const std::string dut = StartSim("dut", {"--bands", "L1,L5", "--cn0-offset", "-1"});
+    const std::string json = folder + "/out.json";
+    int status = -1;
+    const std::string out = Compare("--reference COM1=" + ref + " --port COM2=" + dut +
+                                        " --min-satellites 20 --json " + json,
+                                    &status);
+    const std::string read = Python(
+        "import json\n"
+        "r = json.load(open(\"" + json + "\"))[\"receivers\"][0]\n"
+        "o = r[\"overall\"]\n"
+        "sats = {(s[\"system\"], s[\"prn\"]) for s in r[\"satellites\"] if s[\"compared\"]}\n"
+        "signals = [s for s in r[\"satellites\"] if s[\"compared\"]]\n"
+        "print(o[\"satellites\"] == len(sats), o[\"count\"] == len(signals),\n"
+        "      o[\"satellites\"] < 20 <= o[\"count\"], r[\"verdict\"][\"pass\"])\n"
+        "print(\"FAIL COM2: %d satellites (%d signals) against COM1 (limit 20)\" %\n"
+        "      (o[\"satellites\"], o[\"count\"]))\n",
+        &status);
+    ASSERT_EQ(status, 0) << read;
+    const std::size_t eol = read.find('\n');
+    ASSERT_NE(eol, std::string::npos) << read;
+    EXPECT_EQ(read.substr(0, eol), "True True True False") << read << out;
+    EXPECT_NE(out.find(read.substr(eol + 1, read.size() - eol - 2) + "\n"), std::string::npos)
+        << read << out;
+}
+
 // With --logs each receiver's log is written as the window writes its own:
 // named after the time it started, never replacing another, its header
 // naming the receiver, then every line, its identify queries' marker lines

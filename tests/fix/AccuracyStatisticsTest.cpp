@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fix/CAccuracyStatistics.h"
+#include "fix/FixText.h"
 #include "fix/ReferencePosition.h"
 #include "fix/Wgs84.h"
 
@@ -204,6 +205,42 @@ TEST(AccuracyStatisticsTest, ALongSessionHoldsAnEvenSampleOfBoundedSize) {
 }  // namespace
 
 namespace {
+
+// A reference point mistyped (a sign, a field wrong) lies thousands of
+// kilometres from the fixes: it is said, with the distance along the ground;
+// a surveyed point a few metres off is not.
+TEST(AccuracyStatisticsTest, AReferenceFarFromTheFixesIsSaid) {
+    struct Case {
+        const char* name;
+        double latitude, longitude;
+        const char* said;  // "" when nothing is
+    };
+    const Case cases[] = {
+        {"surveyed, 3 m off", kLat + 0.00003, kLon, ""},
+        {"4.9 km off", kLat + 4.9 / 111.2, kLon, ""},
+        {"12 km off", kLat + 12.0 / 111.2, kLon,
+         "The reference is 12.0 km from the fixes: is it right?"},
+        {"the latitude's sign", -kLat, kLon,
+         "The reference is 10,701 km from the fixes: is it right?"},
+        {"another continent", -33.9, 151.2,
+         "The reference is 16,335 km from the fixes: is it right?"},
+    };
+    for (const Case& c : cases) {
+        CAccuracyStatistics stats;
+        stats.SetReference(AccuracyReference{c.latitude, c.longitude, {}});
+        for (int i = 0; i < 10; ++i) {
+            stats.Add(FixAt(std::cos(i) * 2.0, std::sin(i) * 2.0, 0.0, i));
+        }
+        const AccuracySummary s = stats.Compute().summary;
+        ASSERT_TRUE(s.referenceDistance) << c.name;
+        EXPECT_EQ(FixText::FarReference(s), c.said) << c.name << ": " << *s.referenceDistance;
+    }
+    // Against the mean nothing is said.
+    CAccuracyStatistics mean;
+    mean.Add(FixAt(0.0, 0.0));
+    EXPECT_FALSE(mean.Compute().summary.referenceDistance);
+    EXPECT_EQ(FixText::FarReference(mean.Compute().summary), "");
+}
 
 TEST(ReferencePositionTest, PointsAndWhatIsNone) {
     const std::optional<AccuracyReference> full = ParseReferencePosition("48.1173,11.5167,545.4");

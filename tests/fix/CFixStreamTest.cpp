@@ -189,6 +189,94 @@ TEST(CFixStreamTest, TheModeAndTheSatellitesUsedFromWhatTheEpochSays) {
     }
 }
 
+TEST(CFixStreamTest, GnsAndGllFillTheFixOfReceiversThatSendThem) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> bodies;
+        Mode mode;
+        int used;
+        bool position;
+        bool altitude;
+    };
+    const std::string gns = "GNGNS,120000,4807.0380,N,01131.0020,E,AAN,14,0.9,545.4,47.6,,,V";
+    const std::string gnsNone = "GNGNS,120000,,,,,NNN,,,,,,";
+    const std::string gns2d = "GNGNS,120000,4807.0380,N,01131.0020,E,NA,05,1.9,,,,";
+    const std::string gga12 = "GNGGA,120000,4807.0380,N,01131.0020,E,1,12,0.9,545.4,M,47.6,M,,";
+    const std::string ggaEmpty = "GPGGA,,,,,,0,,,,,,,,";
+    const std::string rmcA = "GNRMC,120000,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A";
+    const std::string gllA = "GNGLL,4807.0380,N,01131.0020,E,120000,A,A";
+    const std::string gllV = "GNGLL,4807.0380,N,01131.0020,E,120000,V,N";
+    const Case cases[] = {
+        {"GNS alone: position, altitude, satellites of every constellation", {gns}, Mode::Fix3D,
+         14, true, true},
+        {"GNS with every constellation N", {gnsNone}, Mode::NoFix, -1, false, false},
+        {"GNS of one constellation without an altitude", {gns2d}, Mode::Fix2D, 5, true, false},
+        {"GNS counts past GGA's twelve", {gga12, gns}, Mode::Fix3D, 14, true, true},
+        {"GNS's position, altitude and count where GGA has none", {gns, ggaEmpty}, Mode::NoFix, 14, true,
+         true},
+        {"GLL with RMC", {rmcA, gllA}, Mode::Fix2D, -1, true, false},
+        {"GLL of status V wins over RMC", {rmcA, gllV}, Mode::NoFix, -1, true, false},
+        {"GLL alone makes no epoch", {gllA}, Mode::Unknown, -2, false, false},
+    };
+    for (const Case& c : cases) {
+        CRecordingFixSink sink;
+        CFixStream stream(sink);
+        for (const std::string& body : c.bodies) {
+            stream.OnLine(Sentence(body));
+        }
+        stream.Flush();
+        if (c.used == -2) {
+            EXPECT_TRUE(sink.fixes.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(sink.fixes.size(), 1u) << c.name;
+        const FixRecord& fix = sink.fixes[0];
+        EXPECT_EQ(fix.mode, c.mode) << c.name;
+        EXPECT_EQ(fix.used, c.used) << c.name;
+        EXPECT_EQ(fix.HasPosition(), c.position) << c.name;
+        EXPECT_EQ(fix.altitudeMsl.has_value(), c.altitude) << c.name;
+        EXPECT_EQ(fix.altitudeEllipsoid.has_value(), c.altitude) << c.name;
+        EXPECT_EQ(fix.messages.size(), c.bodies.size()) << c.name;
+    }
+    // The values themselves, of the GNS alone.
+    CRecordingFixSink sink;
+    CFixStream stream(sink);
+    stream.OnLine(Sentence(gns));
+    stream.Flush();
+    ASSERT_EQ(sink.fixes.size(), 1u);
+    EXPECT_NEAR(sink.fixes[0].latitude.value(), 48 + 7.038 / 60, 1e-12);
+    EXPECT_DOUBLE_EQ(sink.fixes[0].altitudeEllipsoid.value(), 545.4 + 47.6);
+    EXPECT_DOUBLE_EQ(sink.fixes[0].hdop.value(), 0.9);
+    EXPECT_DOUBLE_EQ(sink.fixes[0].utcSeconds.value(), 12 * 3600.0);
+    EXPECT_EQ(sink.fixes[0].messages, std::vector<std::string>{"GNGNS"});
+}
+
+TEST(CFixStreamTest, AnEpochThatMakesNoRecordTeachesNoEnding) {
+    // Triton 400: GLL, GGA, RMC per second, one line damaged so that the GLL
+    // of 03:01:30 stands alone. The epoch after it keeps its GGA.
+    const std::vector<std::string> lines = {
+        Sentence("GPGLL,2638.1726,N,08011.3892,W,030129.000,A,A"),
+        Sentence("GPGGA,030129.00,2638.1726,N,08011.3892,W,1,06,1.5,00016,M,-0028,M,,"),
+        Sentence("GPRMC,030129.0,A,2638.1726,N,08011.3892,W,0.00,219.6,010413,,"),
+        Sentence("GPGLL,2638.1727,N,08011.3892,W,030130.000,A,A"),
+        Sentence("GPGGA,030131.00,2638.1728,N,08011.3893,W,1,06,1.5,00016,M,-0028,M,,"),
+        Sentence("GPRMC,030131.0,A,2638.1728,N,08011.3893,W,0.00,219.6,010413,,"),
+        Sentence("GPGLL,2638.1750,N,08011.3902,W,030132.000,A,A"),
+        Sentence("GPGGA,030132.00,2638.1750,N,08011.3902,W,1,06,1.5,00019,M,-0028,M,,"),
+        Sentence("GPRMC,030132.0,A,2638.1750,N,08011.3902,W,0.00,219.6,010413,,"),
+    };
+    CRecordingFixSink sink;
+    CFixStream stream(sink);
+    Feed(stream, lines);
+    stream.Flush();
+    ASSERT_EQ(sink.fixes.size(), 3u);
+    const std::vector<std::string> whole = {"GPGLL", "GPGGA", "GPRMC"};
+    EXPECT_EQ(sink.fixes[0].messages, whole);
+    EXPECT_EQ(sink.fixes[1].messages, (std::vector<std::string>{"GPGGA", "GPRMC"}));
+    EXPECT_EQ(sink.fixes[2].messages, whole);
+    EXPECT_DOUBLE_EQ(sink.fixes[2].altitudeMsl.value(), 19.0);
+}
+
 TEST(CFixStreamTest, SpeedFromVtgWhenNoRmcGivesIt) {
     CRecordingFixSink sink;
     CFixStream stream(sink);

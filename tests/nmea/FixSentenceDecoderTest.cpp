@@ -202,4 +202,53 @@ TEST(FixSentenceDecoderTest, FieldsThatCannotBeReadStayUnknown) {
     EXPECT_FALSE(empty.hdop);
 }
 
+TEST(FixSentenceDecoderTest, GnsWithAModePerConstellation) {
+    // Quectel EG25-G: GPS and GLONASS with a fix, Galileo without; 8 used of
+    // both, while its $GPGGA counts the 3 of GPS.
+    const FixSentence s =
+        Decoded("$GNGNS,191503.01,3645.876324,N,03124.670280,E,AAN,08,1.3,-6.7,32.0,,,V*42");
+    EXPECT_EQ(s.type, Type::Gns);
+    EXPECT_EQ(s.talker, "GN");
+    EXPECT_NEAR(s.utcSeconds.value(), 19 * 3600 + 15 * 60 + 3.01, 1e-9);
+    EXPECT_NEAR(s.latitude.value(), 36 + 45.876324 / 60, 1e-12);
+    EXPECT_NEAR(s.longitude.value(), 31 + 24.670280 / 60, 1e-12);
+    EXPECT_EQ(s.gnsModes, "AAN");
+    EXPECT_EQ(s.used, 8);
+    EXPECT_DOUBLE_EQ(s.hdop.value(), 1.3);
+    EXPECT_DOUBLE_EQ(s.altitude.value(), -6.7);
+    EXPECT_DOUBLE_EQ(s.geoidSeparation.value(), 32.0);
+    EXPECT_EQ(s.quality, -1);
+    // Before a fix: the time only, every constellation 'N'.
+    const FixSentence none = Decoded("$GNGNS,191434.96,,,,,NNN,,,,,,*36");
+    EXPECT_EQ(none.gnsModes, "NNN");
+    EXPECT_FALSE(none.latitude);
+    EXPECT_EQ(none.used, -1);
+    EXPECT_FALSE(none.altitude);
+    EXPECT_TRUE(none.utcSeconds);
+}
+
+TEST(FixSentenceDecoderTest, GllOfEachNmeaVersion) {
+    struct Case {
+        const char* body;
+        bool time;
+        char status;
+        char mode;
+    };
+    const Case cases[] = {
+        {"GPGLL,4916.45,N,12311.12,W", false, 0, 0},                   // NMEA 1.5
+        {"GPGLL,4916.45,N,12311.12,W,225444,A", true, 'A', 0},         // 2.0: time, status
+        {"GNGLL,4916.45,N,12311.12,W,225444.00,A,D", true, 'A', 'D'},  // 2.3: mode
+        {"GPGLL,4916.45,N,12311.12,W,225444.00,V,N", true, 'V', 'N'},  // no fix
+    };
+    for (const Case& c : cases) {
+        const FixSentence s = Decoded(Sentence(c.body));
+        EXPECT_EQ(s.type, Type::Gll) << c.body;
+        EXPECT_NEAR(s.latitude.value(), 49 + 16.45 / 60, 1e-12) << c.body;
+        EXPECT_NEAR(s.longitude.value(), -(123 + 11.12 / 60), 1e-12) << c.body;
+        EXPECT_EQ(s.utcSeconds.has_value(), c.time) << c.body;
+        EXPECT_EQ(s.status, c.status) << c.body;
+        EXPECT_EQ(s.modeIndicator, c.mode) << c.body;
+    }
+}
+
 }  // namespace

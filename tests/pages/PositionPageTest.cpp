@@ -134,6 +134,45 @@ TEST_P(PositionPageTest, AMessageUnderTheButtonsTakesNoRoomFromTheCharts) {
     EXPECT_EQ(page.MessageText().left(17), QStringLiteral("Report written to"));
 }
 
+// A reference typed on another continent: the page says so beside the
+// chart, without taking room from it, and the scatter's scale reads in km,
+// not "5e+06 m".
+TEST_P(PositionPageTest, AFarReferenceIsSaidAndTheScaleReadsInKilometres) {
+    CPositionPage page;
+    page.resize(GetParam());
+    page.show();
+    AccuracyResult near = Wandering(60);
+    near.summary.againstReference = true;
+    near.summary.referenceDistance = 0.6;
+    page.SetAccuracy(near, QStringLiteral("15:33:02"));
+    Settle();
+    EXPECT_EQ(page.ReferenceWarning(), QString());
+    EXPECT_EQ(page.Scatter()->ScaleText(), QStringLiteral("1 m"));
+    auto* view = page.findChild<QChartView*>();
+    ASSERT_TRUE(view);
+    const QRect chart = view->geometry();
+    const QRect scatter = page.Scatter()->geometry();
+
+    AccuracyResult far = near;
+    for (AccuracyPoint& p : far.points) {
+        p.east = 1.2e6;
+        p.north = -3.2e6;
+        p.horizontal = std::hypot(p.east, p.north);
+    }
+    far.summary.referenceDistance = 16.335e6;
+    page.SetAccuracy(far, QStringLiteral("15:33:02"));
+    Settle();
+    EXPECT_EQ(page.ReferenceWarning(),
+              QStringLiteral("The reference is 16,335 km from the fixes: is it right?"));
+    EXPECT_EQ(page.Scatter()->ScaleText(), QStringLiteral("5000 km"));
+    EXPECT_EQ(view->geometry(), chart);
+    EXPECT_EQ(page.Scatter()->geometry(), scatter);
+
+    // Typed right again: the warning goes.
+    page.SetAccuracy(near, QStringLiteral("15:33:02"));
+    EXPECT_EQ(page.ReferenceWarning(), QString());
+}
+
 // The page's share of the window at 800 x 480 and at 480 x 272.
 INSTANTIATE_TEST_SUITE_P(WindowSizes, PositionPageTest,
                          testing::Values(QSize(794, 400), QSize(474, 192)));

@@ -216,4 +216,38 @@ TEST(SkyWriterTest, EachLineIsTheSkyMadeFromScratch) {
     }
 }
 
+// A sentence of body with its checksum and line ending.
+std::string Sentence(const std::string& body) {
+    unsigned sum = 0;
+    for (const char c : body) {
+        sum ^= static_cast<unsigned char>(c);
+    }
+    const char hex[] = "0123456789ABCDEF";
+    return "$" + body + "*" + hex[sum >> 4] + hex[sum & 15] + "\r\n";
+}
+
+TEST(SkyWriterTest, NumbersOfEveryWidthGrowAndShrinkInPlace) {
+    // The same satellites with each number at one to five digits, or left
+    // empty, in turn: each part of the line is made again at another length
+    // where it stands, and the parts after it move.
+    std::string stream;
+    const char* const values[] = {"0", "9", "10", "99", "100", "999", "1000", "65535",
+                                  "99999", "", "7", "359", "42"};
+    for (const char* v : values) {
+        const std::string x(v);
+        stream += Sentence("GPGSV,1,1,04,01," + x + "," + x + "," + x + ",05,45," + x + ",30,33,10,200," +
+                           x + ",12," + x + ",90,40");
+        stream += Sentence("GLGSV,1,1,02,65," + x + ",10," + x + ",80,20," + x + ",35");
+    }
+    const SkyRun run = RunSky(stream, 97, SIZE_MAX);
+    EXPECT_TRUE(run.written == run.expected) << FirstDifference(run.written, run.expected);
+    // Every width reached the writer.
+    for (const char* shown : {"\"elevation\":0,", "\"elevation\":9,", "\"azimuth\":99,",
+                              "\"azimuth\":100,", "\"L1\":999}", "\"elevation\":1000,",
+                              "\"azimuth\":65535,", "\"L1\":99999}", "\"elevation\":null,",
+                              "\"prn\":120,"}) {
+        EXPECT_NE(run.written.find(shown), std::string::npos) << shown;
+    }
+}
+
 }  // namespace

@@ -50,6 +50,7 @@ enum class Rule {
     kLeapSecondsAssumed,
     kNoPositionOmitted,
     kEpochWithoutTpv,
+    kUntrackedNoSignal,
 };
 
 using RuleInfo = ChkRule<Rule>;
@@ -90,6 +91,9 @@ constexpr RuleInfo kRules[] = {
      "gpsd reports an epoch when it takes the cycle for ended (by the next epoch's first message "
      "or NAV-EOE); the log's last epoch, and an epoch of a receiver answering polls in between, "
      "get no TPV, so that epoch of ours has nothing to meet"},
+    {Rule::kUntrackedNoSignal, "UntrackedNoSignal",
+     "gpsd gives 'ss' 0 for a signal the receiver does not track (C/N0 0); ours has no SNR "
+     "there (-1), as an empty NMEA field gives"},
 };
 
 std::vector<Json> ReadReports(const fs::path& chk) {
@@ -277,7 +281,11 @@ TEST_P(UbxChkOracle, AgreesWithGpsd) {
                     EXPECT_EQ(sat->second->elevation, -1) << who;
                     EXPECT_EQ(sat->second->azimuth, -1) << who;
                 }
-                const double ss = s.Number("ss").value_or(-999);
+                double ss = s.Number("ss").value_or(-999);
+                if (ss == 0) {
+                    ++uses[Rule::kUntrackedNoSignal];
+                    ss = -1;
+                }
                 const bool one = std::any_of(sat->second->snr.begin(), sat->second->snr.end(),
                                              [ss](const BandSnr& b) { return b.snr == ss; });
                 EXPECT_TRUE(one) << who << ": gpsd's ss " << ss;

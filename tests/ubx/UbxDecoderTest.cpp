@@ -251,6 +251,24 @@ TEST(UbxDecoder, SkyFromNavSatWithEachSignalOfNavSig) {
     EXPECT_EQ(d.Sky().satellites[0].snr, (std::vector<BandSnr>{{"L1", 39}, {"L5", 43}}));
 }
 
+// A C/N0 of 0 is a signal not tracked: no SNR (-1), as an empty field of a
+// GSV gives, so the Table tab and the JSON read alike whichever protocol.
+TEST(UbxDecoder, ASignalNotTrackedHasNoSnr) {
+    CUbxDecoder d;
+    Feed(d, ubx::kClassNav, ubx::kNavSat,
+         NavSat(1000, {{0, 15, 0, 20, 40, false}, {0, 25, 0, 50, 90, false},
+                       {2, 3, 0, 30, 10, false}}));
+    ASSERT_EQ(d.Sky().satellites.size(), 3u);
+    EXPECT_EQ(d.Sky().satellites[0].snr, (std::vector<BandSnr>{{"L1", -1}}));
+    Feed(d, ubx::kClassNav, ubx::kNavSig,
+         NavSig(1000, {{0, 25, 0, 0}, {0, 25, 6, 0}, {2, 3, 1, 0}, {2, 3, 0, 27}}));
+    ASSERT_EQ(d.Sky().satellites.size(), 3u);
+    EXPECT_EQ(d.Sky().satellites[0].snr, (std::vector<BandSnr>{{"L1", -1}}));  // no signals
+    EXPECT_EQ(d.Sky().satellites[1].snr, (std::vector<BandSnr>{{"L1", -1}, {"L5", -1}}));
+    EXPECT_EQ(d.Sky().satellites[2].snr, (std::vector<BandSnr>{{"E1", 27}}))
+        << "E1 B tracked, E1 C not: the band is tracked";
+}
+
 TEST(UbxDecoder, SvInfoNumbersMapToSystems) {
     struct Case {
         int number;
