@@ -354,6 +354,20 @@ TEST_F(MonitorDlgTtffTest, ExportOfAHotAndAColdSendKeepsEachResetApart) {
                   (reset + QStringLiteral(" None 1 ") + reset).toStdString())
             << json.toStdString();
     }
+    if (const char* dir = std::getenv("QUENVAR_SCREENSHOT_DIR")) {
+        c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
+        dlg->setStyle(QStyleFactory::create("fusion"));
+        dlg->showNormal();
+        for (const QSize size : {QSize(800, 480), QSize(480, 272)}) {
+            dlg->resize(size);
+            WaitUntil([&] { return dlg->size() == size; });
+            Pump(200);
+            dlg->grab().save(QStringLiteral("%1/ttff-resets-%2x%3.png")
+                                 .arg(QString::fromUtf8(dir))
+                                 .arg(size.width())
+                                 .arg(size.height()));
+        }
+    }
 }
 
 TEST_F(MonitorDlgTtffTest, ClosingThePortFailsTheOpenRun) {
