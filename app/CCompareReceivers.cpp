@@ -532,13 +532,26 @@ void CCompareReceivers::Refresh() {
                      .arg(c.overall.referenceOnly)
                      .arg(reference);
         const FixDelta& f = m_comparison->LatestFix(d);
+        // Nothing compared yet: the receiver's own fix, not "no fix yet".
+        FixDelta own = f;
+        if (!f.compared) {
+            own.mode = FixOf(devices[k]).mode;
+            own.used = FixOf(devices[k]).used;
+        }
         fixes << NameOf(devices[k]) + QStringLiteral(": ") +
                      (f.compared ? QStringLiteral("%1 m from %2, altitude %3 m, ")
                                        .arg(Figure(f.horizontal, 1), reference,
                                             Figure(f.altitude, 1, true))
                                  : QStringLiteral("no fix of both to compare, ")) +
-                     ModeText(f.mode) +
-                     (f.used >= 0 ? QStringLiteral(", %1 used").arg(f.used) : QString());
+                     ModeText(own.mode) +
+                     (own.used >= 0 ? QStringLiteral(", %1 used").arg(own.used) : QString());
+        if (f.compared) {
+            const std::string far = FarFixesNote(NameOf(devices[k]).toStdString(),
+                                                 reference.toStdString(), f.horizontal);
+            if (!far.empty()) {
+                fixes << QString::fromStdString(far);
+            }
+        }
     }
     m_page.SetTable(MakeCompareTable(latest), devices);
     m_page.SetStats(m_added.empty() ? QStringLiteral("Add a receiver to compare it with the "

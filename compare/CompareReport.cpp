@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "compare/ClockOffset.h"
+#include "fix/FixText.h"
 #include "json/JsonText.h"
 #include "nmea/GnssNumbering.h"
 
@@ -76,6 +77,15 @@ std::string ClockOffsetNote(const std::string& device, const std::string& refere
                             double offset) {
     return device + "'s time stamps never match " + reference + "'s: its UTC is " +
            ClockOffsetText(offset) + "; compared as they arrive";
+}
+
+std::string FarFixesNote(const std::string& device, const std::string& reference,
+                         double medianMetres) {
+    if (!(medianMetres > FixText::kFarReferenceMetres)) {
+        return {};
+    }
+    return device + "'s fixes are " + FixText::Kilometres(medianMetres) + " from " + reference +
+           "'s: are both on one antenna?";
 }
 
 const char* Cn0Mark(const Cn0Row& row) {

@@ -53,3 +53,9 @@ const char* Cn0Mark(const Cn0Row& row);
 // compared as they arrive".
 std::string ClockOffsetNote(const std::string& device, const std::string& reference,
                             double offset);
+
+// "COM2's fixes are 16,335 km from COM1's: are both on one antenna?" where
+// the median distance is beyond what two receivers on one antenna can be
+// apart (FixText::kFarReferenceMetres); empty otherwise.
+std::string FarFixesNote(const std::string& device, const std::string& reference,
+                         double medianMetres);

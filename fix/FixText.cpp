@@ -91,28 +91,32 @@ std::string Value(std::optional<double> value, int decimals, const char* unit) {
     return std::string(text) + (unit && *unit ? std::string(" ") + unit : "");
 }
 
+std::string Kilometres(double metres) {
+    const double km = metres / 1000.0;
+    if (km < 100.0) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f km", km);
+        return text;
+    }
+    // Whole kilometres, their thousands apart: "16,335".
+    const std::string digits = std::to_string(static_cast<long long>(std::llround(km)));
+    std::string figure;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            figure += ',';
+        }
+        figure += digits[i];
+    }
+    return figure + " km";
+}
+
 std::string FarReference(const AccuracySummary& s) {
     if (!s.againstReference || !s.referenceDistance ||
         !(*s.referenceDistance > kFarReferenceMetres)) {
         return {};
     }
-    const double km = *s.referenceDistance / 1000.0;
-    std::string figure;
-    if (km < 100.0) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.1f", km);
-        figure = text;
-    } else {
-        // Whole kilometres, their thousands apart: "16,021".
-        const std::string digits = std::to_string(static_cast<long long>(std::llround(km)));
-        for (std::size_t i = 0; i < digits.size(); ++i) {
-            if (i > 0 && (digits.size() - i) % 3 == 0) {
-                figure += ',';
-            }
-            figure += digits[i];
-        }
-    }
-    return "The reference is " + figure + " km from the fixes: is it right?";
+    return "The reference is " + Kilometres(*s.referenceDistance) +
+           " from the fixes: is it right?";
 }
 
 std::string Count(int value) {

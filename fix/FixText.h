@@ -37,5 +37,7 @@ constexpr double kFarReferenceMetres = 5000.0;
 // reference point is farther than kFarReferenceMetres from the fixes' mean;
 // empty otherwise.
 std::string FarReference(const AccuracySummary& s);
+// A long distance as FarReference writes it: "12.0 km", "16,335 km".
+std::string Kilometres(double metres);
 
 }  // namespace FixText

@@ -236,6 +236,10 @@ void PrintComparison(const CompareReport& report, const CompareReport::Receiver&
                 "%s m\n",
                 r.fixes.count, Db(r.fixes.median).c_str(), Db(r.fixes.mean).c_str(),
                 Db(r.fixes.maximum).c_str(), Db(r.fixes.meanAltitude).c_str());
+    if (const std::string far = FarFixesNote(r.port, report.reference, r.fixes.median);
+        !far.empty()) {
+        std::printf("  %s\n", far.c_str());
+    }
 }
 
 }  // namespace

@@ -482,6 +482,12 @@ TEST_F(MonitorDlgCompareClockTest, AReceiverWhoseUtcIsBehindIsSaidAndCompared) {
     page.AddButton()->click();
     CCompareReceivers& compare = dlg->CompareReceivers();
     ASSERT_EQ(compare.Added(), 1) << messages.Texts().join('|').toStdString();
+    // Its own fix shows before anything is compared: it is no "no fix yet".
+    ASSERT_TRUE(WaitUntil([&] { return page.FixesText().contains(QStringLiteral(", 3D, ")); },
+                          20000))
+        << page.FixesText().toStdString();
+    EXPECT_TRUE(page.FixesText().startsWith(QStringLiteral("COM3: no fix of both to compare, 3D")))
+        << page.FixesText().toStdString();
     const QString said =
         QStringLiteral("  COM3's time stamps never match COM1's:\n"
                        "  its UTC is 29 min behind; compared as they arrive");
@@ -509,6 +515,42 @@ TEST_F(MonitorDlgCompareClockTest, AReceiverWhoseUtcIsBehindIsSaidAndCompared) {
             Pump(500);
             dlg->grab().save(QString::fromUtf8(dir) + QStringLiteral("/compare-clock-480x272-figures.png"));
         }
+    }
+}
+
+// A third receiver whose fixes are 12 km east of the reference's: no two
+// receivers on one antenna are, and the tab says so under the figures.
+class MonitorDlgCompareFarTest : public MonitorDlgCompareTest {
+protected:
+    void MoreSims(const std::vector<std::string>& common) override {
+        std::vector<std::string> args = common;
+        args.insert(args.end(), {"--position-bias", "12000,0,0"});
+        StartSim("far", args);
+        ASSERT_TRUE(table.AddExplicit(3, folder + "/far"));
+    }
+};
+
+TEST_F(MonitorDlgCompareFarTest, FixesKilometresApartAreSaid) {
+    c->pageTab->setCurrentIndex(CMonitorDlg::kCompareTab);
+    CComparePage& page = dlg->ComparePage();
+    page.PortCombo()->setCurrentIndex(page.PortCombo()->findText("COM3"));
+    page.FamilyCombo()->setCurrentIndex(page.FamilyCombo()->findText("SiRF"));
+    page.SpeedCombo()->setCurrentIndex(page.SpeedCombo()->findText("9600"));
+    page.AddButton()->click();
+    ASSERT_EQ(dlg->CompareReceivers().Added(), 1) << messages.Texts().join('|').toStdString();
+    const QString said = QStringLiteral("COM3's fixes are 12.0 km from COM1's: are both on one antenna?");
+    ASSERT_TRUE(WaitUntil([&] { return page.FixesText().endsWith(said); }, 20000))
+        << page.FixesText().toStdString();
+    if (const char* dir = std::getenv("QUENVAR_SCREENSHOT_DIR")) {
+        dlg->setStyle(QStyleFactory::create("fusion"));
+        dlg->showNormal();
+        dlg->resize(480, 272);
+        WaitUntil([&] { return dlg->size() == QSize(480, 272); });
+        if (auto* scroll = page.findChild<QScrollArea*>()) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        }
+        Pump(1500);
+        dlg->grab().save(QString::fromUtf8(dir) + QStringLiteral("/compare-far-480x272.png"));
     }
 }
 

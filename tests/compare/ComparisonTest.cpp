@@ -10,6 +10,7 @@
 #include "compare/ClockOffset.h"
 #include "compare/Cn0Comparison.h"
 #include "compare/CReceiverComparison.h"
+#include "compare/CompareReport.h"
 #include "compare/CompareTable.h"
 #include "compare/CompareVerdict.h"
 #include "compare/FixComparison.h"
@@ -433,6 +434,21 @@ TEST(ClockOffset, TimesOfDayAndTheirDifferenceAsSaid) {
     };
     for (const auto& [seconds, text] : texts) {
         EXPECT_EQ(ClockOffsetText(seconds), text) << seconds;
+    }
+}
+
+// Two receivers on one antenna are metres apart; thousands of kilometres is
+// a receiver elsewhere (or a fix gone wrong), and is said.
+TEST(FixComparison, FixesFarApartAreSaid) {
+    const std::pair<double, const char*> cases[] = {
+        {1.8, ""},
+        {4900.0, ""},
+        {kNoValue, ""},
+        {12000.0, "COM2's fixes are 12.0 km from COM1's: are both on one antenna?"},
+        {16334991.0, "COM2's fixes are 16,335 km from COM1's: are both on one antenna?"},
+    };
+    for (const auto& [metres, said] : cases) {
+        EXPECT_EQ(FarFixesNote("COM2", "COM1", metres), said) << metres;
     }
 }
 
