@@ -422,75 +422,100 @@ int CSentencePipeline::Frame(const std::uint8_t* data, int n, bool& ended) {
 
 int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, copied into the line as they come, up to the
-    // first line feed, "$" or NUL past the first byte, with the exclusive or
-    // of the bytes before the first "*". The piece's last bytes short of a
-    // block are read as its last sixteen, those seen already dropped. A line
-    // whose end is not in the piece is left to Frame, as is a piece of fewer
-    // than sixteen bytes.
+    // Thirty-two bytes at a time, then sixteen, read where they stand, up to
+    // the first line feed, "$" or NUL past the first byte, with the
+    // exclusive or of them all and where the first "*" stands; the bytes
+    // from that "*" on are taken out of the sum at the end. The piece's last
+    // bytes short of a block are read as its last sixteen, those seen
+    // already dropped. A line whose end is not in the piece is left to
+    // Frame, as is a piece of fewer than sixteen bytes.
     const std::size_t limit = std::min(static_cast<std::size_t>(n), kMaxLineLength);
     if (limit < 16) {
         return 0;
     }
+    const auto specials = [](__m128i bytes) {
+        return static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
+                         _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+    };
+    const auto stars = [](__m128i bytes) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('*'))));
+    };
     __m128i sum = _mm_setzero_si128();
     std::size_t star = kNoStar;
-    unsigned own = ~1u;  // the line's own "$" is the first byte
-    for (std::size_t i = 0; i < limit; i += 16) {
-        const std::size_t at = std::min(i, limit - 16);
-        const unsigned seen = static_cast<unsigned>(i - at);  // 0 but in a last short block
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(m_pLine + at), bytes);
-        const unsigned special =
-            (static_cast<unsigned>(_mm_movemask_epi8(
-                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('$'))),
-                              _mm_cmpeq_epi8(bytes, _mm_setzero_si128())))) &
-             own) >>
-            seen;
-        own = ~0u;
-        if (star == kNoStar) {
-            // The bytes past a first "*" or a special byte count for nothing:
-            // such a line's checksum fails by its "*" alone.
-            const __m128i fresh = _mm_andnot_si128(FirstBytes(seen), _mm_set1_epi8(-1));
-            const unsigned stars = static_cast<unsigned>(_mm_movemask_epi8(
-                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('*')))) >>
-                                   seen;
-            if (stars == 0) {
-                sum = _mm_xor_si128(sum, _mm_and_si128(bytes, fresh));
-            } else {
-                const unsigned k = static_cast<unsigned>(__builtin_ctz(stars));
-                sum = _mm_xor_si128(sum, _mm_and_si128(_mm_and_si128(bytes, fresh),
-                                                       FirstBytes(seen + k)));
-                star = i + k;
-            }
-        }
-        if (special == 0) {
-            continue;
-        }
-        const std::size_t end = i + static_cast<std::size_t>(__builtin_ctz(special));
+    // The line ends at its special byte at end: a line feed, or the line is
+    // left to Frame.
+    const auto line = [&](std::size_t end) {
         if (data[end] != '\n') {
             return 0;
         }
         const std::size_t length = end + 1;
-        m_nLineLength = length;
         // As FramedChecksumOk reads a line with "$" first and its only line
         // feed last: two characters after the "*" and before the ending,
         // which is the line feed with the carriage returns right before it,
         // or one carriage return anywhere else.
         ok = false;
-        if (star < end && length >= star + 3) {
+        if (star != kNoStar && length >= star + 3) {
             const std::size_t ending = length - star - 3;
-            std::size_t returns = CarriageReturnsBefore(m_pLine, end);
-            if (returns == 0 && std::memchr(m_pLine, '\r', end) != nullptr) {
+            std::size_t returns = CarriageReturnsBefore(data, end);
+            if (returns == 0 && std::memchr(data, '\r', end) != nullptr) {
                 returns = 1;
             }
             if (1 + returns == ending) {
-                const unsigned x = FoldXor(sum) ^ '$';  // the sum holds the "$" too
-                ok = x == ReadHex(static_cast<unsigned char>(m_pLine[star + 1]),
-                                  static_cast<unsigned char>(m_pLine[star + 2]));
+                unsigned x = FoldXor(sum) ^ '$';
+                for (std::size_t k = star; k < end; ++k) {
+                    x ^= data[k];
+                }
+                ok = x == ReadHex(data[star + 1], data[star + 2]);
             }
         }
         return static_cast<int>(length);
+    };
+    unsigned own = ~1u;  // the line's own "$" is the first byte
+    std::size_t i = 0;
+    for (; i + 32 <= limit; i += 32) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16));
+        const unsigned special = (specials(low) | specials(high) << 16) & own;
+        own = ~0u;
+        const unsigned taken = special == 0 ? 32 : static_cast<unsigned>(__builtin_ctz(special));
+        if (star == kNoStar) {
+            const unsigned found = (stars(low) | stars(high) << 16) &
+                                   (taken == 32 ? ~0u : (1u << taken) - 1);
+            if (found != 0) {
+                star = i + static_cast<std::size_t>(__builtin_ctz(found));
+            }
+        }
+        if (special == 0) {
+            sum = _mm_xor_si128(sum, _mm_xor_si128(low, high));
+            continue;
+        }
+        sum = _mm_xor_si128(sum, _mm_and_si128(low, FirstBytes(std::min(taken, 16u))));
+        sum = _mm_xor_si128(sum, _mm_and_si128(high, FirstBytes(taken > 16 ? taken - 16 : 0)));
+        return line(i + taken);
+    }
+    for (; i < limit; i += 16) {
+        const std::size_t at = std::min(i, limit - 16);
+        const unsigned seen = static_cast<unsigned>(i - at);  // 0 but in a last short block
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const unsigned special = (specials(bytes) & own) >> seen;
+        own = ~0u;
+        // The block's bytes in the line: up to the special byte, if any.
+        const unsigned taken =
+            special == 0 ? 16 - seen : static_cast<unsigned>(__builtin_ctz(special));
+        if (star == kNoStar) {
+            const unsigned found = (stars(bytes) >> seen) & ((1u << taken) - 1);
+            if (found != 0) {
+                star = i + static_cast<std::size_t>(__builtin_ctz(found));
+            }
+        }
+        sum = _mm_xor_si128(
+            sum, _mm_and_si128(bytes, _mm_andnot_si128(FirstBytes(seen), FirstBytes(seen + taken))));
+        if (special != 0) {
+            return line(i + taken);
+        }
     }
 #else
     (void)data;
@@ -498,6 +523,19 @@ int CSentencePipeline::FrameWhole(const std::uint8_t* data, int n, bool& ok) {
     (void)ok;
 #endif
     return 0;
+}
+
+void CSentencePipeline::HandOnWhole(const std::string_view& line, const bool ok) {
+    ++m_nDepth;
+    Dispatch(line, FindFramedAction(line), ok);
+    --m_nDepth;
+    // What a nested call began of a line meanwhile is dropped, as
+    // EndFramedLine drops it.
+    if (m_pLine != m_strLine || m_nLineLength != 0) {
+        m_pLine = m_strLine;
+        m_nLineLength = 0;
+        StartSums();
+    }
 }
 
 bool CSentencePipeline::FramedChecksumOk() const {
@@ -797,6 +835,24 @@ template <class Text>
 void CSentencePipeline::DispatchGsa(const Text& line, const GnssTalker kindTalker) {
     GnssTalker talker = kindTalker;
     bool decoded = false;
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+        if (CallsOnly<Text>()) {
+            // Only whether a $GNGSA is of the GPS system, as below.
+            if (talker == GnssTalker::kCombined) {
+                DecodeGsaSystem(line, m_gnssGsa, &m_messages);
+                if (IsGpsGsa(m_gnssGsa)) {
+                    talker = GnssTalker::kGps;
+                }
+            } else {
+                CheckFields(line, &m_messages);
+            }
+            if (talker == GnssTalker::kGps) {
+                m_sink.SignalUpdateGsa(m_gsaInfo);
+                m_sink.SatelliteUpdateGsa(m_gsaInfo);
+            }
+            return;
+        }
+    }
     if (talker == GnssTalker::kGps) {
         decoded = DecodeRepeated(line, m_gpsGsaLine, m_gsaInfo, m_gnssGsa, [&] {
             return DecodeGsa(line, m_gsaInfo, m_gnssGsa, &m_messages);
@@ -828,6 +884,17 @@ template <class Text>
 void CSentencePipeline::DispatchGsv(const Text& line, GnssTalker talker) {
     const int k = GetGsvMessageNumber(line);
     if (talker == GnssTalker::kGps && k >= 1 && k <= 3) {
+        if constexpr (std::is_same_v<Text, std::string_view>) {
+            if (CallsOnly<Text>()) {
+                // Only whether it is of the L1 signal, as below.
+                DecodeGsvSignal(line, m_gnssGsv, &m_messages);
+                if (IsPrimarySignal(m_gnssGsv.signalId)) {
+                    m_sink.SignalUpdateGsv(m_gsvInfo[k - 1]);
+                    m_sink.SatelliteUpdateGsv(m_gsvInfo[k - 1]);
+                }
+                return;
+            }
+        }
         GsvInfo& slot = m_gsvInfo[k - 1];
         const GsvInfo previous = slot;
         const bool decoded = DecodeRepeated(line, m_gpsGsvLine[k - 1], slot, m_gnssGsv, [&] {
@@ -901,7 +968,15 @@ void CSentencePipeline::DispatchQuectel(const Text& line, Action action) {
 
 template <class Text>
 void CSentencePipeline::DispatchRmc(const Text& line, GnssTalker talker) {
-    DecodeRmc(line, m_rmcInfo, m_gnssRmc, &m_messages);
+    if constexpr (std::is_same_v<Text, std::string_view>) {
+        if (CallsOnly<Text>()) {
+            DecodeRmcFix(line, m_rmcInfo, m_gnssRmc, &m_messages);
+        } else {
+            DecodeRmc(line, m_rmcInfo, m_gnssRmc, &m_messages);
+        }
+    } else {
+        DecodeRmc(line, m_rmcInfo, m_gnssRmc, &m_messages);
+    }
     m_sink.SatelliteUpdateRmc(m_rmcInfo);
     AdvanceTtffStep(talker);
     if (m_bSkyWanted) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "nmea/ByteText.h"
 #include "nmea/CRepeatedLine.h"
@@ -75,11 +77,15 @@ public:
     explicit CSentencePipeline(ISentenceSink& sink);
 
     // Takes the GetCount() bytes stored at entry, in order; bytes that arrive
-    // meanwhile wait for the next notification. A line is handed on as soon as
-    // its last byte has been taken from the ring, so a message box shown for it
-    // may let OnGpsData run again on the bytes that follow, in order.
+    // meanwhile wait for the next notification. A line that stands whole in
+    // the ring is read where it stands and taken from the ring once handed
+    // on; a message box shown for it may let OnGpsData run again on the bytes
+    // that follow, in order: that nested call first takes the line out of
+    // the ring into a copy, which the hand-on goes on reading. A line that
+    // straddles the ring's end or a notification is assembled in a copy.
     template <class Ring>
     void OnGpsData(Ring& ring) {
+        TakeHeldLine(ring);
         KeepOuterLine();
         ++m_nCalls;
         int remaining = ring.GetCount();
@@ -89,21 +95,23 @@ public:
             if (n == 0) {
                 break;  // taken meanwhile by a nested call
             }
-            // The lines of this piece of the ring, each taken from it before
-            // it is handed on; a nested call meanwhile moves the ring on, and
-            // the piece is looked up again.
+            // The lines of this piece of the ring; a nested call meanwhile
+            // moves the ring on, and the piece is looked up again.
             const unsigned calls = m_nCalls;
             while (n > 0) {
-                bool ended = false;
                 bool ok = false;
-                // Most lines stand whole in the piece: taken at once.
-                int used = m_nLineLength == 0 && data[0] == '$' && !m_ubxFramer.Collecting()
-                               ? FrameWhole(data, n, ok)
-                               : 0;
+                int used = StartsWholeLine(data) ? FrameWhole(data, n, ok) : 0;
                 if (used > 0) {
-                    ring.Consume(used);
-                    EndFramedLine(ok);
+                    m_heldLine = std::string_view(reinterpret_cast<const char*>(data),
+                                                  static_cast<std::size_t>(used));
+                    m_nHeld = used;
+                    HandOnWhole(m_heldLine, ok);
+                    if (m_nHeld > 0) {  // else a nested call took it
+                        ring.Consume(used);
+                        m_nHeld = 0;
+                    }
                 } else {
+                    bool ended = false;
                     used = Frame(data, n, ended);
                     ring.Consume(used);
                     if (ended) {
@@ -117,6 +125,32 @@ public:
                     break;
                 }
             }
+        }
+    }
+
+    // Frames n bytes as OnGpsData frames what it takes from the ring, with
+    // no ring: a line that stands whole in them is read where it stands,
+    // so they must stay as they are until the call returns.
+    void OnBytes(const std::uint8_t* data, std::size_t n) {
+        KeepOuterLine();
+        ++m_nCalls;
+        while (n > 0) {
+            const int piece = static_cast<int>(std::min<std::size_t>(n, 1u << 30));
+            bool ok = false;
+            int used = StartsWholeLine(data) ? FrameWhole(data, piece, ok) : 0;
+            if (used > 0) {
+                HandOnWhole(std::string_view(reinterpret_cast<const char*>(data),
+                                             static_cast<std::size_t>(used)),
+                            ok);
+            } else {
+                bool ended = false;
+                used = Frame(data, piece, ended);
+                if (ended) {
+                    EndLine();
+                }
+            }
+            data += used;
+            n -= static_cast<std::size_t>(used);
         }
     }
 
@@ -184,6 +218,15 @@ public:
         m_ubx.SetSkyWanted(wanted);
     }
 
+    // Whether the sink reads the records the calls hand it (it does unless
+    // told otherwise). Without, and without the sky, every call still comes
+    // as it would, but the GSA, GSV and RMC records are not decoded beyond
+    // what the pipeline needs itself (the lines refused, a GSV's signal, a
+    // $GNGSA's system, an RMC's time, status and position for the TTFF): a
+    // tool that only counts the calls saves the work. The records and
+    // GnssGsa, GnssGsv and GnssRmc are then not to be read.
+    void SetRecordsWanted(bool wanted) { m_bRecordsWanted = wanted; }
+
     // The GSA and GSV sentence last decoded, of any talker, as the sky saw it.
     const GnssGsaInfo& GnssGsa() const { return m_gnssGsa; }
     const GnssGsvInfo& GnssGsv() const { return m_gnssGsv; }
@@ -216,11 +259,37 @@ private:
     // through ended; a line found full is ended before a byte is taken.
     // Returns the number of bytes used.
     int Frame(const std::uint8_t* data, int n, bool& ended);
+    // Whether a line may start at data and be taken whole by FrameWhole:
+    // nothing is being assembled, not in a nested call (whose lines are
+    // copies, see KeepOuterLine) and no UBX frame under way.
+    bool StartsWholeLine(const std::uint8_t* data) const {
+        return m_nDepth == 0 && m_nLineLength == 0 && data[0] == '$' &&
+               !m_ubxFramer.Collecting();
+    }
     // Frames, as Frame would, a line that starts with "$" at data[0] and
     // ends with its line feed within the n bytes, with no other "$" and no
-    // NUL in it; ok tells whether its checksum holds. Returns the line's
-    // length, or 0 (nothing done) for any other line, which Frame takes.
+    // NUL in it, where it stands (nothing is copied); ok tells whether its
+    // checksum holds. Returns the line's length, or 0 (nothing done) for
+    // any other line, which Frame takes.
     int FrameWhole(const std::uint8_t* data, int n, bool& ok);
+    // Hands on a line FrameWhole found, read where it stands (line may be
+    // moved by a nested call meanwhile: it is read through the reference).
+    void HandOnWhole(const std::string_view& line, bool ok);
+    // A call nested in the hand-on of a line read in the ring takes that
+    // line from the ring first, into a copy the hand-on reads on.
+    template <class Ring>
+    void TakeHeldLine(Ring& ring) {
+        if (m_nHeld == 0) {
+            return;
+        }
+        std::memcpy(m_heldCopy, m_heldLine.data(), m_heldLine.size());
+        m_heldLine = std::string_view(m_heldCopy, m_heldLine.size());
+        // Peeked first, as a ring that looks at the bytes it gives up needs.
+        const std::uint8_t* data = nullptr;
+        ring.Peek(data, m_nHeld);
+        ring.Consume(m_nHeld);
+        m_nHeld = 0;
+    }
     void EndLine();
     // Hands on the line framed, whose checksum held or not.
     void EndFramedLine(bool ok);
@@ -295,6 +364,11 @@ private:
     char m_strLine[kMaxLineLength] = {};     // the line being assembled, as bytes
     char m_nestedLine[kMaxLineLength] = {};  // the same, for a nested call
     char* m_pLine = m_strLine;               // the one of the two framed into
+    // The line OnGpsData hands on where it stands in the ring, and its bytes
+    // not yet taken from the ring (0 once taken, by a nested call or after).
+    std::string_view m_heldLine;
+    int m_nHeld = 0;
+    char m_heldCopy[kMaxLineLength] = {};
     std::size_t m_nLineLength = 0;
     alignas(16) std::uint8_t m_sumLanes[16] = {};
     unsigned m_nSum = 0;
@@ -313,6 +387,12 @@ private:
     GnssRmcInfo m_gnssRmc;
     CSkyTracker m_sky;
     bool m_bSkyWanted = true;
+    bool m_bRecordsWanted = true;
+    // Only the calls are wanted (SetRecordsWanted) of a line of bytes.
+    template <class Text>
+    bool CallsOnly() const {
+        return std::is_same_v<Text, std::string_view> && !m_bRecordsWanted && !m_bSkyWanted;
+    }
     // The last such line of each talker and message number, with what it
     // decoded to: a receiver repeats its lines while its satellites stay.
     CRepeatedLine<GnssGsvInfo> m_skyGsvLines[7][10];

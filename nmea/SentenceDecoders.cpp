@@ -172,6 +172,64 @@ bool SplitFields(Text<Char> line, Fields<Char>& fields, IMessageSink* messages,
     return true;
 }
 
+// The bits set in a block's marks (16 bits), without a processor's own count.
+int BitsSet(unsigned x) {
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return static_cast<int>((x + (x >> 8)) & 0x1Fu);
+}
+
+// The fields of a byte line up to its first "*" counted, as SplitFields
+// splits them, and the last of them: one comma more than maxFields - 1
+// refuses the line as SplitFields does.
+bool CountFields(std::string_view line, IMessageSink* messages, int maxFields, int& count,
+                 std::string_view& last) {
+    const char* const p = line.data();
+    const std::size_t size = line.size();
+    std::size_t end = size;  // the first "*", or the end
+    std::size_t lastComma = std::string_view::npos;
+    int commas = 0;
+    for (std::size_t base = 0; base < size; base += 16) {
+        unsigned marks = 0;
+        unsigned stars = 0;
+        if (base + 16 <= size) {
+            MarkBlock(p + base, marks, stars);
+        } else if (size >= 16) {
+            MarkBlock(p + size - 16, marks, stars);
+            const std::size_t dropped = base + 16 - size;
+            marks >>= dropped;
+            stars >>= dropped;
+        } else {
+            for (std::size_t k = base; k < size; ++k) {
+                marks |= static_cast<unsigned>(p[k] == ',') << (k - base);
+                stars |= static_cast<unsigned>(p[k] == '*') << (k - base);
+            }
+        }
+        if (stars != 0) {
+            marks &= (stars & (0u - stars)) - 1;
+        }
+        if (marks != 0) {
+            commas += BitsSet(marks);
+            lastComma = base + 31 - static_cast<std::size_t>(__builtin_clz(marks));
+        }
+        if (commas >= maxFields) {
+            if (messages) {
+                messages->ShowMessage(u"[Error] : " + Wide(line));
+            }
+            return false;
+        }
+        if (stars != 0) {
+            end = base + static_cast<std::size_t>(__builtin_ctz(stars));
+            break;
+        }
+    }
+    count = commas + 1;
+    const std::size_t first = lastComma == std::string_view::npos ? 0 : lastComma + 1;
+    last = line.substr(first, end - first);
+    return true;
+}
+
 // Reads a decimal integer as the C library's wide-to-long conversion does:
 // optional blanks and sign, then digits up to the first other character; 0
 // when there are none. The result saturates at the range of a 32-bit long.
@@ -737,8 +795,69 @@ bool CheckGsvFields(std::u16string_view line, IMessageSink* messages) {
     return SplitFields(line, f, messages, kGsvFieldCount);
 }
 bool CheckGsvFields(std::string_view line, IMessageSink* messages) {
+    return CheckFields(line, messages, kGsvFieldCount);
+}
+
+bool CheckFields(std::string_view line, IMessageSink* messages, int maxFields) {
+    int count = 0;
+    std::string_view last;
+    return CountFields(line, messages, maxFields, count, last);
+}
+
+bool DecodeGsvSignal(std::string_view line, GnssGsvInfo& gnss, IMessageSink* messages) {
+    int count = 0;
+    std::string_view last;
+    if (!CountFields(line, messages, kGsvFieldCount, count, last)) {
+        gnss.signalId = GnssGsvInfo{}.signalId;
+        return false;
+    }
+    // As FillBothGsv reads the last field.
+    const int after = count - 4;
+    if (after > 0 && after % 4 == 1 && IsSignalField(last)) {
+        const int digit = HexDigit(last);
+        gnss.signalId = digit < 0 ? GnssGsvInfo::kEmptySignalId : digit;
+    } else {
+        gnss.signalId = GnssGsvInfo::kNoSignalId;
+    }
+    return true;
+}
+
+bool DecodeGsaSystem(std::string_view line, GnssGsaInfo& gnss, IMessageSink* messages) {
+    gnss = GnssGsaInfo{};
     Fields<char> f;
-    return SplitFields(line, f, messages, kGsvFieldCount);
+    int count = 0;
+    if (!SplitFields(line, f, messages, kFieldCount, &count)) {
+        return false;
+    }
+    for (std::size_t i = 0; i < 12; ++i) {
+        gnss.number[i] = Or(ReadInt(f, 3 + i), 0);
+        if (gnss.number[i] != 0) {
+            break;
+        }
+    }
+    gnss.systemId = count >= 19 ? std::max(0, HexDigit(f[18])) : 0;
+    return true;
+}
+
+bool DecodeRmcFix(std::string_view line, RmcInfo& info, GnssRmcInfo& gnss,
+                  IMessageSink* messages) {
+    info = RmcInfo{};
+    gnss.time.clear();
+    gnss.navStatus = 0;
+    Fields<char> f;
+    if (!SplitFields(line, f, messages)) {
+        return false;
+    }
+    // As FillRmc and FillGnssRmc fill them.
+    info.status = ToChar(f[2]);
+    if (f[3].size() >= 4) {
+        info.latitude = Degrees(f[3], 2);
+    }
+    if (f[5].size() >= 5) {
+        info.longitude = Degrees(f[5], 3);
+    }
+    FillGnssRmc(f, gnss);
+    return true;
 }
 
 int GetGsvMessageNumber(std::u16string_view line) {

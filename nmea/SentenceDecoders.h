@@ -51,6 +51,19 @@ bool DecodeRmc(std::string_view line, RmcInfo& info, GnssRmcInfo& gnss, IMessage
 bool CheckGsvFields(std::u16string_view line, IMessageSink* messages);
 bool CheckGsvFields(std::string_view line, IMessageSink* messages);
 
+// What the pipeline needs of a sentence itself when its sink reads none of
+// the records (it only counts the calls): each refuses a line with too many
+// fields as the decoder above does, with the same message, and fills only
+//  - CheckFields: nothing (a GSA or RMC at most maxFields fields);
+//  - DecodeGsvSignal: gnss.signalId, as DecodeGsv would (the default when refused);
+//  - DecodeGsaSystem: gnss.systemId and gnss.number up to the first one not
+//    0 (the rest 0), which say as DecodeGsa's whether it is of the GPS system;
+//  - DecodeRmcFix: the time of gnss, and of info the status and the position.
+bool CheckFields(std::string_view line, IMessageSink* messages, int maxFields = 20);
+bool DecodeGsvSignal(std::string_view line, GnssGsvInfo& gnss, IMessageSink* messages);
+bool DecodeGsaSystem(std::string_view line, GnssGsaInfo& gnss, IMessageSink* messages);
+bool DecodeRmcFix(std::string_view line, RmcInfo& info, GnssRmcInfo& gnss, IMessageSink* messages);
+
 // The message number of a $GPGSV line: the digit at position 9, 0 when the
 // line is shorter than 10 characters or that character is no digit.
 int GetGsvMessageNumber(std::u16string_view line);

@@ -1,8 +1,8 @@
 // quenvar-decode: feeds raw receiver bytes (a file, or standard input) through
-// the receive ring and the sentence pipeline in chunks, as the reader thread
-// would, and writes what reaches the pages as JSON lines. A log the program
+// the sentence pipeline in chunks, as the window takes them from the receive
+// ring, and writes what reaches the pages as JSON lines. A log the program
 // recorded also holds the marker lines of the commands it sent: they are
-// taken out before the ring, as the window never passes them through the
+// taken out before the pipeline, as the window never passes them through the
 // pipeline either.
 
 #include <unistd.h>
@@ -33,10 +33,11 @@ namespace {
 void Usage(std::FILE* out) {
     std::fputs(
         "Usage: quenvar-decode [--chunk N] [--raw] [--summary | --ttff | --sky | --fix] [FILE]\n"
-        "Feeds FILE (or standard input) through the receive ring and the sentence\n"
-        "pipeline and writes one JSON object per line for each call that reaches the\n"
-        "pages: SignalUpdateGsa, SignalUpdateGsv, SatelliteUpdateGsa, SatelliteUpdateGsv,\n"
-        "SatelliteUpdateRmc, AdvanceTtff (with the count) and ShowMessage (a message box).\n"
+        "Feeds FILE (or standard input) through the sentence pipeline in chunks, as the\n"
+        "window takes them from the receive ring, and writes one JSON object per line\n"
+        "for each call that reaches the pages: SignalUpdateGsa, SignalUpdateGsv,\n"
+        "SatelliteUpdateGsa, SatelliteUpdateGsv, SatelliteUpdateRmc, AdvanceTtff (with\n"
+        "the count) and ShowMessage (a message box).\n"
         "A real field whose value is not finite (a number too large for its type, such\n"
         "as 1e999) is written as null. The marker lines of a log (\"# 12:00:01.234 sent\n"
         "Cold reset (SiRF): $PSRF104,...\", a line each command sent, the line of a\n"
@@ -49,7 +50,7 @@ void Usage(std::FILE* out) {
         "raw capture or from a log's marker lines (\"# ubx NAV-PVT B5 62 01 07 ...\", each\n"
         "frame as the raw view shows it), which are read back to the frame's bytes.\n"
         "\n"
-        "  --chunk N   bytes stored in the ring at a time, 1 to 8191 (default 1024)\n"
+        "  --chunk N   bytes handed on at a time, 1 to 8191 (default 1024)\n"
         "  --raw       also each line as received, with its checksum result (AppendText;\n"
         "              a UBX frame: AppendUbxFrame with its marker line),\n"
         "              and beside each satellite number of a GSA or GSV record its\n"
@@ -182,11 +183,12 @@ int main(int argc, char** argv) {
     CSentencePipeline pipeline(writer);
     writer.SetPipeline(&pipeline);
     pipeline.SetSkyWanted(options.sky && !options.summary);
+    // The summary counts the calls; what they carry is never written.
+    pipeline.SetRecordsWanted(!options.summary);
     // A file is read far faster than it was received: the sky's clock is the
     // receiver's own, the time of its latest RMC.
     CReceiverClock clock(pipeline);
     pipeline.SetSkyClock([&clock] { return clock.Now(); });
-    CByteRing ring;
     // The resets' records wait in a temporary file, not in memory, for the
     // end of the input.
     std::FILE* const resetSpool = std::tmpfile();
@@ -207,29 +209,21 @@ int main(int argc, char** argv) {
         firstReset = false;
     });
     std::optional<std::string> logHeader;
-    // The receiver bytes of each block read go into the ring a chunk at a
-    // time, each chunk handed on at once; the ring is drained after every
-    // chunk, so a chunk always fits.
+    // The receiver bytes of each block read are handed on a chunk at a
+    // time, where they stand: as the window takes them from the receive
+    // ring, a line within a chunk is read in place, and one that straddles
+    // chunks is assembled.
     const std::size_t piece = static_cast<std::size_t>(chunk);
-    std::size_t stored = 0;  // of the chunk in the ring
-    auto handOn = [&] {
-        if (stored > 0) {
-            pipeline.OnGpsData(ring);
-            stored = 0;
-        }
-    };
+    std::size_t stored = 0;  // of the chunk handed on so far
     CLogMarkerFilter markers(
         [&](const std::uint8_t* data, std::size_t n) {
             resets.Feed(data, n);
             while (n > 0) {
                 const std::size_t take = std::min(n, piece - stored);
-                ring.Put(data, static_cast<int>(take));
-                stored += take;
+                pipeline.OnBytes(data, take);
+                stored = (stored + take) % piece;
                 data += take;
                 n -= take;
-                if (stored == piece) {
-                    handOn();
-                }
             }
         },
         [&](const std::string& line) {
@@ -268,13 +262,12 @@ int main(int argc, char** argv) {
         }
         total += n;
         markers.Feed(buffer.data(), n);
-        handOn();
+        stored = 0;
         if (n < buffer.size()) {
             break;
         }
     }
     markers.Finish();
-    handOn();
     fixStream.Flush();
     resets.Finish();
     if (std::fflush(resetSpool) != 0 || std::ferror(resetSpool) ||

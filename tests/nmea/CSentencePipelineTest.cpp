@@ -414,6 +414,41 @@ TEST_F(PipelineTest, APartialLineOfANestedCallIsLost) {
     EXPECT_EQ(sink.signalGsa.size(), 1u);  // only the bad line's zero record
 }
 
+TEST_F(PipelineTest, ALineReadInTheRingStaysAsReceivedWhileItsBoxRefillsTheRing) {
+    // The bad line is read where it stands in the ring. While its box is
+    // open the ring is filled, drained and filled again, so the storage the
+    // line stood in is written over: the line handed on after the box, and
+    // the lines before it, are still as received, each once.
+    const std::string bad = Sentence("$GPGSA,A,3,1,2,3,4,5,6,7,8,9,10,11,12,1.0,1.0,1.0,,,");
+    std::string filler;
+    while (filler.size() + kRmcNoFix.size() + bad.size() < CByteRing::kCapacity - 1) {
+        filler += kRmcNoFix;
+    }
+    const std::size_t fillerLines = filler.size() / kRmcNoFix.size();
+    bool nested = false;
+    sink.onMessage = [&](const std::u16string&) {
+        if (nested) {
+            return;
+        }
+        nested = true;
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(filler.data()),
+                                 static_cast<int>(filler.size())));
+            pipeline.OnGpsData(ring);
+        }
+    };
+    ASSERT_TRUE(ring.Put(reinterpret_cast<const std::uint8_t*>(bad.data()),
+                         static_cast<int>(bad.size())));
+    pipeline.OnGpsData(ring);
+    ASSERT_EQ(sink.lines.size(), 2 * fillerLines + 1);
+    for (std::size_t i = 0; i < 2 * fillerLines; ++i) {
+        ASSERT_EQ(sink.lines[i], U16(kRmcNoFix)) << i;
+    }
+    EXPECT_EQ(sink.lines.back(), U16(bad));
+    EXPECT_EQ(sink.messages.size(), 1u);
+    EXPECT_EQ(ring.GetCount(), 0);
+}
+
 TEST_F(PipelineTest, ANestedCallFindingALineAtItsLimitHandsItOnBeforeTakingAByte) {
     // A line that reaches the limit ends there; it has too many fields, so
     // its message box lets a nested call run while it is handed on. That
