@@ -72,16 +72,53 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
         }
     }
     Sequence& s = m_sequences[t];
+    const std::size_t m = static_cast<std::size_t>(gsv.messageNumber - 1);
     if (gsv.messageNumber == 1) {
-        s.pending.clear();
-        s.signalIds.clear();
         s.numMessages = gsv.numMessages;
+        s.repeating = s.finished && s.messages.size() == static_cast<std::size_t>(gsv.numMessages) &&
+                      s.messages[0] == gsv;
+        if (!s.repeating) {
+            s.finished = false;
+            s.messages.clear();
+            s.pending.clear();
+            s.signalIds.clear();
+        }
     } else if (gsv.messageNumber != s.nextMessage || gsv.numMessages != s.numMessages) {
         s.nextMessage = 0;  // a message was lost: wait for the next sequence
         Settle(before);
         return;
+    } else if (s.repeating && !(s.messages[m] == gsv)) {
+        // Not the same after all: the satellites of the messages before this.
+        s.repeating = false;
+        s.finished = false;
+        s.messages.resize(m);
+        s.pending.clear();
+        s.signalIds.clear();
+        for (const GnssGsvInfo& earlier : s.messages) {
+            AddMessage(talker, s, earlier);
+        }
     }
     s.nextMessage = gsv.messageNumber + 1;
+    if (!s.repeating) {
+        s.messages.push_back(gsv);
+        AddMessage(talker, s, gsv);
+    }
+    if (gsv.messageNumber == gsv.numMessages) {
+        s.nextMessage = 0;
+        if (s.signalIds.size() > 1) {
+            Take(before);
+        }
+        const std::int64_t now = Now();
+        if (!s.repeating || !FinishRepeated(talker, s, now)) {
+            Finish(talker, s, now);
+        }
+        s.finished = true;
+        s.repeating = false;
+    }
+    Settle(before);
+}
+
+void CSkyTracker::AddMessage(GnssTalker talker, Sequence& s, const GnssGsvInfo& gsv) {
     if (std::find(s.signalIds.begin(), s.signalIds.end(), gsv.signalId) == s.signalIds.end()) {
         s.signalIds.push_back(gsv.signalId);
     }
@@ -95,14 +132,35 @@ void CSkyTracker::OnGsv(GnssTalker talker, const GnssGsvInfo& gsv) {
             s.pending.push_back({gsv.signalId, {*id, sat.elevation, sat.azimuth, sat.snr}});
         }
     }
-    if (gsv.messageNumber == gsv.numMessages) {
-        s.nextMessage = 0;
-        if (s.signalIds.size() > 1) {
-            Take(before);
+}
+
+bool CSkyTracker::FinishRepeated(GnssTalker talker, const Sequence& sequence, std::int64_t now) {
+    const bool shared = sequence.signalIds.size() > 1;
+    const std::size_t t = static_cast<std::size_t>(talker);
+    for (const int signalId : sequence.signalIds) {
+        const std::size_t signal = static_cast<std::size_t>(signalId - kLowestSignalId);
+        if (t >= kTalkers || signal >= kSignalIds || m_groupOf[t][signal] == 0) {
+            return false;
         }
-        Finish(talker, s);
+        const Group& g = m_groups[m_groupOf[t][signal] - 1u];
+        // As Complete finds it: the same satellites, nothing changed, and
+        // no Expire on the way drops it.
+        if (!g.complete || g.overtaken || g.shared != shared || now < g.stamp ||
+            now - g.stamp > Lifetime(g) || now < m_nLastNow) {
+            return false;
+        }
     }
-    Settle(before);
+    for (const int signalId : sequence.signalIds) {
+        const std::size_t signal = static_cast<std::size_t>(signalId - kLowestSignalId);
+        Group& g = m_groups[m_groupOf[t][signal] - 1u];
+        g.interval = g.completedBefore ? now - g.stamp : 0;
+        g.completedBefore = true;
+        g.stamp = now;
+        m_nNextExpiry = std::min(m_nNextExpiry, now + Lifetime(g));
+        Expire(now);
+    }
+    EmptyLeftOut(talker, sequence, shared, now);
+    return true;
 }
 
 void CSkyTracker::Take(Snapshot& snapshot) const {
@@ -120,8 +178,7 @@ void CSkyTracker::Settle(const Snapshot& snapshot) {
     }
 }
 
-void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence) {
-    const std::int64_t now = Now();
+void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence, std::int64_t now) {
     const bool shared = sequence.signalIds.size() > 1;
     for (const int signalId : sequence.signalIds) {
         Group& g = FindGroup(talker, signalId);
@@ -134,6 +191,11 @@ void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence) {
         g.shared = shared;
         Complete(static_cast<std::size_t>(&g - m_groups.data()), now);
     }
+    EmptyLeftOut(talker, sequence, shared, now);
+}
+
+void CSkyTracker::EmptyLeftOut(GnssTalker talker, const Sequence& sequence, bool shared,
+                               std::int64_t now) {
     // A signal that a sequence of several signals named before and this one
     // does not: no satellite on it now (a receiver that puts both bands in
     // one sequence sends one band alone when nothing is seen on the other).
@@ -159,7 +221,7 @@ void CSkyTracker::Drop(std::size_t group) {
     g.complete = false;
     std::vector<Entry> before;
     before.swap(g.latest);
-    Merge(group, before);
+    Merge(group, before, false);
 }
 
 std::string_view CSkyTracker::BandOf(const Group& group, GnssSystem system) const {
@@ -183,7 +245,9 @@ void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
     v.erase(std::unique(v.begin(), v.end(),
                         [](const Entry& a, const Entry& b) { return Same(a.id, b.id); }),
             v.end());
-    const bool repeated = g.complete && !g.overtaken && g.latest == g.pending;
+    // Its satellites of before are in the sky as it gave them, each band its own.
+    const bool inSky = g.complete && !g.overtaken;
+    const bool repeated = inSky && g.latest == g.pending;
     // Measured from the last completion even when the group lapsed since: a
     // receiver that repeats it every 6 s lets it lapse once, before its
     // cycle is known.
@@ -194,7 +258,7 @@ void CSkyTracker::Complete(std::size_t group, std::int64_t now) {
     g.overtaken = false;
     m_nNextExpiry = std::min(m_nNextExpiry, now + Lifetime(g));
     if (!repeated) {
-        Merge(group, g.pending);  // a group that says what it said before changes nothing
+        Merge(group, g.pending, inSky);  // a group that says what it said before changes nothing
     }
     m_groups[group].pending.clear();
     Expire(now);
@@ -258,7 +322,40 @@ inline void CSkyTracker::SetBand(std::size_t index, std::size_t group, const Ent
     AddBand(index, group, e);
 }
 
-void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
+void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before, bool inSky) {
+    const std::vector<Entry>& entries = m_groups[group].latest;
+    std::vector<SkySatellite>& sats = m_sky.satellites;
+    if (inSky && before.size() == entries.size() &&
+        std::equal(before.begin(), before.end(), entries.begin(),
+                   [](const Entry& a, const Entry& b) { return Same(a.id, b.id); })) {
+        // The same satellites as before, most of them reported as before: a
+        // satellite whose report stayed and that stands where it says shows
+        // what it showed (its band is this group's, with that SNR).
+        std::size_t i = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            const Entry& e = entries[k];
+            if (i >= sats.size() || sats[i].system != e.id.system || sats[i].prn != e.id.prn) {
+                i = Find(e.id, i);
+            }
+            const bool stayed = e == before[k] && i < sats.size() &&
+                                sats[i].system == e.id.system && sats[i].prn == e.id.prn &&
+                                sats[i].elevation == e.elevation && sats[i].azimuth == e.azimuth;
+            if (!stayed) {
+                MergeEntry(group, e, i);
+            }
+            ++i;
+        }
+    } else {
+        MergeOther(group, before);
+    }
+    const bool gpOnly = !sats.empty() && m_nOtherTalkerBands == 0;
+    if (m_sky.gpTalkerOnly != gpOnly) {
+        m_sky.gpTalkerOnly = gpOnly;
+        m_bChanged = true;
+    }
+}
+
+void CSkyTracker::MergeOther(std::size_t group, const std::vector<Entry>& before) {
     const std::vector<Entry>& entries = m_groups[group].latest;
     std::vector<SkySatellite>& sats = m_sky.satellites;
     bool removed = false;
@@ -285,50 +382,50 @@ void CSkyTracker::Merge(std::size_t group, const std::vector<Entry>& before) {
         if (i >= sats.size() || sats[i].system != e.id.system || sats[i].prn != e.id.prn) {
             i = Find(e.id, i);
         }
-        if (i == sats.size() || SatelliteId{sats[i].system, sats[i].prn} != e.id) {
-            SkySatellite sat;
-            sat.system = e.id.system;
-            sat.prn = e.id.prn;
-            sat.used = IsUsed(e.id);
-            sats.insert(sats.begin() + static_cast<std::ptrdiff_t>(i), std::move(sat));
-            m_sources.insert(m_sources.begin() + static_cast<std::ptrdiff_t>(i),
-                             std::vector<BandSource>());
-            m_changedIn.insert(m_changedIn.begin() + static_cast<std::ptrdiff_t>(i), m_nEdition);
-            m_nLayoutEdition = m_nEdition;
-            m_bChanged = true;
-        }
-        SkySatellite& sat = sats[i];
-        // A band reported without a position leaves the one another group
-        // gives. Where several give one, the first band's holds (primary band
-        // first), so two groups that disagree do not move the mark to and fro
-        // at every update.
-        // Most satellites are reported by one group alone: it gives the position.
-        const std::vector<BandSource>& sources = m_sources[i];
-        const bool alone = sources.empty() || (sources.size() == 1 && sources[0].group == group);
-        const bool hasPosition = e.elevation >= 0 || e.azimuth >= 0;
-        const bool positioned =
-            alone || (hasPosition ? !PositionedByOther(i, group, e.id.system)
-                                  : std::none_of(sources.begin(), sources.end(),
-                                                 [&](const BandSource& b) {
-                                                     return b.group != group;
-                                                 }));
-        if (positioned && (sat.elevation != e.elevation || sat.azimuth != e.azimuth)) {
-            sat.elevation = e.elevation;
-            sat.azimuth = e.azimuth;
-            Changed(i);
-        }
-        SetBand(i, group, e);
+        MergeEntry(group, e, i);
         ++i;
     }
     // The satellites no group reports any more leave, in one pass.
     if (removed) {
         RemoveEmpty();
     }
-    const bool gpOnly = !sats.empty() && m_nOtherTalkerBands == 0;
-    if (m_sky.gpTalkerOnly != gpOnly) {
-        m_sky.gpTalkerOnly = gpOnly;
+}
+
+void CSkyTracker::MergeEntry(std::size_t group, const Entry& e, std::size_t i) {
+    std::vector<SkySatellite>& sats = m_sky.satellites;
+    if (i == sats.size() || SatelliteId{sats[i].system, sats[i].prn} != e.id) {
+        SkySatellite sat;
+        sat.system = e.id.system;
+        sat.prn = e.id.prn;
+        sat.used = IsUsed(e.id);
+        sats.insert(sats.begin() + static_cast<std::ptrdiff_t>(i), std::move(sat));
+        m_sources.insert(m_sources.begin() + static_cast<std::ptrdiff_t>(i),
+                         std::vector<BandSource>());
+        m_changedIn.insert(m_changedIn.begin() + static_cast<std::ptrdiff_t>(i), m_nEdition);
+        m_nLayoutEdition = m_nEdition;
         m_bChanged = true;
     }
+    SkySatellite& sat = sats[i];
+    // A band reported without a position leaves the one another group
+    // gives. Where several give one, the first band's holds (primary band
+    // first), so two groups that disagree do not move the mark to and fro
+    // at every update.
+    // Most satellites are reported by one group alone: it gives the position.
+    const std::vector<BandSource>& sources = m_sources[i];
+    const bool alone = sources.empty() || (sources.size() == 1 && sources[0].group == group);
+    const bool hasPosition = e.elevation >= 0 || e.azimuth >= 0;
+    const bool positioned =
+        alone || (hasPosition ? !PositionedByOther(i, group, e.id.system)
+                              : std::none_of(sources.begin(), sources.end(),
+                                             [&](const BandSource& b) {
+                                                 return b.group != group;
+                                             }));
+    if (positioned && (sat.elevation != e.elevation || sat.azimuth != e.azimuth)) {
+        sat.elevation = e.elevation;
+        sat.azimuth = e.azimuth;
+        Changed(i);
+    }
+    SetBand(i, group, e);
 }
 
 void CSkyTracker::RemoveEmpty() {

@@ -130,6 +130,14 @@ private:
         int nextMessage = 0;  // 0: waiting for a message 1
         std::vector<std::pair<int, Entry>> pending;
         std::vector<int> signalIds;  // named by its messages, in order
+        // The messages as they came; finished: those of the sequence last
+        // finished, whose satellites pending and signalIds still hold.
+        std::vector<GnssGsvInfo> messages;
+        bool finished = false;
+        // The messages so far are those of the sequence last finished (a
+        // receiver whose satellites stay sends its sequence again byte for
+        // byte): pending and signalIds are left as they are.
+        bool repeating = false;
     };
     static constexpr std::size_t kTalkers = 7;
     // Signal IDs from kEmptySignalId (-2) to 15.
@@ -160,7 +168,16 @@ private:
 
     Group& FindGroup(GnssTalker talker, int signalId);
     // A talker's whole sequence: its satellites to their groups.
-    void Finish(GnssTalker talker, Sequence& sequence);
+    void Finish(GnssTalker talker, Sequence& sequence, std::int64_t now);
+    // The same for a sequence that repeats the one last finished: each of
+    // its groups, still in the sky as that one left it, only came again.
+    // False when one is not (gone, lapsed, or a band taken by another group).
+    bool FinishRepeated(GnssTalker talker, const Sequence& sequence, std::int64_t now);
+    // A message's satellites into the sequence.
+    void AddMessage(GnssTalker talker, Sequence& sequence, const GnssGsvInfo& gsv);
+    // Empties the groups of the talker that a sequence of several signals
+    // filled and this one leaves out.
+    void EmptyLeftOut(GnssTalker talker, const Sequence& sequence, bool shared, std::int64_t now);
     void Complete(std::size_t group, std::int64_t now);
     // Takes a complete group's satellites out of the sky.
     void Drop(std::size_t group);
@@ -172,8 +189,14 @@ private:
         return group.interval >= kExpiryMs ? 2 * group.interval : kExpiryMs;
     }
     // Puts the group's latest satellites into the sky, and removes those of
-    // before (sorted) that it no longer reports.
-    void Merge(std::size_t group, const std::vector<Entry>& before);
+    // before (sorted) that it no longer reports; inSky: before is what the
+    // group last put there, and no other group took a band of it since.
+    void Merge(std::size_t group, const std::vector<Entry>& before, bool inSky);
+    // The same when satellites came or went, or the sky may not hold what
+    // the group gave before.
+    void MergeOther(std::size_t group, const std::vector<Entry>& before);
+    // One satellite the group reports, at index i of the sky or to go there.
+    void MergeEntry(std::size_t group, const Entry& e, std::size_t i);
     // Where the satellite stands in the sky, or where it would go, looking
     // on from index from (the satellites come sorted).
     std::size_t Find(const SatelliteId& id, std::size_t from) const;

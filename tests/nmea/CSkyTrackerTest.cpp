@@ -114,6 +114,45 @@ TEST_F(SkyTrackerTest, TwoBandsKeepBothSnrs) {
     EXPECT_EQ(Sky().back(), "C8 49/229 B1I:27 other:-1");
 }
 
+TEST_F(SkyTrackerTest, APositionLeftByItsBandGoesToTheBandThatGivesOne) {
+    Feed("$GPGSV,1,1,01,05,10,100,30,1*00");
+    Feed("$GPGSV,1,1,02,05,12,120,25,27,15,218,29,8*00");
+    EXPECT_EQ(Sky().front(), "G5 10/100 L1:30 L5:25");  // the primary band's
+    // L1 no longer gives a position: the mark stays until L5 says again.
+    Feed("$GPGSV,1,1,01,05,,,31,1*00");
+    EXPECT_EQ(Sky().front(), "G5 10/100 L1:31 L5:25");
+    // L5 reports satellite 5 as before (27 changed): its position holds now.
+    Feed("$GPGSV,1,1,02,05,12,120,25,27,15,218,30,8*00");
+    EXPECT_EQ(Sky(), (Strings{"G5 12/120 L1:31 L5:25", "G27 15/218 L5:30"}));
+    // And so with L1 that gives a position again, as before.
+    Feed("$GPGSV,1,1,01,05,10,100,31,1*00");
+    Feed("$GPGSV,1,1,02,05,12,120,25,27,15,218,31,8*00");
+    EXPECT_EQ(Sky().front(), "G5 10/100 L1:31 L5:25");
+}
+
+TEST_F(SkyTrackerTest, ASequenceSentAgainCountsAsNewWhereTheSkyLostItMeanwhile) {
+    const std::string gps = "$GPGSV,1,1,02,05,10,100,30,65,20,200,25*00";
+    Feed(gps);
+    Feed(gps);  // the same again, at once: nothing changes
+    EXPECT_TRUE(tracker.TakeChanged());
+    Feed(gps);
+    EXPECT_FALSE(tracker.TakeChanged());
+    const Strings both = {"G5 10/100 L1:30", "R1 20/200 L1:25"};
+    EXPECT_EQ(Sky(), both);
+    // GLONASS's own talker gives R1's band: the latest report holds it ...
+    Feed("$GLGSV,1,1,01,65,20,200,35*00");
+    EXPECT_EQ(Sky().back(), "R1 20/200 L1:35");
+    // ... until the GPS talker's sequence, the same as before, comes again.
+    Feed(gps);
+    EXPECT_EQ(Sky(), both);
+    // The group lapsed and left: the same sequence brings it back.
+    now += CSkyTracker::kExpiryMs + 1000;
+    tracker.Expire();
+    EXPECT_TRUE(Sky().empty());
+    Feed(gps);
+    EXPECT_EQ(Sky(), both);
+}
+
 TEST_F(SkyTrackerTest, OneSequenceOfSeveralSignalsFillsABandEach) {
     Feed("$GPGSV,2,1,03,05,06,110,19,10,24,284,34*00");
     Feed("$GPGSV,2,2,03,05,,,25,8*00");
