@@ -1406,12 +1406,13 @@ std::string CMonitorDlg::WriteReport() {
     data.port = m_strOpenPort.toStdString();
     data.source = "the window";
     if (m_sessionStartMs > 0) {
-        data.started = QDateTime::fromMSecsSinceEpoch(m_sessionStartMs)
-                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        data.started = QDateTime::fromMSecsSinceEpoch(m_sessionStartMs, Qt::UTC)
+                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"))
                            .toStdString();
         data.durationSeconds = static_cast<double>(CTtffMeter::SystemMs() - m_sessionStartMs) / 1000.0;
     }
     data.runs = m_session->Campaign().Runs();
+    SetTimesOfRuns(data);  // with runs, as a report made from their files says
     data.ttffCharts = TtffPictures(data.runs);
     data.accuracy = m_accuracy.Compute().summary;
     data.lastFix = m_lastFix;

@@ -33,6 +33,7 @@
 #include "ttff/TtffPairs.h"
 #include "tools/CLogMarkerFilter.h"
 #include "tools/CArgumentReader.h"
+#include "tools/IsFolder.h"
 
 namespace {
 
@@ -79,7 +80,13 @@ const char* const kUsage =
     "TTFF export, a file of several receivers without --port or --all-receivers\n"
     "(or without the one named), or a log that is another receiver's.\n";
 
-bool ReadAll(const std::string& path, std::string& text, std::string& error) {
+// what: the kind of file wanted there ("TTFF file", "receiver log"), named
+// when a folder is given.
+bool ReadAll(const std::string& path, const char* what, std::string& text, std::string& error) {
+    if (IsFolder(path)) {
+        error = path + ": is a folder, not a " + what;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": " + std::strerror(errno);
@@ -205,15 +212,9 @@ void FromLog(ReportData& data, const std::string* log,
 
     if (!data.runs.empty()) {
         data.receiver = data.runs.back().receiver;
-        const TtffRun& first = data.runs.front();
-        data.started = QDateTime::fromMSecsSinceEpoch(first.startUnixMs, Qt::UTC)
-                           .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss 'UTC'"))
-                           .toStdString();
-        data.durationSeconds =
-            static_cast<double>(data.runs.back().startUnixMs - first.startUnixMs) / 1000.0 +
-            (std::isfinite(data.runs.back().ttffSeconds) ? data.runs.back().ttffSeconds : 0.0);
+        SetTimesOfRuns(data);
     } else if (!header.empty()) {
-        data.started = header.substr(0, 19);
+        data.started = header.substr(0, 19) + " local time";  // as the log wrote it
     }
     data.ttffCharts = TtffPictures(data.runs);
     if (log == nullptr) {
@@ -278,7 +279,7 @@ int AllReceivers(const std::string& ttffPath, const std::string& ttff, bool json
     std::vector<std::string> logOf(receivers.size());
     for (const std::string& path : logPaths) {
         std::string log;
-        if (!ReadAll(path, log, error)) {
+        if (!ReadAll(path, "receiver log", log, error)) {
             return Fail(error, 1);
         }
         const std::vector<std::string> names = LogNames(log);
@@ -407,9 +408,12 @@ int main(int argc, char** argv) {
     if (all && !onlyPort.empty()) {
         return usage("--port and --all-receivers exclude each other");
     }
+    if (IsFolder(outPath)) {
+        return Fail(outPath + ": is a folder, not a report file to write", 1);
+    }
     std::string csv;
     std::string error;
-    if (!ReadAll(csvPath, csv, error)) {
+    if (!ReadAll(csvPath, "TTFF file", csv, error)) {
         return Fail(error, 1);
     }
     // The JSON export by its name or by its first character (a CSV begins
@@ -423,7 +427,7 @@ int main(int argc, char** argv) {
     // One receiver: a --log given twice counts as given last.
     const std::string logPath = logPaths.back();
     std::string log;
-    if (!ReadAll(logPath, log, error)) {
+    if (!ReadAll(logPath, "receiver log", log, error)) {
         return Fail(error, 1);
     }
     ReportData data;

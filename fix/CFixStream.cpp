@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "nmea/FixSentenceDecoder.h"
 
@@ -39,6 +41,23 @@ bool SameTime(double a, double b) {
 }
 
 constexpr double kKnot = 1852.0 / 3600.0;  // m/s
+
+// GGA's fix quality for GNS's modes, one letter per constellation: that of
+// the best of them (RTK fixed, RTK float, precise, differential, autonomous,
+// estimated, manual, simulated; 0 when every one is 'N'); -1 without modes.
+int QualityOf(const std::string& modes) {
+    if (modes.empty()) {
+        return -1;
+    }
+    constexpr std::pair<char, int> kBest[] = {{'R', 4}, {'F', 5}, {'P', 3}, {'D', 2},
+                                              {'A', 1}, {'E', 6}, {'M', 7}, {'S', 8}};
+    for (const auto& [letter, quality] : kBest) {
+        if (modes.find(letter) != std::string::npos) {
+            return quality;
+        }
+    }
+    return modes.find_first_not_of('N') == std::string::npos ? 0 : -1;
+}
 
 template <class T>
 void Take(std::optional<T>& to, const std::optional<T>& from) {
@@ -237,6 +256,8 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
     if (gga) {
         fix.quality = gga->quality;
         Take(fix.hdop, gga->hdop);
+    } else if (gns) {
+        fix.quality = QualityOf(gns->gnsModes);
     }
     if (gns) {
         Take(fix.hdop, gns->hdop);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 
 #include "fix/FixText.h"
@@ -211,6 +212,23 @@ std::string Sky(const ReportData& d, int level) {
 }
 
 }  // namespace
+
+void SetTimesOfRuns(ReportData& d) {
+    if (d.runs.empty()) {
+        return;
+    }
+    const TtffRun& first = d.runs.front();
+    const TtffRun& last = d.runs.back();
+    const std::time_t seconds = static_cast<std::time_t>(first.startUnixMs / 1000);
+    std::tm utc{};
+    char text[64] = "";
+    if (gmtime_r(&seconds, &utc) != nullptr) {
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    }
+    d.started = text;
+    d.durationSeconds = static_cast<double>(last.startUnixMs - first.startUnixMs) / 1000.0 +
+                        (std::isfinite(last.ttffSeconds) ? last.ttffSeconds : 0.0);
+}
 
 std::string CsvNumber(double value, int decimals) {
     return std::isfinite(value) ? JsonNumber(value, decimals) : std::string();

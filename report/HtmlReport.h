@@ -18,6 +18,12 @@ std::string HtmlReport(const ReportData& data);
 // sky only where it has a log), its runs beside their reference's.
 std::string HtmlReportOfReceivers(const std::vector<ReportData>& receivers);
 
+// "Started" and "Duration" of a report with runs, from the runs alone, so
+// that the window's report and one made from its files say the same: the
+// first run's start (UTC, "2026-12-25 21:14:39 UTC") to the last run's fix
+// (its start when it has none). Nothing changes without runs.
+void SetTimesOfRuns(ReportData& data);
+
 // Text for HTML: & < > " ' as entities, control characters dropped (tab
 // kept), invalid UTF-8 replaced.
 std::string HtmlEscape(std::string_view text);

@@ -132,6 +132,19 @@ bool ReadRows(const std::string& text, std::vector<ReceiverRuns>& receivers, std
         if (f.size() == 1 && f[0].empty()) {
             continue;
         }
+        // The program ends every row with its line end and gives it every
+        // column of the header: a row short of either was cut (a copy that
+        // stopped, a full disk), and its last field may be a cut value.
+        if (f.size() < header.size()) {
+            error = "line " + std::to_string(line) + " has " + std::to_string(f.size()) +
+                    " of the header's " + std::to_string(header.size()) +
+                    " fields (a cut or damaged row)";
+            return false;
+        }
+        if (text[pos - 1] != '\n') {
+            error = "line " + std::to_string(line) + " is cut: the file ends within it";
+            return false;
+        }
         auto get = [&](const char* name) -> std::string {
             const auto it = column.find(name);
             return it != column.end() && it->second < f.size() ? f[it->second] : std::string();

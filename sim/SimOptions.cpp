@@ -288,13 +288,14 @@ bool SimOptions::Parse(int argc, char** argv, SimOptions& o, std::string& error)
             }
         } else if (name == "--count") {
             unsigned long long v = 0;
-            ok = take() && ToUnsigned(value, 1000000000ull, v);
+            // 0 would be no limit at all: refused, as a --duration of 0 is.
+            ok = take() && ToUnsigned(value, 1000000000ull, v) && v > 0;
             if (hasValue && !ok && error.empty()) {
-                error = "--count needs a whole number, not \"" + value + "\"";
+                error = "--count needs a whole number from 1 to 1000000000, not \"" + value + "\"";
             }
             o.count = static_cast<long>(v);
         } else if (name == "--duration") {
-            ok = number(0.0, 1e9, o.duration);
+            ok = number(0.001, 1e9, o.duration);
         } else if (name == "--bad-checksum") {
             ok = rate(o.faults.badChecksum);
         } else if (name == "--lost-bytes") {
@@ -438,8 +439,8 @@ Output:
                      with commands read from standard input)
   --speed K          run the receiver's clock K times faster, time stamps
                      included (default 1; 0: as fast as possible)
-  --count N          stop after N seconds of output (replay: N steps)
-  --duration S       stop after S real seconds
+  --count N          stop after N seconds of output (replay: N steps); N from 1
+  --duration S       stop after S real seconds; S from 0.001
   --verbose, -v      report the commands received and the device going away
                      and coming back on standard error
   --link PATH        keep a symbolic link at PATH to the pseudo-terminal: it

@@ -26,6 +26,7 @@
 #include "platform/CPosixSerialLayer.h"
 #include "receivers/ReceiverFamily.h"
 #include "session/CReceiverSession.h"
+#include "tools/IsFolder.h"
 #include "tools/ToolOptions.h"
 #include "ttff/TtffJson.h"
 
@@ -323,6 +324,9 @@ int main(int argc, char** argv) {
         return usage("cannot make the folder " + logFolder + ": " + std::strerror(errno));
     }
     for (const std::string& path : {csvPath, jsonPath}) {
+        if (!path.empty() && IsFolder(path)) {
+            return usage(path + ": is a folder, not a file to write");
+        }
         if (!path.empty() && access(path.c_str(), F_OK) == 0) {
             return usage(path + " exists; it is not replaced");
         }

@@ -26,6 +26,7 @@
 #include "tools/CLogMarkerFilter.h"
 #include "tools/CReceiverClock.h"
 #include "tools/CResetLogScanner.h"
+#include "tools/IsFolder.h"
 #include "tools/CArgumentReader.h"
 
 namespace {
@@ -162,6 +163,10 @@ int main(int argc, char** argv) {
 
     int fd = STDIN_FILENO;
     if (path && std::strcmp(path, "-") != 0) {
+        if (IsFolder(path)) {
+            std::fprintf(stderr, "quenvar-decode: %s: is a folder, not a receiver log\n", path);
+            return 1;
+        }
         fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             std::fprintf(stderr, "quenvar-decode: %s: %s\n", path, std::strerror(errno));

@@ -23,6 +23,7 @@
 #include "receivers/ReceiverFamily.h"
 #include "tools/CTtffPortRunner.h"
 #include "tools/DocumentsPath.h"
+#include "tools/IsFolder.h"
 #include "tools/ToolOptions.h"
 #include "ttff/CRunPairing.h"
 #include "ttff/CTtffCsvFile.h"
@@ -110,13 +111,17 @@ std::string Seconds(double v) {
 std::string RunLine(const std::string& port, const TtffRun& run, int runs) {
     char text[512];
     if (run.HasFix()) {
+        // No GSA seen: the HDOP is not known, as the table below says.
+        char hdop[32] = "-";
+        if (!std::isnan(run.hdop)) {
+            std::snprintf(hdop, sizeof hdop, "%.1f", run.hdop);
+        }
         std::snprintf(text, sizeof text,
                       "%s run %d/%d fixed %.3f s (receiver %s s, %d RMC, %s/%s satellites, "
-                      "HDOP %.1f)",
+                      "HDOP %s)",
                       port.c_str(), run.number, runs, run.ttffSeconds,
                       Seconds(run.receiverSeconds).c_str(), run.rmcCount, Count(run.used).c_str(),
-                      Count(run.inView).c_str(),
-                      run.hdop);
+                      Count(run.inView).c_str(), hdop);
     } else {
         std::snprintf(text, sizeof text, "%s run %d/%d %s: %s", port.c_str(), run.number, runs,
                       RunResultName(run.result), run.reason.c_str());
@@ -267,6 +272,12 @@ int main(int argc, char** argv) {
     }
     if (ports.size() > static_cast<std::size_t>(CPortTable::kLastNumber)) {
         return usage("at most 99 ports");
+    }
+    if (!csvPath.empty() && IsFolder(csvPath)) {
+        return usage(csvPath + ": is a folder, not a CSV file to write");
+    }
+    if (!jsonPath.empty() && IsFolder(jsonPath)) {
+        return usage(jsonPath + ": is a folder, not a JSON file to write");
     }
     if (!jsonPath.empty() && access(jsonPath.c_str(), F_OK) == 0) {
         return usage(jsonPath + " exists; it is not replaced");

@@ -9,6 +9,10 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
+double ToMilliseconds(double seconds) {
+    return std::round(seconds * 1000.0) / 1000.0;
+}
+
 std::string Printf(const char* format, double a, int b = 0) {
     char text[128];
     std::snprintf(text, sizeof text, format, a, b);
@@ -190,13 +194,15 @@ void CTtffMeter::Fixed(const CFixWatcher::Line& line) {
     m_run.result = RunResult::Fixed;
     m_run.reportedSeconds = m_reported;
     m_fixAt = m_clock();
-    m_run.ttffSeconds = m_fixAt - m_start;
+    // To the millisecond, as the CSV and the JSON keep it: the window's
+    // figures and those made later from its files are of the same values.
+    m_run.ttffSeconds = ToMilliseconds(m_fixAt - m_start);
     if (line.hasTime && m_bHasFirstTime) {
         double t = line.utcSeconds - m_firstTime;
         if (t < 0.0) {
             t += kSecondsPerDay;  // past midnight
         }
-        m_run.receiverSeconds = t;
+        m_run.receiverSeconds = ToMilliseconds(t);
     }
     m_run.used = m_watcher.Used();
     m_run.inView = m_watcher.InView();

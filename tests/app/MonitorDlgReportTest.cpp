@@ -169,6 +169,32 @@ TEST(MonitorDlgReport, ACampaignsReportParsesItsPicturesDecodeItsFiguresAreTheCs
         found = found || (r.size() == 1 && r[0] == dlg.PositionPage().FieldText(QStringLiteral("cep95")));
     }
     EXPECT_TRUE(found) << dlg.PositionPage().FieldText(QStringLiteral("cep95")).toStdString();
+
+    // The report made from the campaign's CSV says what the window's says of
+    // the runs: when they began, how long they took, every TTFF figure.
+    const std::string folder = documents.path().toStdString();
+    const std::string log = folder + "/GPSLogFile_120000.txt";
+    std::ofstream(log) << "$GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const std::string headless = folder + "/headless.html";
+    ASSERT_EQ(std::system((std::string(QUENVAR_REPORT_BINARY) + " --ttff '" + dlg.TtffCsv().Path() +
+                           "' --log '" + log + "' -o '" + headless + "'")
+                              .c_str()),
+              0);
+    const std::string fromWindow = ReadFile(path);
+    const std::string fromFiles = ReadFile(headless);
+    for (const char* name : {"Started", "Duration", "Runs", "Minimum s", "Median s", "Mean s",
+                             "90th percentile s", "95th percentile s", "Maximum s",
+                             "Standard deviation s", "Median receiver s"}) {
+        const std::string th = std::string("<tr><th>") + name + "</th><td>";
+        auto value = [&](const std::string& html) {
+            const std::size_t at = html.find(th);
+            return at == std::string::npos
+                       ? std::string("(none)")
+                       : html.substr(at + th.size(), html.find("</td>", at) - at - th.size());
+        };
+        EXPECT_NE(value(fromWindow), "(none)") << name;
+        EXPECT_EQ(value(fromWindow), value(fromFiles)) << name;
+    }
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
     c.openButton->click();
     SetDocumentsFolder(QString());
@@ -681,6 +707,70 @@ TEST(QuenvarReport, ADamagedOrForeignJsonFileIsRefusedOnOneLine) {
     std::ofstream(path, std::ios::binary) << good;
     const Outcome outcome = RunReport(path, log, folder + "/good.html", folder + "/e");
     EXPECT_EQ(outcome.status, 0) << outcome.error;
+}
+
+// A CSV whose last row was cut (a copy that stopped, a full disk) is
+// refused with the file and the line, never read with a cut field as a value;
+// a folder given as a file is named as a folder.
+TEST(QuenvarReport, ACutCsvRowOrAFolderIsRefusedByName) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string log = folder + "/GPSLogFile_120000.txt";
+    std::ofstream(log) << "$GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const std::string whole = folder + "/whole.csv";
+    {
+        CTtffCsvFile file;
+        std::string error;
+        ASSERT_TRUE(file.Create(whole, error)) << error;
+        for (const TtffRun& run : CampaignRuns()) {
+            ASSERT_TRUE(file.Append("COM3", run));
+        }
+        file.Close();
+    }
+    const std::string good = ReadFile(whole);
+    ASSERT_EQ(good.back(), '\n');
+    const std::size_t third = good.find("\nCOM3,3,") + 1;
+    const std::size_t latitude = good.find("-33.85", third);
+    ASSERT_NE(latitude, std::string::npos);
+    const struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"cut within the latitude", good.substr(0, latitude + 6),
+         "line 4 has 12 of the header's 27 fields (a cut or damaged row)"},
+        {"cut after a comma", good.substr(0, latitude - 1), "line 4 has 11 of the header's 27 fields"},
+        {"cut before its line end", good.substr(0, good.size() - 1),
+         "line 4 is cut: the file ends within it"},
+        {"a row short in the middle", good.substr(0, third) + "COM3,9,x\n" + good.substr(third),
+         "line 4 has 3 of the header's 27 fields"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/cut.csv";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.text;
+        const std::string html = folder + "/cut.html";
+        const Outcome outcome = RunReport(path, log, html, folder + "/e");
+        EXPECT_EQ(outcome.status, 1) << outcome.error;
+        EXPECT_EQ(outcome.error.rfind("quenvar-report: " + path + ": " + c.error, 0), 0u)
+            << outcome.error;
+        EXPECT_FALSE(std::ifstream(html).good());
+    }
+    // The whole file is read, so the refusals above are the cuts'.
+    EXPECT_EQ(RunReport(whole, log, folder + "/whole.html", folder + "/e").status, 0);
+
+    const struct {
+        std::string ttff, log, html, error;
+    } folders[] = {
+        {folder, log, folder + "/a.html", folder + ": is a folder, not a TTFF file"},
+        {whole, folder, folder + "/b.html", folder + ": is a folder, not a receiver log"},
+        {whole, log, folder, folder + ": is a folder, not a report file to write"},
+    };
+    for (const auto& f : folders) {
+        const Outcome outcome = RunReport(f.ttff, f.log, f.html, folder + "/e");
+        EXPECT_EQ(outcome.status, 1) << outcome.error;
+        EXPECT_EQ(outcome.error, "quenvar-report: " + f.error + "\n");
+    }
 }
 
 }  // namespace

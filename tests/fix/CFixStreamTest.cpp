@@ -249,6 +249,34 @@ TEST(CFixStreamTest, GnsAndGllFillTheFixOfReceiversThatSendThem) {
     EXPECT_DOUBLE_EQ(sink.fixes[0].hdop.value(), 0.9);
     EXPECT_DOUBLE_EQ(sink.fixes[0].utcSeconds.value(), 12 * 3600.0);
     EXPECT_EQ(sink.fixes[0].messages, std::vector<std::string>{"GNGNS"});
+    EXPECT_EQ(sink.fixes[0].quality, 1);
+}
+
+TEST(CFixStreamTest, WithoutGgaTheQualityIsThatOfGnssBestMode) {
+    const struct {
+        const char* modes;
+        int quality;
+    } cases[] = {
+        {"AAN", 1}, {"NNN", 0}, {"DAN", 2}, {"ARN", 4}, {"FA", 5}, {"RF", 4}, {"NE", 6},
+        {"P", 3},   {"M", 7},   {"S", 8},   {"NX", -1},
+    };
+    for (const auto& c : cases) {
+        CRecordingFixSink sink;
+        CFixStream stream(sink);
+        stream.OnLine(Sentence(std::string("GNGNS,120000,4807.0380,N,01131.0020,E,") + c.modes +
+                               ",14,0.9,545.4,47.6,,,V"));
+        stream.Flush();
+        ASSERT_EQ(sink.fixes.size(), 1u) << c.modes;
+        EXPECT_EQ(sink.fixes[0].quality, c.quality) << c.modes;
+    }
+    // Beside a GGA, GGA's quality stands.
+    CRecordingFixSink sink;
+    CFixStream stream(sink);
+    stream.OnLine(Sentence("GNGGA,120000,4807.0380,N,01131.0020,E,2,12,0.9,545.4,M,47.6,M,,"));
+    stream.OnLine(Sentence("GNGNS,120000,4807.0380,N,01131.0020,E,RR,14,0.9,545.4,47.6,,,V"));
+    stream.Flush();
+    ASSERT_EQ(sink.fixes.size(), 1u);
+    EXPECT_EQ(sink.fixes[0].quality, 2);
 }
 
 TEST(CFixStreamTest, AnEpochThatMakesNoRecordTeachesNoEnding) {

@@ -69,6 +69,9 @@ TEST(SimProgram, HelpAndCommandLineErrors) {
         {"--replay / --output - --count 1", 2, "--replay / is a folder, not a recorded log"},
         {"--replay= --output - --count 1", 2, "--replay needs the path of a recorded log"},
         {"--output /nonexistent/dir/out.nmea", 1, "cannot open /nonexistent/dir/out.nmea"},
+        // 0 would run for ever without a word.
+        {"--output - --count 0 --duration 3", 2, "--count needs a whole number from 1 to 1000000000, not \"0\""},
+        {"--output - --duration 0 --count 3 --speed 0", 2, "--duration needs a number from 0.001 to 1000000000, not \"0\""},
     };
     for (const Case& c : cases) {
         const std::string err = SimStderr(c.args, &status);

@@ -54,7 +54,7 @@ TEST(MadeLogsTest, Nmea411ReceiverOfSixConstellations) {
     ASSERT_EQ(fix.size(), 2u);
     EXPECT_EQ(fix[0],
               "{\"time\":\"08:30:00.000\",\"date\":\"2026-12-25\",\"mode\":\"3d\","
-              "\"quality\":null,\"lat\":28.578250000,\"lon\":77.207450000,\"alt\":216.300,"
+              "\"quality\":1,\"lat\":28.578250000,\"lon\":77.207450000,\"alt\":216.300,"
               "\"alt_hae\":176.200,\"geoid_sep\":-40.100,\"speed\":0.010,\"course\":null,"
               "\"climb\":null,\"used\":16,\"hdop\":0.70,\"vdop\":1.00,\"pdop\":1.20,"
               "\"sigma_lat\":null,\"sigma_lon\":null,\"sigma_alt\":null,\"rms\":null,"

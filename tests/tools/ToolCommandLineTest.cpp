@@ -85,6 +85,29 @@ TEST(ToolCommandLineTest, EveryToolSaysWhatWasWrongInOneLineAndPointsToHelp) {
     }
 }
 
+// A folder where a file is wanted is named as a folder, not by what opening
+// it happened to give ("File exists", "read: Is a directory").
+TEST(ToolCommandLineTest, AFolderGivenAsAFileIsSaidToBeOne) {
+    const Case cases[] = {
+        {"quenvar-ttff", QUENVAR_TTFF, "--port /dev/null --reset hot --runs 1 --csv /tmp", 2,
+         "/tmp: is a folder, not a CSV file to write"},
+        {"quenvar-ttff", QUENVAR_TTFF, "--port /dev/null --reset hot --runs 1 --json /tmp", 2,
+         "/tmp: is a folder, not a JSON file to write"},
+        {"quenvar-compare", QUENVAR_COMPARE,
+         "--reference COM1=/dev/null --port COM2=/dev/null --duration 3 --json /tmp", 2,
+         "/tmp: is a folder, not a file to write"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = RunTool(std::string(c.path) + " " + c.args);
+        EXPECT_EQ(outcome.status, c.status) << c.program << " " << c.args;
+        EXPECT_EQ(outcome.error, Refused(c.program, c.error)) << c.program << " " << c.args;
+    }
+    // The log to read is not a command-line fault: the file and why, on one line.
+    const Outcome decode = RunTool(std::string(QUENVAR_DECODE) + " --summary /tmp");
+    EXPECT_EQ(decode.status, 1);
+    EXPECT_EQ(decode.error, "quenvar-decode: /tmp: is a folder, not a receiver log\n");
+}
+
 #ifdef QUENVAR_REPORT
 TEST(ToolCommandLineTest, AnOptionGivenTwiceCountsAsGivenLast) {
     // The second --ttff is the one read: the error names it.

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "TtffTestSupport.h"
+#include "json/JsonText.h"
 #include "ttff/CTtffCampaign.h"
+#include "ttff/TtffStatistics.h"
 
 namespace {
 
@@ -95,6 +97,31 @@ TEST_F(CampaignTest, AFixFromGgaIsCompletedByTheNextRmc) {
     EXPECT_DOUBLE_EQ(finished[0].ttffSeconds, 3.0);
     EXPECT_EQ(finished[0].rmcCount, 3);
     EXPECT_EQ(finished[0].inView, 3) << "in view at the fix: the GSV after the GGA comes too late";
+}
+
+// The CSV and the JSON keep a TTFF to the millisecond; the run holds that
+// value, so the window's summary and one made later from its files agree
+// (unrounded, these two give a median of 4.070; their files 4.071).
+TEST_F(CampaignTest, ARunsTtffIsTheMillisecondValueItsFilesKeep) {
+    std::vector<TtffRun> finished;
+    campaign.SetRunFinished([&](const TtffRun& r) { finished.push_back(r); });
+    clock.now = 1000.0;
+    for (const auto& [whole, rest] : {std::pair{3, 0.99562}, std::pair{4, 0.14537}}) {
+        campaign.ResetSent(ResetKind::Hot, 300.0);
+        Seconds(whole, false);
+        clock.now += rest;
+        Feed(FixSecond(second++));
+    }
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(finished[0].ttffSeconds, 3.996);
+    EXPECT_EQ(finished[1].ttffSeconds, 4.145);
+    std::vector<TtffRun> read = finished;
+    for (TtffRun& run : read) {
+        run.ttffSeconds = std::stod(JsonNumber(run.ttffSeconds, 3));
+        run.receiverSeconds = std::stod(JsonNumber(run.receiverSeconds, 3));
+    }
+    EXPECT_EQ(JsonNumber(Summarise(finished).median, 3), JsonNumber(Summarise(read).median, 3));
+    EXPECT_EQ(Summarise(finished).medianReceiverSeconds, Summarise(read).medianReceiverSeconds);
 }
 
 TEST_F(CampaignTest, TimeoutsAreRecordedAndTheCampaignGoesOn) {
