@@ -715,6 +715,8 @@ void CMonitorDlg::OnRmc(const RmcInfo& rmc) {
 }
 
 void CMonitorDlg::OnMessage(const std::u16string& text) {
+    // The line it is about is shown and logged before the box comes up.
+    m_rawDataPage.ShowBatchSoFar();
     AfxMessageBox(text);
 }
 

@@ -180,11 +180,14 @@ public:
     // the line ending, are the exclusive or of the characters after the first.
     static bool VerifyChecksum(const std::u16string& line);
 
-    // The line being assembled is emptied at start-up (and only then, besides
-    // the framing itself: opening or closing the port leaves it alone).
+    // The line (or UBX frame) being assembled is emptied at start-up and when
+    // a device that went away comes back (a new byte stream); besides the
+    // framing itself nothing else does: opening or closing the port leaves
+    // it alone.
     void ClearLine() {
         m_nLineLength = 0;
         StartSums();
+        m_ubxFramer.Reset();
     }
     std::u16string Line() const {
         return WidenBytes(std::string_view(m_pLine, m_nLineLength));

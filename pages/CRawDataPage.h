@@ -44,6 +44,9 @@ public:
     // the page is.
     void BeginBatch();
     void EndBatch();
+    // What the batch under way holds so far, shown and logged now (before a
+    // message box about its last line, which may let more lines in).
+    void ShowBatchSoFar() { ShowPending(); }
 
     static constexpr int kRefreshIntervalMs = 200;
     // 0: EndBatch always shows at once.

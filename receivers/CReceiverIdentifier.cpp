@@ -32,7 +32,7 @@ void CReceiverIdentifier::OnLine(std::u16string_view line) {
         std::string version;
         if (CReceiverCommands::Family(family).RecogniseSentence(body, version)) {
             std::vector<std::string> versions;
-            if (!version.empty()) {
+            if (!version.empty() && line.size() <= kMaxSentenceLength) {
                 versions.push_back(std::move(version));
             }
             Found(family, std::move(versions));

@@ -18,6 +18,9 @@
 class CReceiverIdentifier {
 public:
     static constexpr std::size_t kMaxVersions = 16;
+    // The longest NMEA sentence, "$" to line feed: a longer line still tells
+    // the family but says no version (it is noise, or cut from two).
+    static constexpr std::size_t kMaxSentenceLength = 82;
 
     // Forgets what was found (a new connection).
     void Clear();

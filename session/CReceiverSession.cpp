@@ -433,6 +433,7 @@ void CReceiverSession::TakeReceived() {
     m_pipeline.OnGpsData(ring);
     m_bDraining = false;
     WritePendingLog();
+    TellHeldMessage();  // one raised by no line's hand-on
 }
 
 void CReceiverSession::RestartReceiveCounters() {
@@ -559,8 +560,25 @@ void CReceiverSession::UpdateUbx(const CUbxDecoder& ubx, unsigned change) {
 }
 
 void CReceiverSession::ShowMessage(const std::u16string& text) {
+    // A decoder complains before the line is handed on. The owner's box may
+    // let the lines after it come in meanwhile, so it waits until its line
+    // is shown and logged: every line keeps its place. One at a time.
+    if (!m_bMessageOpen && !m_heldMessage) {
+        m_heldMessage = text;
+    }
+}
+
+void CReceiverSession::TellHeldMessage() {
+    if (!m_heldMessage) {
+        return;
+    }
+    const std::u16string text = std::move(*m_heldMessage);
+    m_heldMessage.reset();
+    WritePendingLog();
     if (m_events) {
+        m_bMessageOpen = true;
         m_events->OnMessage(text);
+        m_bMessageOpen = false;
     }
 }
 
@@ -569,6 +587,7 @@ void CReceiverSession::AppendLine(std::string_view line) {
         m_fixStream.OnLine(line);
     }
     LineShown(WidenBytes(line));
+    TellHeldMessage();
 }
 
 // A line given as text (HandleSentence) rather than framed from bytes.
@@ -581,6 +600,7 @@ void CReceiverSession::AppendText(const std::u16string& line) {
         m_fixStream.OnLine(bytes);
     }
     LineShown(line);
+    TellHeldMessage();
 }
 
 void CReceiverSession::LineShown(const std::u16string& line) {
@@ -749,6 +769,9 @@ void CReceiverSession::ReopenWhenBack() {
     m_bOpen = true;
     m_bDeviceGone = false;
     m_openNode = node;
+    // What came back is a new byte stream: half a line or frame of the old
+    // device's is joined to none of its bytes.
+    m_pipeline.ClearLine();
     XonXoffForTheFamily();
     ShowReopened(path);
     m_campaign.PortBack();  // a campaign that found the port gone goes on

@@ -305,6 +305,9 @@ private:
     void AppendLine(std::string_view line) override;
     void AppendText(const std::u16string& line) override;
     void ShowMessage(const std::u16string& text) override;
+    // The message held for the line just shown, now that the line is shown
+    // and logged.
+    void TellHeldMessage();
     void LineShown(const std::u16string& line);
     void OwnersLineShown(const std::u16string& line, bool ok);
     // IPortOwner, from the reader thread.
@@ -356,6 +359,8 @@ private:
     CReceiverLog m_log;
     std::string m_pendingLog;  // the lines of the poll under way
     bool m_bDraining = false;
+    std::optional<std::u16string> m_heldMessage;  // a decoder's, until its line is shown
+    bool m_bMessageOpen = false;                   // the owner is showing one
     bool m_bLogFamilyPending = false;  // the log's header said "family not known yet"
     IReceiverSessionEvents* m_events = nullptr;
     CGpsPort m_port;

@@ -15,8 +15,12 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "AppTestSupport.h"
@@ -26,6 +30,7 @@
 #include "pages/CRawDataPage.h"
 #include "platform/CPortTable.h"
 #include "platform/CPosixSerialLayer.h"
+#include "platform/qt/DocumentsFolder.h"
 #include "serial/CGpsPort.h"
 
 namespace {
@@ -311,6 +316,60 @@ TEST_F(MonitorDlgPtyTest, DataKeepsFlowingWhileAMessageBoxIsOpen) {
     EXPECT_TRUE(messages.Texts().front().startsWith("[Error] : "));
     EXPECT_TRUE(RawText().contains(QString::fromStdString(kRmcVoid).trimmed()));
     EXPECT_TRUE(Responsive());
+}
+
+// A line that brings up the box is shown and logged where it came: before
+// the lines the receiver sends while the box waits for the user, never after
+// them. The box says what it always said.
+TEST_F(MonitorDlgPtyTest, ALineThatRaisesTheBoxKeepsItsPlaceInTheViewAndTheLog) {
+    QTemporaryDir documents;
+    SetDocumentsFolder(documents.path());
+    PtyPair pty;
+    Make({{1, &pty}});
+    const std::string before =
+        Sentence("GPGGA,120015.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
+    const std::string overlong = Sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1,,,,,");
+    std::string meanwhile;
+    for (int s = 16; s < 20; ++s) {
+        meanwhile += Sentence("GPRMC,1200" + std::to_string(s) +
+                              ".00,A,4807.0380,N,01131.0000,E,0.0,0.0,251226,,,A");
+    }
+    messages.OnMessage([&](const QString&) {
+        // What the box is about is on the screen as it comes up.
+        EXPECT_TRUE(RawText().contains(QString::fromStdString(overlong).trimmed()));
+        pty.Send(meanwhile);
+        EXPECT_TRUE(WaitForRaw(meanwhile.substr(meanwhile.rfind('$'))));
+    });
+    Open("COM1");
+    auto* raw = dlg->findChild<CRawDataPage*>();
+    auto* logButton = qobject_cast<QPushButton*>(CDialogBuilder::Find(raw, IDC_LOG_BUTTON));
+    ASSERT_NE(logButton, nullptr);
+    logButton->click();
+    pty.Send(before + overlong);
+    ASSERT_TRUE(WaitUntil([&] { return messages.Texts().size() == 1; }));
+    const std::string after =
+        Sentence("GPGGA,120020.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
+    pty.Send(after);
+    ASSERT_TRUE(WaitForRaw(after));
+    logButton->click();
+    SetDocumentsFolder(QString());
+
+    EXPECT_EQ(messages.Texts(), QStringList({"[Error] : " + QString::fromStdString(overlong)}));
+    // The receiver's lines in order (the marker lines of the queries sent at
+    // its first sentence stand among them).
+    const auto received = [](const QString& text) {
+        QStringList lines = text.split('\n');
+        lines.removeIf([](const QString& line) { return !line.startsWith('$'); });
+        return lines.join('\n').remove('\r').toStdString();
+    };
+    const std::string expected =
+        received(QString::fromStdString(before + overlong + meanwhile + after));
+    EXPECT_EQ(received(RawText()), expected);
+    const QStringList logs = QDir(documents.path()).entryList({"GPSLogFile_*.txt"});
+    ASSERT_EQ(logs.size(), 1);
+    QFile logFile(documents.filePath(logs[0]));
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(received(QString::fromLatin1(logFile.readAll())), expected);
 }
 
 TEST_F(MonitorDlgPtyTest, FloodOfBadSentencesChangesNothingAndStaysResponsive) {

@@ -76,6 +76,20 @@ TEST(ReceiverIdentifier, FamilyAndVersionFromSentences) {
          ReceiverFamily::Sirf,
          {"Version:A"}},
         {"bytes above ASCII are no sentence", {u"$PMTK011,MTKGPS\u00e9*08\r\n"}, std::nullopt, {}},
+        // "$", the body, "*", two digits, CR LF: 82 characters at most.
+        {"a text of the longest sentence is a version",
+         {Line("PSRFTXT," + std::string(68, 'A'))},
+         ReceiverFamily::Sirf,
+         {std::string(68, 'A')}},
+        {"a text one character longer is none, its family still told",
+         {Line("PSRFTXT," + std::string(69, 'A')), Line("PSRFTXT," + std::string(9000, 'B'))},
+         ReceiverFamily::Sirf,
+         {}},
+        {"an over-long u-blox or MediaTek version is none",
+         {Line("GPTXT,01,01,02,HW " + std::string(80, 'C')),
+          Line("PMTK705," + std::string(80, 'D'))},
+         ReceiverFamily::MediaTek,
+         {}},
     };
     for (const Case& c : cases) {
         CReceiverIdentifier id;
@@ -86,6 +100,18 @@ TEST(ReceiverIdentifier, FamilyAndVersionFromSentences) {
         EXPECT_EQ(id.Detected(), c.family);
         EXPECT_EQ(id.Versions(), c.versions);
     }
+}
+
+// A receiver that sends a new text every second for a long campaign: the
+// texts kept stop at the first kMaxVersions.
+TEST(ReceiverIdentifier, TheTextsOfAReceiverAreBoundedOverALongRun) {
+    CReceiverIdentifier id;
+    for (int i = 0; i < 1000; ++i) {
+        id.OnLine(Line("PSRFTXT,noise " + std::to_string(i)));
+    }
+    ASSERT_EQ(id.Versions().size(), CReceiverIdentifier::kMaxVersions);
+    EXPECT_EQ(id.Versions().front(), "noise 0");
+    EXPECT_EQ(id.Versions().back(), "noise 15");
 }
 
 TEST(ReceiverIdentifier, UbxFramesAmongTextAndClear) {

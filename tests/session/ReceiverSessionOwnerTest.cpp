@@ -352,6 +352,46 @@ TEST_F(ReceiverSessionOwnerTest, ADeviceGoneIsWaitedForAndOpenedAgainWhenBack) {
     EXPECT_EQ(events.lines.back(), kRmcVoid) << "the data goes on";
 }
 
+// A device that went away and came back is a new byte stream: the half UBX
+// frame and the half line the old one left are joined to none of the new
+// one's bytes, and its first sentence is shown whole, its checksum good.
+TEST_F(ReceiverSessionOwnerTest, TheOldDevicesHalfFrameIsDroppedWhenADeviceComesBack) {
+    DeviceFolder dev;
+    const std::string where = dev.Plug("ttyUSB0");
+    session.SetLocator([&where] { return where; });
+    session.SetDeviceWatch({true, true, "device gone"});
+    session.SetFamilyChoice(ReceiverFamily::Sirf);
+    ASSERT_TRUE(session.OpenPort(u"COM1", 9600));
+    Receive(kRmcVoid);
+    // A NAV-PVT of 92 payload bytes cut after 50 of them, then a cut line.
+    std::vector<std::uint8_t> cut = {0xB5, 0x62, 0x01, 0x07, 0x5C, 0x00};
+    cut.resize(cut.size() + 50, 0);
+    const std::string line = "$GPGGA,cut mid li";
+    cut.insert(cut.end(), line.begin(), line.end());
+    layer.Feed(cut);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((layer.PendingChunks() > 0 || session.Port().m_ring.GetCount() > 0) &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        session.TakeReceived();
+    }
+    ASSERT_EQ(layer.PendingChunks(), 0u);
+
+    std::remove(where.c_str());
+    session.WatchDevice();
+    ASSERT_TRUE(session.DeviceGone());
+    dev.Plug("ttyUSB0");
+    session.WatchDevice();
+    ASSERT_FALSE(session.DeviceGone());
+    const std::uint64_t failures = session.GetCounters().checksumFailures;
+    const std::string gga =
+        Sentence("GPGGA,213037.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
+    Receive(gga, 1);
+    EXPECT_EQ(events.lines.back(), gga);
+    EXPECT_TRUE(session.Pipeline().LastChecksumOk());
+    EXPECT_EQ(session.GetCounters().checksumFailures, failures);
+}
+
 // Without a watcher of the devices (the window given a port table only): the
 // device gone fails the open run at once, with the owner's reason, and the
 // port is not opened again.

@@ -403,6 +403,39 @@ TEST_F(ReceiverSessionTest, ADeviceGoneFailsTheRunAndIsOpenedAgainWhenBack) {
     std::remove(path.c_str());
 }
 
+// The same for a session that opens the port itself: half a UBX frame of the
+// device gone does not eat the first sentence of the one back at the path.
+TEST_F(ReceiverSessionTest, AHalfFrameOfTheDeviceGoneIsNotJoinedToTheOneBack) {
+    const std::string path = "/tmp/quenvar-fix31c-session-device-" + std::to_string(getpid());
+    std::ofstream(path).put('x');
+    auto session = Make({ReceiverFamily::Sirf, 9600}, path);
+    std::string error;
+    ASSERT_TRUE(session->Open(error));
+    std::vector<std::uint8_t> cut = {0xB5, 0x62, 0x01, 0x07, 0x5C, 0x00};
+    cut.resize(cut.size() + 50, 0);
+    layer.Feed(cut);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (layer.PendingChunks() > 0 && std::chrono::steady_clock::now() < until) {
+        pollfd fd{session->WakeFd(), POLLIN, 0};
+        poll(&fd, 1, 10);
+        session->Poll();
+    }
+    ASSERT_EQ(layer.PendingChunks(), 0u);
+    session->Poll();
+    std::remove(path.c_str());
+    session->Poll();
+    ASSERT_EQ(session->State(), SessionState::Gone);
+    std::ofstream(path).put('x');
+    session->Poll();
+    ASSERT_EQ(session->State(), SessionState::Ready);
+    const std::string gga =
+        Sentence("GPGGA,213037.00,4807.0380,N,01131.0000,E,1,08,0.9,545.4,M,46.9,M,,");
+    Receive(*session, gga);
+    EXPECT_EQ(events.lines.back(), gga);
+    EXPECT_EQ(session->GetCounters().checksumFailures, 0);
+    std::remove(path.c_str());
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
