@@ -27,6 +27,8 @@ const char* Letters(Type type) {
             return "GNS";
         case Type::Gll:
             return "GLL";
+        case Type::Zda:
+            return "ZDA";
     }
     return "";
 }
@@ -146,8 +148,8 @@ std::size_t CFixStream::CountOf(const std::string& key) const {
 bool CFixStream::HasNavigation() const {
     // An epoch is a position or its absence: GGA, RMC or GNS tell which.
     // The other sentences alone (the end of a log, a receiver that sends
-    // only GSA) make none; nor does a GLL, which some receivers send with a
-    // time of its own between the epochs.
+    // only GSA, a ZDA) make none; nor does a GLL, which some receivers send
+    // with a time of its own between the epochs.
     return std::any_of(m_sentences.begin(), m_sentences.end(), [](const FixSentence& s) {
         return s.type == Type::Gga || s.type == Type::Rmc || s.type == Type::Gns;
     });
@@ -192,6 +194,7 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
     const FixSentence* gst = nullptr;
     const FixSentence* gns = nullptr;
     const FixSentence* gll = nullptr;
+    const FixSentence* zda = nullptr;
     int gsaMode = 0;
     int gsaUsed = -1;
     int ggaUsed = -1;     // summed over the talkers' GGA
@@ -230,6 +233,9 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
                 break;
             case Type::Gll:
                 gll = gll ? gll : &s;
+                break;
+            case Type::Zda:
+                zda = zda ? zda : &s;
                 break;
             case Type::Gsa:
                 gsaMode = std::max(gsaMode, s.fixMode);
@@ -287,6 +293,12 @@ FixRecord CFixStream::Join(const std::vector<FixSentence>& sentences) {
             fix.speed = *rmc->speedKnots * kKnot;
         }
         fix.course = rmc->course;
+    }
+    if (zda && fix.year == 0) {
+        // A receiver that sends no RMC may give the date in ZDA.
+        fix.year = zda->year;
+        fix.month = zda->month;
+        fix.day = zda->day;
     }
     if (vtg) {
         if (!fix.speed && vtg->speedKnots) {

@@ -10,8 +10,8 @@
 #include "fix/IFixSink.h"
 #include "nmea/FixSentence.h"
 
-// Joins the fix sentences of a receiver (GGA, RMC, GSA, GST, VTG, GNS and GLL
-// of any talker) into one FixRecord per navigation epoch and hands each to the sink.
+// Joins the fix sentences of a receiver (GGA, RMC, GSA, GST, VTG, GNS, GLL and
+// ZDA of any talker) into one FixRecord per navigation epoch and hands each to the sink.
 //
 // An epoch is the run of fix sentences with one UTC time (GSA and VTG carry
 // none and belong to the epoch they come in). It ends when a sentence brings

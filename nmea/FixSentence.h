@@ -4,7 +4,7 @@
 #include <string>
 
 // What a sentence that carries the fix says, of any talker: GGA, RMC, GSA, GST,
-// VTG, GNS or GLL. Only the fields of its type are set; a field the receiver left
+// VTG, GNS, GLL or ZDA. Only the fields of its type are set; a field the receiver left
 // empty, or wrote so that it cannot be read, stays unset (std::nullopt, -1 or
 // 0 as noted), so an empty field is never taken for a zero.
 // $GPGGA,120000.000,4807.0380,N,01131.0020,E,1,08,1.0,545.4,M,47.6,M,,0000*53
@@ -14,13 +14,14 @@
 // $GPVTG,000.0,T,357.0,M,000.0,N,0000.1,K,A*13
 // $GNGNS,120000.00,4807.0380,N,01131.0020,E,AANN,14,0.9,545.4,47.6,,,V*28
 // $GPGLL,4807.0380,N,01131.0020,E,120000.00,A,A*6A
+// $GNZDA,223745.00,11,07,2020,00,00*7A
 struct FixSentence {
-    enum class Type { Gga, Rmc, Gsa, Gst, Vtg, Gns, Gll };
+    enum class Type { Gga, Rmc, Gsa, Gst, Vtg, Gns, Gll, Zda };
 
     Type type = Type::Gga;
     std::string talker;  // the two letters after "$": "GP", "GN", "GL", ...
 
-    std::optional<double> utcSeconds;  // GGA, RMC, GST, GNS, GLL: seconds since midnight UTC
+    std::optional<double> utcSeconds;  // GGA, RMC, GST, GNS, GLL, ZDA: seconds since midnight UTC
     std::optional<double> latitude;    // GGA, RMC, GNS, GLL: degrees, negative south
     std::optional<double> longitude;   // GGA, RMC, GNS, GLL: degrees, negative west
 
@@ -38,7 +39,7 @@ struct FixSentence {
     // RMC (and GLL: status, mode indicator)
     char status = 0;         // 'A' valid, 'V' warning; 0 unknown
     char modeIndicator = 0;  // RMC, VTG, GLL: 'A' autonomous, 'D', 'E', 'N', ...; 0 unknown
-    int year = 0;            // four digits; 0 unknown (and month, day too)
+    int year = 0;            // RMC, ZDA: four digits; 0 unknown (and month, day too)
     int month = 0;
     int day = 0;
     std::optional<double> speedKnots;  // RMC, VTG

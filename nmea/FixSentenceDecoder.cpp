@@ -23,6 +23,7 @@ constexpr FixType kFixTypes[] = {
     {"VTG", Type::Vtg},  // course and speed
     {"GNS", Type::Gns},  // time, position, a mode per constellation, satellites used, altitudes
     {"GLL", Type::Gll},  // position, time, status
+    {"ZDA", Type::Zda},  // time and date
 };
 
 // No sentence of these types has more fields (a GSA of NMEA 4.10 has 19).
@@ -266,6 +267,19 @@ void ReadGll(const Fields& f, FixSentence& s) {
     s.modeIndicator = Letter(f[7]);
 }
 
+void ReadZda(const Fields& f, FixSentence& s) {
+    // $GNZDA,hhmmss.ss,dd,mm,yyyy,zone hours,zone minutes
+    s.utcSeconds = TimeOfDay(f[1]);
+    const int day = f[2].size() == 2 ? Count(f[2]) : -1;
+    const int month = f[3].size() == 2 ? Count(f[3]) : -1;
+    const int year = f[4].size() == 4 ? Count(f[4]) : -1;
+    if (day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 1980) {
+        s.day = day;
+        s.month = month;
+        s.year = year;
+    }
+}
+
 }  // namespace
 
 bool DecodeFixSentence(std::string_view line, FixSentence& out) {
@@ -316,6 +330,9 @@ bool DecodeFixSentence(std::string_view line, FixSentence& out) {
             break;
         case Type::Gll:
             ReadGll(f, s);
+            break;
+        case Type::Zda:
+            ReadZda(f, s);
             break;
     }
     out = std::move(s);

@@ -279,6 +279,25 @@ TEST(CFixStreamTest, WithoutGgaTheQualityIsThatOfGnssBestMode) {
     EXPECT_EQ(sink.fixes[0].quality, 2);
 }
 
+TEST(CFixStreamTest, ZdaGivesTheDateOfAReceiverWithoutRmc) {
+    CRecordingFixSink sink;
+    CFixStream stream(sink);
+    stream.OnLine(Sentence("GPGGA,120000,4807.0380,N,01131.0020,E,1,08,1.0,545.4,M,47.6,M,,"));
+    stream.OnLine(Sentence("GPZDA,120000.00,25,12,2026,00,00"));
+    stream.OnLine(Sentence("GPZDA,120001.00,25,12,2026,00,00"));  // alone: no record
+    // With an RMC, RMC's date stands.
+    stream.OnLine(Sentence("GPRMC,120002,A,4807.0380,N,01131.0020,E,0.10,54.70,010624,,,A"));
+    stream.OnLine(Sentence("GPZDA,120002.00,25,12,2026,00,00"));
+    stream.Flush();
+    ASSERT_EQ(sink.fixes.size(), 2u);
+    EXPECT_EQ(sink.fixes[0].year, 2026);
+    EXPECT_EQ(sink.fixes[0].month, 12);
+    EXPECT_EQ(sink.fixes[0].day, 25);
+    EXPECT_EQ(sink.fixes[0].messages, (std::vector<std::string>{"GPGGA", "GPZDA"}));
+    EXPECT_EQ(sink.fixes[1].year, 2024);
+    EXPECT_EQ(sink.fixes[1].day, 1);
+}
+
 TEST(CFixStreamTest, AnEpochThatMakesNoRecordTeachesNoEnding) {
     // Triton 400: GLL, GGA, RMC per second, one line damaged so that the GLL
     // of 03:01:30 stands alone. The epoch after it keeps its GGA.

@@ -251,4 +251,19 @@ TEST(FixSentenceDecoderTest, GllOfEachNmeaVersion) {
     }
 }
 
+TEST(FixSentenceDecoderTest, ZdaTimeAndDate) {
+    const FixSentence s = Decoded("$GNZDA,223745.00,11,07,2020,00,00*7A");
+    EXPECT_EQ(s.type, Type::Zda);
+    EXPECT_DOUBLE_EQ(s.utcSeconds.value(), 22 * 3600 + 37 * 60 + 45.0);
+    EXPECT_EQ(s.year, 2020);
+    EXPECT_EQ(s.month, 7);
+    EXPECT_EQ(s.day, 11);
+    // Before the receiver knows the date; a month out of range.
+    for (const char* body : {"GPZDA,000002.00,,,,,", "GPZDA,000002.00,11,13,2020,,"}) {
+        const FixSentence none = Decoded(Sentence(body));
+        EXPECT_EQ(none.year, 0) << body;
+        EXPECT_EQ(none.day, 0) << body;
+    }
+}
+
 }  // namespace
