@@ -159,7 +159,7 @@ bool CSkyTracker::FinishRepeated(GnssTalker talker, const Sequence& sequence, st
         m_nNextExpiry = std::min(m_nNextExpiry, now + Lifetime(g));
         Expire(now);
     }
-    EmptyLeftOut(talker, sequence, shared, now);
+    EmptyLeftOut(talker, sequence, now);
     return true;
 }
 
@@ -188,25 +188,23 @@ void CSkyTracker::Finish(GnssTalker talker, Sequence& sequence, std::int64_t now
                 g.pending.push_back(entry);
             }
         }
-        g.shared = shared;
+        SetShared(g, shared);
         Complete(static_cast<std::size_t>(&g - m_groups.data()), now);
     }
-    EmptyLeftOut(talker, sequence, shared, now);
+    EmptyLeftOut(talker, sequence, now);
 }
 
-void CSkyTracker::EmptyLeftOut(GnssTalker talker, const Sequence& sequence, bool shared,
-                               std::int64_t now) {
+void CSkyTracker::EmptyLeftOut(GnssTalker talker, const Sequence& sequence, std::int64_t now) {
     // A signal that a sequence of several signals named before and this one
     // does not: no satellite on it now (a receiver that puts both bands in
     // one sequence sends one band alone when nothing is seen on the other).
-    bool& sharedSeen = m_bSharedSeen[static_cast<std::size_t>(talker)];
-    sharedSeen = sharedSeen || shared;
-    for (std::size_t i = 0; sharedSeen && i < m_groups.size(); ++i) {
+    const unsigned& shared = m_nSharedGroups[static_cast<std::size_t>(talker)];
+    for (std::size_t i = 0; shared > 0 && i < m_groups.size(); ++i) {
         Group& g = m_groups[i];
         if (g.talker == talker && g.shared && g.complete &&
             std::find(sequence.signalIds.begin(), sequence.signalIds.end(), g.signalId) ==
                 sequence.signalIds.end()) {
-            g.shared = false;
+            SetShared(g, false);
             g.pending.clear();
             Complete(i, now);
         }
@@ -594,7 +592,7 @@ void CSkyTracker::Clear() {
         s = Sequence{};
     }
     std::fill(std::begin(m_bNamesSignals), std::end(m_bNamesSignals), false);
-    std::fill(std::begin(m_bSharedSeen), std::end(m_bSharedSeen), false);
+    std::fill(std::begin(m_nSharedGroups), std::end(m_nSharedGroups), 0u);
     m_nNextExpiry = INT64_MAX;
     m_used.fill(0);
     m_pendingUsed.fill(0);

@@ -177,7 +177,14 @@ private:
     void AddMessage(GnssTalker talker, Sequence& sequence, const GnssGsvInfo& gsv);
     // Empties the groups of the talker that a sequence of several signals
     // filled and this one leaves out.
-    void EmptyLeftOut(GnssTalker talker, const Sequence& sequence, bool shared, std::int64_t now);
+    void EmptyLeftOut(GnssTalker talker, const Sequence& sequence, std::int64_t now);
+    void SetShared(Group& group, bool shared) {
+        if (group.shared != shared) {
+            group.shared = shared;
+            unsigned& count = m_nSharedGroups[static_cast<std::size_t>(group.talker)];
+            count = shared ? count + 1 : count - 1;
+        }
+    }
     void Complete(std::size_t group, std::int64_t now);
     // Takes a complete group's satellites out of the sky.
     void Drop(std::size_t group);
@@ -236,7 +243,8 @@ private:
     std::size_t m_nOtherTalkerBands = 0;
     Sequence m_sequences[kTalkers];
     bool m_bNamesSignals[kTalkers] = {};  // the talker sent a GSV with a signal ID
-    bool m_bSharedSeen[kTalkers] = {};    // and a sequence of several signals
+    // Each talker's groups last filled by a sequence of several signals.
+    unsigned m_nSharedGroups[kTalkers] = {};
     std::int64_t m_nNextExpiry = INT64_MAX;  // no group can expire until after
     std::int64_t m_nLastNow = INT64_MIN;
     UsedSet m_used = {};
