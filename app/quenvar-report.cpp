@@ -215,6 +215,13 @@ void FromLog(ReportData& data, const std::string* log,
         SetTimesOfRuns(data);
     } else if (!header.empty()) {
         data.started = header.substr(0, 19) + " local time";  // as the log wrote it
+        // No runs to name the receiver: the log's first line does.
+        if (const std::optional<ReceiverDescription> r = LogHeaderReceiver(header)) {
+            data.receiver = *r;
+            if (data.port.empty()) {
+                data.port = r->comName.empty() ? r->devicePath : r->comName;
+            }
+        }
     }
     data.ttffCharts = TtffPictures(data.runs);
     if (log == nullptr) {

@@ -110,6 +110,65 @@ std::vector<std::string> LogHeaderNames(std::string_view text) {
     return std::vector<std::string>(words.begin() + 4, words.end() - 1);
 }
 
+std::optional<ReceiverDescription> LogHeaderReceiver(std::string_view text) {
+    const std::vector<std::string> names = LogHeaderNames(text);
+    const std::size_t speed = text.find(" baud, ");
+    constexpr std::size_t kProgramAt = 20;  // after "2026-12-25 10:55:08 "
+    const std::size_t first = names.empty() ? std::string_view::npos
+                                            : text.find(" " + names.front() + " ", kProgramAt - 1);
+    const std::size_t baudAt = text.rfind(' ', speed - 1);
+    if (speed == std::string_view::npos || first == std::string_view::npos || first > speed ||
+        baudAt == std::string_view::npos) {
+        return std::nullopt;
+    }
+    ReceiverDescription r;
+    r.program = std::string(text.substr(kProgramAt, first - kProgramAt));
+    if (names.size() >= 2) {
+        r.comName = names.front();
+        r.devicePath = names.back();
+    } else {
+        (names.front().rfind("COM", 0) == 0 ? r.comName : r.devicePath) = names.front();
+    }
+    for (const char c : text.substr(baudAt + 1, speed - baudAt - 1)) {
+        if (c < '0' || c > '9' || r.baud > 10000000) {
+            return std::nullopt;
+        }
+        r.baud = r.baud * 10 + (c - '0');
+    }
+    std::string_view rest = text.substr(speed + 7);
+    std::size_t used = 0;
+    if (rest.rfind("family not known yet", 0) == 0) {
+        used = 20;
+    }
+    for (const ReceiverFamily family :
+         {ReceiverFamily::Sirf, ReceiverFamily::MediaTek, ReceiverFamily::Ublox}) {
+        const std::string_view name = FamilyName(family);
+        if (used > 0 || rest.substr(0, name.size()) != name) {
+            continue;
+        }
+        const std::string_view after = rest.substr(name.size());
+        for (const FamilySource source :
+             {FamilySource::Chosen, FamilySource::Detected, FamilySource::Assumed}) {
+            ReceiverDescription probe;
+            probe.family = family;
+            probe.source = source;
+            const std::string said = probe.FamilyText().substr(name.size());
+            if (after.substr(0, said.size()) == said) {
+                r.family = family;
+                r.source = source;
+                used = name.size() + said.size();
+            }
+        }
+    }
+    if (used == 0 || (used < rest.size() && rest[used] != ' ')) {
+        return std::nullopt;
+    }
+    if (used + 1 < rest.size()) {
+        r.versions = {std::string(rest.substr(used + 1))};
+    }
+    return r;
+}
+
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0) {

@@ -61,5 +61,11 @@ std::optional<std::string> ParseLogHeaderLine(std::string_view line);
 // "/dev/ttyUSB0". Empty for a log begun with no port open.
 std::vector<std::string> LogHeaderNames(std::string_view text);
 
+// The receiver a log's first line (read back by ParseLogHeaderLine)
+// describes: its program, names, speed, family and version texts as
+// LogHeaderLine wrote them (host and by-id name are not in it). Nothing for
+// a log begun with no port open or a line of another form.
+std::optional<ReceiverDescription> LogHeaderReceiver(std::string_view text);
+
 // The machine's name (gethostname); empty when it has none.
 std::string HostName();

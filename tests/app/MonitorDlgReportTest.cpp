@@ -773,6 +773,41 @@ TEST(QuenvarReport, ACutCsvRowOrAFolderIsRefusedByName) {
     }
 }
 
+// A campaign's CSV with no row yet: the report names the receiver from the
+// log's first line, not "not open".
+TEST(QuenvarReport, ACsvWithoutRunsNamesTheReceiverOfTheLog) {
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString();
+    const std::string csv = folder + "/TTFF.csv";
+    {
+        CTtffCsvFile file;
+        std::string error;
+        ASSERT_TRUE(file.Create(csv, error)) << error;
+        file.Close();
+    }
+    ReceiverDescription r;
+    r.program = "Quenvar 0.1.0";
+    r.comName = "COM2";
+    r.devicePath = "/dev/pts/5";
+    r.baud = 9600;
+    r.source = FamilySource::Detected;
+    r.versions = {"GSW3.5.0"};
+    const std::string log = folder + "/GPSLogFile_211421.txt";
+    std::ofstream(log) << r.LogHeaderLine("2026-12-25 21:14:21")
+                       << "$GPGGA,120000.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n";
+    const std::string html = folder + "/r.html";
+    const Outcome outcome = RunReport(csv, log, html, folder + "/e");
+    ASSERT_EQ(outcome.status, 0) << outcome.error;
+    const std::string text = ReadFile(html);
+    EXPECT_NE(text.find("<title>Quenvar report: COM2 /dev/pts/5 9600 baud, SiRF (detected) "
+                        "GSW3.5.0</title>"),
+              std::string::npos)
+        << text.substr(0, 400);
+    EXPECT_NE(text.find("<tr><th>Port</th><td>COM2</td></tr>"), std::string::npos);
+    EXPECT_NE(text.find("<tr><th>Started</th><td>2026-12-25 21:14:21 local time</td></tr>"),
+              std::string::npos);
+}
+
 }  // namespace
 
 #endif

@@ -75,3 +75,43 @@ TEST(ReceiverDescriptionTest, TheLogsFirstLineNamesItsReceiver) {
     EXPECT_TRUE(names(r).empty());
     EXPECT_TRUE(LogHeaderNames("2026-12-25 10:55:08 Quenvar 0.1.0 9600 baud, SiRF (chosen)").empty());
 }
+
+// A report made from a log alone names the receiver its first line names:
+// read back, the line gives the receiver it was written from (less its host
+// and by-id name, which it does not hold), one version text per line.
+TEST(ReceiverDescriptionTest, TheLogsFirstLineReadsBackAsItsReceiver) {
+    ReceiverDescription mediaTek = MediaTekOnCom2();
+    mediaTek.versions = {"AXN_2.10_3.0; MT3339 9600 baud, x"};
+    ReceiverDescription byPath = mediaTek;
+    byPath.comName.clear();
+    byPath.family = ReceiverFamily::Ublox;
+    byPath.source = FamilySource::Chosen;
+    byPath.baud = 115200;
+    ReceiverDescription assumed = mediaTek;
+    assumed.family = ReceiverFamily::Sirf;
+    assumed.source = FamilySource::Assumed;
+    assumed.versions.clear();
+    for (const ReceiverDescription& r : {mediaTek, byPath, assumed}) {
+        const std::optional<std::string> text =
+            ParseLogHeaderLine(r.LogHeaderLine("2026-12-25 10:55:08"));
+        ASSERT_TRUE(text.has_value());
+        const std::optional<ReceiverDescription> back = LogHeaderReceiver(*text);
+        ASSERT_TRUE(back.has_value()) << *text;
+        EXPECT_EQ(*back, r) << *text;
+    }
+    // Begun while the receiver was being identified: a family not known yet.
+    const std::string pendingText =
+        *ParseLogHeaderLine(assumed.LogHeaderLine("2026-12-25 10:55:08", true));
+    ASSERT_NE(pendingText.find("family not known yet"), std::string::npos) << pendingText;
+    const auto pending = LogHeaderReceiver(pendingText);
+    ASSERT_TRUE(pending.has_value()) << pendingText;
+    EXPECT_EQ(*pending, assumed);
+    ReceiverDescription closed = mediaTek;
+    closed.baud = 0;
+    for (const std::string& text :
+         {*ParseLogHeaderLine(closed.LogHeaderLine("2026-12-25 10:55:08")),
+          std::string("2026-12-25 10:55:08 Quenvar 0.1.0 COM2 fast baud, SiRF (chosen)"),
+          std::string("2026-12-25 10:55:08 Quenvar 0.1.0 COM2 9600 baud, Garmin (chosen)")}) {
+        EXPECT_FALSE(LogHeaderReceiver(text).has_value()) << text;
+    }
+}
