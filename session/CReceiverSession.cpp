@@ -99,6 +99,7 @@ bool CReceiverSession::Open(std::string& error, const std::string& logFolder) {
     m_bOpen = true;
     m_bDeviceGone = false;
     m_openNode = NodeAt(DevicePath());
+    m_openById = ByIdAt(DevicePath());
     XonXoffForTheFamily();
     if (!logFolder.empty() && !StartLog(logFolder, error)) {
         m_port.Close();
@@ -236,6 +237,7 @@ bool CReceiverSession::OpenPort(const std::u16string& comName, int baud) {
     m_bOpen = true;
     m_bDeviceGone = false;
     m_openNode = NodeAt(DevicePath());
+    m_openById = ByIdAt(DevicePath());
     XonXoffForTheFamily();
     m_nBaud = first;
     if (baud == 0) {
@@ -741,6 +743,19 @@ void CReceiverSession::DeviceWent(bool tell) {
     }
 }
 
+std::string CReceiverSession::ByIdAt(const std::string& path) {
+    return path.empty() ? std::string() : CPortTable::ByIdName(path);
+}
+
+bool CReceiverSession::SameReceiverBack(const std::string& path) {
+    // Only a by-id name (the adapter's or receiver's serial number in it)
+    // tells that what came back is the receiver that went.
+    const std::string byId = ByIdAt(path);
+    const bool same = !byId.empty() && byId == m_openById;
+    m_openById = byId;
+    return same;
+}
+
 void CReceiverSession::ReopenWhenBack() {
     const std::string path = DevicePath();
     const auto node = NodeAt(path);
@@ -772,6 +787,13 @@ void CReceiverSession::ReopenWhenBack() {
     // What came back is a new byte stream: half a line or frame of the old
     // device's is joined to none of its bytes.
     m_pipeline.ClearLine();
+    if (!SameReceiverBack(path) && m_bOwnerOpens) {
+        // Perhaps another receiver: what the one gone said of itself, and its
+        // family found from that, are not this one's. It is asked, as at OPEN.
+        m_identifier.Clear();
+        m_bIdentifyAtOpen = !m_receiver.family;
+        m_bAskVersion = true;
+    }
     XonXoffForTheFamily();
     ShowReopened(path);
     m_campaign.PortBack();  // a campaign that found the port gone goes on

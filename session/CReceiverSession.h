@@ -323,6 +323,10 @@ private:
     static std::pair<std::uint64_t, std::uint64_t> NodeAt(const std::string& path);
     void DeviceWent(bool tell);
     void ReopenWhenBack();
+    static std::string ByIdAt(const std::string& path);
+    // Whether the device back at `path` is known to be the one opened (by its
+    // by-id name); it is the one opened from now on.
+    bool SameReceiverBack(const std::string& path);
     // A line shown: into the log when one is kept, then to the owner (a
     // marker line of the session's own as such).
     void Show(const std::u16string& line, bool marker = false);
@@ -356,6 +360,7 @@ private:
     DeviceWatch m_watch;
     bool m_bDeviceGone = false;
     std::pair<std::uint64_t, std::uint64_t> m_openNode;  // the device opened; zero: unknown
+    std::string m_openById;  // its by-id name, "" when it has none
     CReceiverLog m_log;
     std::string m_pendingLog;  // the lines of the poll under way
     bool m_bDraining = false;

@@ -392,6 +392,54 @@ TEST_F(ReceiverSessionOwnerTest, TheOldDevicesHalfFrameIsDroppedWhenADeviceComes
     EXPECT_EQ(session.GetCounters().checksumFailures, failures);
 }
 
+// What a receiver said of itself (its texts, the family found from them) is
+// not carried over to whatever comes back on the path; it is, when the device
+// back has the by-id name of the one that went.
+TEST_F(ReceiverSessionOwnerTest, TheTextsOfADeviceGoneStayOnlyWithTheSameReceiver) {
+    struct Case {
+        const char* legend;
+        std::string name;  // where the locator finds the device
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a device path tells nothing of what is behind it", "ttyUSB0", false},
+        {"the same by-id name is the same receiver", "serial/by-id/usb-GPS_7-if00", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.legend);
+        DeviceFolder dev;
+        std::filesystem::create_directories(dev.path + "/serial/by-id");
+        const std::string where = dev.Plug(c.name);
+        session.SetLocator([&where] { return where; });
+        session.SetDeviceWatch({true, true, "device gone"});
+        session.SetFamilyChoice(std::nullopt);
+        ASSERT_TRUE(session.OpenPort(u"COM1", 9600));
+        Receive(Sentence("PSRFTXT,Version:GSW3.5.0"));
+        ASSERT_EQ(session.DescribeReceiver().source, FamilySource::Detected);
+
+        std::remove(where.c_str());
+        session.WatchDevice();
+        ASSERT_TRUE(session.DeviceGone());
+        dev.Plug(c.name);
+        session.WatchDevice();
+        ASSERT_FALSE(session.DeviceGone());
+        const ReceiverDescription r = session.DescribeReceiver();
+        if (c.kept) {
+            EXPECT_EQ(r.source, FamilySource::Detected);
+            EXPECT_EQ(r.versions, std::vector<std::string>{"Version:GSW3.5.0"});
+        } else {
+            EXPECT_EQ(r.source, FamilySource::Assumed);
+            EXPECT_TRUE(r.versions.empty());
+            // Asked what it is at its first sentence, as at OPEN.
+            const std::size_t written = layer.Written().size();
+            Receive(kRmcVoid);
+            EXPECT_GT(layer.Written().size(), written);
+        }
+        session.Port().Close();
+        session.PortClosed();
+    }
+}
+
 // Without a watcher of the devices (the window given a port table only): the
 // device gone fails the open run at once, with the owner's reason, and the
 // port is not opened again.
