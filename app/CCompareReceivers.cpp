@@ -196,9 +196,9 @@ bool CCompareReceivers::WriteRun(const QString& port, const TtffRun& run) {
 }
 
 bool CCompareReceivers::Export(const std::string& base, const TtffCampaignRecord& top,
-                               QStringList& files, QString& error) const {
+                               bool others, QStringList& files, QString& error) const {
     std::vector<std::pair<std::string, TtffCampaignRecord>> records = {{base, top}};
-    for (std::size_t i = 0; i < m_added.size(); ++i) {
+    for (std::size_t i = 0; others && i < m_added.size(); ++i) {
         const CTtffCampaign& c = m_added[i]->session->Campaign();
         if (c.Runs().empty() && !c.Active()) {
             continue;  // never in a campaign

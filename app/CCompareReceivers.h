@@ -65,8 +65,8 @@ public:
     // to base.json (or base_2.json, ... when taken), an added one's to
     // base_COM2.json; a receiver beside the reference carries its
     // reference's runs and their differences. The files written, or false
-    // with the reason.
-    bool Export(const std::string& base, const TtffCampaignRecord& top, QStringList& files,
+    // with the reason. Without `others`, the top row's file alone.
+    bool Export(const std::string& base, const TtffCampaignRecord& top, bool others, QStringList& files,
                 QString& error) const;
     // Starts or stops the log of receiver `index` (an added one).
     void SetLog(int index, bool on);

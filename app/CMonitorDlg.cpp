@@ -809,6 +809,12 @@ void CMonitorDlg::OnSendReset() {
         const ResetKind kind = kResetList[index];
         const SentCommand command = CReceiverCommands::Reset(EffectiveFamily(), kind);
         if (!WriteCommand(command)) {
+            // Why, where the window shows the port's state (the box has no room).
+            const QString why = m_strOpenPort + (m_session->DeviceGone()
+                                                     ? QStringLiteral(": device gone; reset not sent")
+                                                     : QStringLiteral(": reset not sent: the receiver did not take it in time"));
+            Report(why);
+            ShowPortDevice(why);
             AfxMessageBox(QStringLiteral("Error : reset command not sent!!"));
             return;
         }
@@ -1295,29 +1301,35 @@ void CMonitorDlg::OnTtffExport() {
         m_ttffPage.SetProgress(QStringLiteral("Nothing to export: no campaign has run yet"));
         return;
     }
-    const std::string csv = m_ttffCsv.Path();
-    QString folder;
-    QString reason;
-    if (csv.empty() && !MakeTtffFolder(folder, reason)) {
-        AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + folder +
-                      QStringLiteral(": ") + reason);
-        return;
-    }
-    std::string path = csv.empty() ? folder.toStdString() + "/" +
-                                         CTtffCsvFile::FileName(CTtffMeter::SystemMs() / 1000,
-                                                                m_session->Campaign().Settings().reset)
-                                   : csv;
-    path = path.substr(0, path.size() - 4);
     TtffCampaignRecord record{m_strOpenPort.toStdString(), m_session->Campaign().Settings(),
                               m_session->Campaign().Runs(), m_session->Campaign().EndMessage(), {}, {}};
-    // Every receiver's campaign, a file each (the Compare tab's beside it).
+    // Each reset's runs beside its own file (the Compare tab's receivers beside
+    // the campaign's), a file each.
     QStringList files;
     QString error;
-    if (m_compare->Export(path, record, files, error)) {
-        m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(files.join(QStringLiteral(", "))));
-        return;
+    const std::vector<TtffCampaignRecord> records = RecordsPerReset(record);
+    const bool anyPlanned = std::any_of(records.begin(), records.end(),
+                                        [](const TtffCampaignRecord& r) { return r.planned; });
+    for (const TtffCampaignRecord& r : records) {
+        const std::string csv = m_ttffCsv.LastPathOf(r.settings.reset);
+        QString folder;
+        QString reason;
+        if (csv.empty() && !MakeTtffFolder(folder, reason)) {
+            AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + folder +
+                          QStringLiteral(": ") + reason);
+            return;
+        }
+        const std::string path =
+            csv.empty() ? folder.toStdString() + "/" +
+                              CTtffCsvFile::FileName(CTtffMeter::SystemMs() / 1000, r.settings.reset)
+                        : csv;
+        if (!m_compare->Export(path.substr(0, path.size() - 4), r,
+                               r.planned || (!anyPlanned && &r == &records.front()), files, error)) {
+            AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + error);
+            return;
+        }
     }
-    AfxMessageBox(QStringLiteral("Error : TTFF export failed!! ") + error);
+    m_ttffPage.SetProgress(QStringLiteral("Exported to %1").arg(files.join(QStringLiteral(", "))));
 }
 
 void CMonitorDlg::OnFix(const FixRecord& fix) {

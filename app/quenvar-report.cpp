@@ -47,6 +47,8 @@ const char* const kUsage =
     "and the sky at the end of a receiver log (the RawData page's\n"
     "GPSLogFile_HHMMSS.txt, or any raw receiver bytes). One HTML file with its\n"
     "charts inside; an existing file is never replaced. Needs no display.\n"
+    "Runs of several resets (a hot and a cold SEND in one file) are summed a\n"
+    "reset at a time, a column each.\n"
     "\n"
     "  --ttff FILE     the TTFF CSV file (TTFF_YYYYMMDD_HHMMSS_RESET.csv), or the\n"
     "                  JSON export of one campaign (a .json name, or text that\n"

@@ -34,9 +34,30 @@ namespace {
 constexpr int kMaxHistogramBins = 6;
 // Above and below a bin's label, as the chart draws it.
 constexpr int kBinLabelMargins = 10;
+// The table's result column ("timeout: no fix within 4 s") and the
+// characters of it shown before the rest is cut.
+constexpr int kResultColumn = 9;
+constexpr int kResultChars = 26;
 
 QString Figure(double v, int decimals = 1) {
     return std::isnan(v) ? QStringLiteral("-") : QString::number(v, 'f', decimals);
+}
+
+QString SummaryLine(const TtffSummary& s) {
+    return QStringLiteral("Runs %1, fixed %2, timeouts %3, failed %4, stopped %5.  TTFF s: minimum %6, "
+                          "median %7, mean %8, 90th percentile %9, 95th percentile %10, maximum %11, "
+                          "standard deviation %12")
+               .arg(s.runs)
+               .arg(s.fixed)
+               .arg(s.timeouts)
+               .arg(s.failed)
+               .arg(s.stopped)
+               .arg(Figure(s.minimum, 2), Figure(s.median, 2), Figure(s.mean, 2), Figure(s.p90, 2),
+                    Figure(s.p95, 2), Figure(s.maximum, 2), Figure(s.stdDev, 2)) +
+           (std::isnan(s.medianReportedDifference)
+                ? QString()
+                : QStringLiteral(".  Measured minus receiver's TTFF: median %1 s")
+                      .arg(Figure(s.medianReportedDifference, 2)));
 }
 
 QLabel* PlainLabel(const QString& text, QWidget* parent) {
@@ -118,6 +139,10 @@ CTtffPage::CTtffPage(QWidget* pParent) : QWidget(pParent) {
     m_table->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The result is read first: it stands after the reset, its reason cut
+    // to a width that leaves the figures in sight (whole in its tooltip).
+    m_table->horizontalHeader()->moveSection(kResultColumn, 3);
+    m_table->horizontalHeader()->setSectionResizeMode(kResultColumn, QHeaderView::Interactive);
     m_table->setMinimumHeight(fontMetrics().height() * 3);
     leftLayout->addWidget(m_table, 1);
     m_summary = PlainLabel(QString(), left);
@@ -344,25 +369,23 @@ void CTtffPage::SetRuns(const std::vector<TtffRun>& runs) {
             }
             item->setText(cells[c]);
         }
+        m_table->item(r, kResultColumn)->setToolTip(cells[kResultColumn]);
     }
+    m_table->resizeColumnToContents(kResultColumn);
+    m_table->setColumnWidth(kResultColumn, std::min(m_table->columnWidth(kResultColumn),
+                                                    fontMetrics().averageCharWidth() * kResultChars));
     if (!runs.empty()) {
         m_table->scrollToBottom();
     }
-    m_summary->setText(
-        QStringLiteral("Runs %1, fixed %2, timeouts %3, failed %4, stopped %5.  TTFF s: minimum %6, "
-                       "median %7, mean %8, 90th percentile %9, 95th percentile %10, maximum %11, "
-                       "standard deviation %12")
-            .arg(s.runs)
-            .arg(s.fixed)
-            .arg(s.timeouts)
-            .arg(s.failed)
-            .arg(s.stopped)
-            .arg(Figure(s.minimum, 2), Figure(s.median, 2), Figure(s.mean, 2), Figure(s.p90, 2),
-                 Figure(s.p95, 2), Figure(s.maximum, 2), Figure(s.stdDev, 2)) +
-        (std::isnan(s.medianReportedDifference)
-             ? QString()
-             : QStringLiteral(".  Measured minus receiver's TTFF: median %1 s")
-                   .arg(Figure(s.medianReportedDifference, 2))));
+    // Runs of several resets (SEND of another reset than the campaign's) are
+    // summed a reset at a time, a line each.
+    const std::vector<ResetKind> kinds = ResetKindsOf(runs);
+    QStringList lines;
+    for (const ResetKind kind : kinds) {
+        lines << QStringLiteral("%1: ").arg(QString::fromLatin1(ResetKindName(kind))) +
+                     SummaryLine(Summarise(RunsOfReset(runs, kind)));
+    }
+    m_summary->setText(kinds.size() < 2 ? SummaryLine(s) : lines.join(QLatin1Char('\n')));
     FillCharts(runs);
 }
 
@@ -370,14 +393,22 @@ void CTtffPage::FillCharts(const std::vector<TtffRun>& runs) {
     QList<QPointF> points;
     std::vector<double> values;
     double top = 1.0;
+    // Of runs of several resets the histogram counts the last run's reset:
+    // a hot start's seconds and a cold start's are no one distribution.
+    const bool mixed = ResetKindsOf(runs).size() > 1;
     for (const TtffRun& run : runs) {
         if (run.HasFix()) {
             points.append(QPointF(run.number, run.ttffSeconds));
-            values.push_back(run.ttffSeconds);
+            if (run.reset == runs.back().reset) {
+                values.push_back(run.ttffSeconds);
+            }
             top = std::max(top, run.ttffSeconds);
         }
     }
-    m_nChartPoints = static_cast<int>(values.size());
+    m_histogram->setTitle(mixed ? QStringLiteral("Runs per TTFF bin, %1 resets")
+                                      .arg(QString::fromLatin1(ResetKindName(runs.back().reset)))
+                                : QStringLiteral("Runs per TTFF bin"));
+    m_nChartPoints = static_cast<int>(points.size());
     m_line->replace(points);
     m_points->replace(points);
     const int lastRun = runs.empty() ? 1 : std::max(1, runs.back().number);

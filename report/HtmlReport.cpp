@@ -1,8 +1,10 @@
 #include "report/HtmlReport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "fix/FixText.h"
 #include "json/JsonText.h"
@@ -83,17 +85,40 @@ std::string Ttff(const ReportData& d, int level) {
     if (d.runs.empty()) {
         return out + "<p>No TTFF runs.</p>\n";
     }
-    const TtffSummary s = Summarise(d.runs);
+    // Runs of several resets are summed a reset at a time, a column each.
+    const std::vector<ResetKind> kinds = ResetKindsOf(d.runs);
+    std::vector<TtffSummary> summaries;
+    for (const ResetKind kind : kinds) {
+        summaries.push_back(Summarise(kinds.size() < 2 ? d.runs : RunsOfReset(d.runs, kind)));
+    }
+    auto row = [&](const std::string& name, const std::function<std::string(const TtffSummary&)>& value) {
+        std::string cells;
+        for (const TtffSummary& s : summaries) {
+            cells += Cell(value(s));
+        }
+        return "<tr><th>" + HtmlEscape(name) + "</th>" + cells + "</tr>\n";
+    };
     out += "<table class=\"figures\">\n";
-    out += Row("Runs", std::to_string(s.runs) + " (fixed " + std::to_string(s.fixed) +
-                           ", timeouts " + std::to_string(s.timeouts) + ", failed " +
-                           std::to_string(s.failed) + ", stopped " + std::to_string(s.stopped) + ")");
-    const std::pair<const char*, double> figures[] = {
-        {"Minimum s", s.minimum}, {"Median s", s.median}, {"Mean s", s.mean},
-        {"90th percentile s", s.p90}, {"95th percentile s", s.p95}, {"Maximum s", s.maximum},
-        {"Standard deviation s", s.stdDev}, {"Median receiver s", s.medianReceiverSeconds}};
-    for (const auto& [name, value] : figures) {
-        out += Row(name, OrDash(CsvNumber(value, 3)));
+    if (kinds.size() > 1) {
+        std::string names;
+        for (const ResetKind kind : kinds) {
+            names += "<th>" + HtmlEscape(ResetKindName(kind)) + "</th>";
+        }
+        out += "<tr><th>Reset</th>" + names + "</tr>\n";
+    }
+    out += row("Runs", [](const TtffSummary& s) {
+        return std::to_string(s.runs) + " (fixed " + std::to_string(s.fixed) + ", timeouts " +
+               std::to_string(s.timeouts) + ", failed " + std::to_string(s.failed) + ", stopped " +
+               std::to_string(s.stopped) + ")";
+    });
+    const std::pair<const char*, double TtffSummary::*> figures[] = {
+        {"Minimum s", &TtffSummary::minimum}, {"Median s", &TtffSummary::median},
+        {"Mean s", &TtffSummary::mean}, {"90th percentile s", &TtffSummary::p90},
+        {"95th percentile s", &TtffSummary::p95}, {"Maximum s", &TtffSummary::maximum},
+        {"Standard deviation s", &TtffSummary::stdDev},
+        {"Median receiver s", &TtffSummary::medianReceiverSeconds}};
+    for (const auto& [name, field] : figures) {
+        out += row(name, [field = field](const TtffSummary& s) { return OrDash(CsvNumber(s.*field, 3)); });
     }
     const bool paired = HasReference(d);
     if (paired) {
@@ -339,14 +364,21 @@ std::string HtmlReportOfReceivers(const std::vector<ReportData>& receivers) {
            "<th>fixed</th><th>median s</th><th>reference</th><th>pairs</th>"
            "<th>median difference s</th><th>95th percentile difference s</th></tr>\n";
     for (const ReportData& d : receivers) {
-        const TtffSummary s = Summarise(d.runs);
         const bool paired = HasReference(d);
-        out += "<tr>" + Cell(OrDash(PortName(d))) + Cell(std::to_string(s.runs)) +
-               Cell(std::to_string(s.fixed)) + Cell(OrDash(CsvNumber(s.median, 3))) +
-               Cell(paired ? d.reference : "-") +
-               Cell(paired ? std::to_string(d.pairs.pairs) : "-") +
-               Cell(paired ? OrDash(CsvNumber(d.pairs.median, 3)) : "-") +
-               Cell(paired ? OrDash(CsvNumber(d.pairs.p95, 3)) : "-") + "</tr>\n";
+        // A receiver's runs of several resets: a line each.
+        const std::vector<ResetKind> kinds = ResetKindsOf(d.runs);
+        for (std::size_t k = 0; k < std::max<std::size_t>(kinds.size(), 1); ++k) {
+            const bool mixed = kinds.size() > 1;
+            const TtffSummary s = Summarise(mixed ? RunsOfReset(d.runs, kinds[k]) : d.runs);
+            const std::string name =
+                OrDash(PortName(d)) + (mixed ? std::string(", ") + ResetKindName(kinds[k]) : "");
+            out += "<tr>" + Cell(name) + Cell(std::to_string(s.runs)) +
+                   Cell(std::to_string(s.fixed)) + Cell(OrDash(CsvNumber(s.median, 3))) +
+                   Cell(paired ? d.reference : "-") +
+                   Cell(paired ? std::to_string(d.pairs.pairs) : "-") +
+                   Cell(paired ? OrDash(CsvNumber(d.pairs.median, 3)) : "-") +
+                   Cell(paired ? OrDash(CsvNumber(d.pairs.p95, 3)) : "-") + "</tr>\n";
+        }
     }
     out += "</table>\n";
     for (const ReportData& d : receivers) {

@@ -20,6 +20,11 @@ CResetLogScanner::CResetLogScanner(Ended ended)
     m_meter.SetFinished([this](const TtffRun& run) {
         if (m_current) {
             m_current->run = run;
+            if (!run.HasFix()) {
+                // A log's record of a reset gives the satellites of its fix only.
+                m_current->run.used = -1;
+                m_current->run.inView = -1;
+            }
             EndCurrent();
         }
     });

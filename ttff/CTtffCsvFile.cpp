@@ -103,6 +103,7 @@ bool CTtffCsvFile::CreateIn(const std::string& folder, std::int64_t unixSeconds,
         const std::string path = n == 1 ? stem + ".csv" : stem + "_" + std::to_string(n) + ".csv";
         if (Create(path, error)) {
             m_namedReset = reset;
+            m_lastPaths[reset] = path;
             return true;
         }
         if (errno != EEXIST) {
@@ -184,6 +185,11 @@ bool CTtffCsvFile::WriteAll(const std::string& text) {
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+std::string CTtffCsvFile::LastPathOf(ResetKind reset) const {
+    const auto found = m_lastPaths.find(reset);
+    return found == m_lastPaths.end() ? std::string() : found->second;
 }
 
 void CTtffCsvFile::Close() {

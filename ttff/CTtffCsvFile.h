@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,10 @@ public:
     // The reset the file's name says, of a file CreateIn made; none for a
     // path given to Create.
     std::optional<ResetKind> NamedReset() const { return m_namedReset; }
+    // The last file CreateIn made for that reset (one a file of another
+    // reset followed), so that each reset's runs are exported beside their
+    // own file; empty when none was made.
+    std::string LastPathOf(ResetKind reset) const;
     // Before the file is created: it is to have, after the other columns,
     // each run's partner in a reference's campaign (reference,
     // reference_ttff_s, ttff_difference_s).
@@ -70,6 +75,7 @@ private:
     bool m_bReferenceColumns = false;
     std::string m_path;
     std::optional<ResetKind> m_namedReset;
+    std::map<ResetKind, std::string> m_lastPaths;
     std::size_t m_size = 0;  // of the whole rows written
     std::string m_error;
 };

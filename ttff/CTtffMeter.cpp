@@ -293,6 +293,11 @@ void CTtffMeter::DeviceBack() {
 
 void CTtffMeter::Finish() {
     m_state = State::Idle;
+    if (!m_run.HasFix()) {
+        // The satellites seen since the reset tell why a run did not fix.
+        m_run.used = m_watcher.Used();
+        m_run.inView = m_watcher.InView();
+    }
     if (m_finished) {
         m_finished(m_run);
     }

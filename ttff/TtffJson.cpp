@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -95,11 +96,38 @@ std::string TtffCampaignJson(const TtffCampaignRecord& c) {
                  ",\"p95_difference_s\":" + Number(p.p95) + "}";
     }
     return "{\"port\":" + Text(c.port) + ",\"reset\":" + Text(ResetKindName(c.settings.reset)) +
-           ",\"runs_planned\":" + std::to_string(c.settings.runs) + ",\"timeout_s\":" +
+           ",\"runs_planned\":" + (c.planned ? std::to_string(c.settings.runs) : "null") +
+           ",\"timeout_s\":" +
            JsonNumber(c.settings.timeoutSeconds) + ",\"pause_s\":" +
            JsonNumber(c.settings.pauseSeconds) + ",\"end\":" + Text(c.endMessage) +
            ",\"summary\":" + TtffSummaryJson(summary) + ",\"runs\":[" + runs + "]" + paired +
            "}";
+}
+
+std::vector<TtffCampaignRecord> RecordsPerReset(const TtffCampaignRecord& record) {
+    const std::vector<ResetKind> kinds = ResetKindsOf(record.runs);
+    if (kinds.empty()) {
+        return {record};
+    }
+    std::vector<TtffCampaignRecord> records;
+    for (const ResetKind kind : kinds) {
+        TtffCampaignRecord r = record;
+        r.runs = RunsOfReset(record.runs, kind);
+        r.referenceRuns = RunsOfReset(record.referenceRuns, kind);
+        // A campaign's runs have its pause; a SEND's have none.
+        const bool campaign = std::any_of(r.runs.begin(), r.runs.end(), [](const TtffRun& run) {
+            return !std::isnan(run.pauseSeconds);
+        });
+        if (!campaign || kind != record.settings.reset) {
+            r.settings.reset = kind;
+            r.settings.timeoutSeconds = r.runs.front().timeoutSeconds;
+            r.settings.pauseSeconds = kNoValue;
+            r.planned = false;
+            r.endMessage = "reset sent by hand";
+        }
+        records.push_back(std::move(r));
+    }
+    return records;
 }
 
 std::string TtffJsonDocument(const std::vector<TtffCampaignRecord>& campaigns) {

@@ -23,7 +23,17 @@ struct TtffCampaignRecord {
     // "reference_ttff_s" and "ttff_difference_s".
     std::string reference;
     std::vector<TtffRun> referenceRuns;
+    // False for runs sent by hand: "runs_planned" is null.
+    bool planned = true;
 };
+
+// A record of runs of several resets (a campaign's and resets sent by hand
+// with SEND) as one record per reset kind, in the order each first comes,
+// each with its runs only and its own reset. A kind no campaign run of
+// which is among them was sent by hand only: no runs were planned, it has
+// no pause and its end says so. A campaign's record of one kind (or of no
+// runs yet) comes back as it is.
+std::vector<TtffCampaignRecord> RecordsPerReset(const TtffCampaignRecord& record);
 
 std::string TtffSummaryJson(const TtffSummary& summary);
 std::string TtffCampaignJson(const TtffCampaignRecord& campaign);

@@ -34,8 +34,10 @@ struct TtffRun {
     double ttffSeconds = kNoValue;      // monotonic clock, reset to fix
     double receiverSeconds = kNoValue;  // fix sentence's UTC minus the first UTC after the reset
     int rmcCount = 0;                   // RMC sentences up to and including the first with a fix
-    int used = -1;                      // satellites used at the fix; -1 unknown
-    int inView = -1;                    // satellites in view at the fix; -1 unknown
+    // Satellites used and in view at the fix (of a run that did not fix: the
+    // last seen since the reset); -1 unknown.
+    int used = -1;
+    int inView = -1;
     double hdop = kNoValue;
     double latitude = kNoValue;   // degrees, negative south
     double longitude = kNoValue;  // degrees, negative west

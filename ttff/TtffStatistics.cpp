@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -15,6 +16,23 @@ std::vector<double> Sorted(std::vector<double> v) {
 }
 
 }  // namespace
+
+std::vector<ResetKind> ResetKindsOf(const std::vector<TtffRun>& runs) {
+    std::vector<ResetKind> kinds;
+    for (const TtffRun& run : runs) {
+        if (std::find(kinds.begin(), kinds.end(), run.reset) == kinds.end()) {
+            kinds.push_back(run.reset);
+        }
+    }
+    return kinds;
+}
+
+std::vector<TtffRun> RunsOfReset(const std::vector<TtffRun>& runs, ResetKind kind) {
+    std::vector<TtffRun> of;
+    std::copy_if(runs.begin(), runs.end(), std::back_inserter(of),
+                 [kind](const TtffRun& run) { return run.reset == kind; });
+    return of;
+}
 
 double Percentile(const std::vector<double>& sorted, double p) {
     if (sorted.empty()) {

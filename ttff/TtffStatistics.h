@@ -36,6 +36,13 @@ struct TtffSummary {
 
 TtffSummary Summarise(const std::vector<TtffRun>& runs);
 
+// The reset kinds of the runs, each once, in the order each first comes: a
+// set of runs of several kinds is summed a kind at a time (a hot start's
+// seconds and a cold start's are no one sample).
+std::vector<ResetKind> ResetKindsOf(const std::vector<TtffRun>& runs);
+// The runs of that reset kind, in their order.
+std::vector<TtffRun> RunsOfReset(const std::vector<TtffRun>& runs, ResetKind kind);
+
 // The p-th percentile (0 to 100) of values sorted in ascending order; NaN for
 // none.
 double Percentile(const std::vector<double>& sorted, double p);

@@ -255,6 +255,23 @@ TEST_F(MonitorDlgHotplugTest, ARunWhoseDeviceStaysAwayFailsAtItsTimeout) {
     EXPECT_EQ(run.reason, "device gone and not back within the timeout");
 }
 
+// SEND while the device is away: the box keeps its words, and the line that
+// shows the port's state says why the reset went nowhere.
+TEST_F(MonitorDlgHotplugTest, SendWhileTheDeviceIsGoneSaysWhyNothingWasSent) {
+    auto pty = std::make_unique<PtyPair>();
+    tree.Plug("ttyUSB0", pty->SlavePath(), "usb-gps-if00-port0");
+    Make();
+    Open("COM1");
+    pty->CloseMaster();
+    tree.Unplug("ttyUSB0", "usb-gps-if00-port0");
+    ASSERT_TRUE(WaitUntil([&] { return dlg->IsPortDeviceGone(); }, kFollowTimeoutMs));
+    c->sendButton->click();
+    EXPECT_EQ(messages.Texts(), QStringList{"Error : reset command not sent!!"});
+    EXPECT_EQ(dlg->PortDeviceText().toStdString(), "COM1: device gone; reset not sent");
+    EXPECT_EQ(dlg->StatusLine().FieldText("device"), dlg->PortDeviceText());
+    EXPECT_FALSE(dlg->TtffCampaign().Meter().Running()) << "a reset not sent is measured";
+}
+
 TEST_F(MonitorDlgHotplugTest, CloseWorksWhileTheDeviceIsGoneAndThePortLeavesTheList) {
     auto pty = std::make_unique<PtyPair>();
     tree.Plug("ttyUSB0", pty->SlavePath(), "usb-gps-if00-port0");

@@ -315,6 +315,61 @@ TEST_F(MonitorDlgTtffTest, ASendOfAnotherResetStartsAFileNamedAfterIt) {
     EXPECT_EQ(rows, 4);
 }
 
+// A hot and a cold reset sent by hand: the tab sums each reset's runs apart,
+// and Export writes each reset's runs beside its own file, as that reset's.
+TEST_F(MonitorDlgTtffTest, ExportOfAHotAndAColdSendKeepsEachResetApart) {
+    const int kHot = 0;
+    const int kCold = 2;
+    for (const int reset : {kHot, kCold}) {
+        c->resetCombo->setCurrentIndex(reset);
+        c->sendButton->click();
+        const std::size_t runs = reset == kHot ? 1 : 2;
+        ASSERT_TRUE(WaitUntil([&] { return dlg->TtffCampaign().Runs().size() == runs; }, 30000));
+    }
+    CTtffPage& page = dlg->TtffPage();
+    const QStringList summary = page.SummaryText().split('\n');
+    ASSERT_EQ(summary.size(), 2) << page.SummaryText().toStdString();
+    EXPECT_TRUE(summary[0].startsWith("Hot: Runs 1, fixed 1,")) << summary[0].toStdString();
+    EXPECT_TRUE(summary[1].startsWith("Cold: Runs 1, fixed 1,")) << summary[1].toStdString();
+    page.ExportButton()->click();
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join('|').toStdString();
+    const QDir dir(QString::fromStdString(folder));
+    const QStringList csvs = dir.entryList({QStringLiteral("TTFF_*.csv")}, QDir::Files, QDir::Name);
+    const QStringList jsons = dir.entryList({QStringLiteral("TTFF_*.json")}, QDir::Files, QDir::Name);
+    ASSERT_EQ(csvs.size(), 2) << csvs.join(' ').toStdString();
+    ASSERT_EQ(jsons.size(), 2) << jsons.join(' ').toStdString() << " " << page.ProgressText().toStdString();
+    for (const QString& csv : csvs) {
+        const QString json = csv.chopped(4) + QStringLiteral(".json");
+        ASSERT_TRUE(jsons.contains(json)) << json.toStdString() << " not beside its CSV";
+        const QString reset = csv.contains(QStringLiteral("_Hot")) ? QStringLiteral("Hot") : QStringLiteral("Cold");
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import json,sys; c=json.load(open(sys.argv[1]))['campaigns'][0]; "
+                                     "print(c['reset'], c['runs_planned'], c['summary']['runs'], "
+                                     "' '.join(r['reset'] for r in c['runs']))"),
+                      dir.filePath(json)});
+        ASSERT_TRUE(python.waitForFinished(10000));
+        EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed().toStdString(),
+                  (reset + QStringLiteral(" None 1 ") + reset).toStdString())
+            << json.toStdString();
+    }
+    if (const char* dir = std::getenv("QUENVAR_SCREENSHOT_DIR")) {
+        c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
+        dlg->setStyle(QStyleFactory::create("fusion"));
+        dlg->showNormal();
+        for (const QSize size : {QSize(800, 480), QSize(480, 272)}) {
+            dlg->resize(size);
+            WaitUntil([&] { return dlg->size() == size; });
+            Pump(200);
+            dlg->grab().save(QStringLiteral("%1/ttff-resets-%2x%3.png")
+                                 .arg(QString::fromUtf8(dir))
+                                 .arg(size.width())
+                                 .arg(size.height()));
+        }
+    }
+}
+
 TEST_F(MonitorDlgTtffTest, ClosingThePortFailsTheOpenRun) {
     c->pageTab->setCurrentIndex(CMonitorDlg::kTtffTab);
     CTtffPage& page = dlg->TtffPage();

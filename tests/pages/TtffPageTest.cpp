@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QTableWidget>
 
 #include "pages/CTtffPage.h"
 
@@ -101,6 +102,77 @@ TEST(TtffPageTest, EveryBinReadsAsSecondsAfterARunFarFromTheOthers) {
             EXPECT_FALSE(text.endsWith(QStringLiteral("..."))) << height << ": " << drawn.join('|').toStdString();
         }
     }
+}
+
+// A hot and a cold reset sent by hand: each reset's runs are summed apart
+// (their median is neither's), and the histogram counts the last run's reset.
+TEST(TtffPageTest, RunsOfSeveralResetsAreSummedAResetAtATime) {
+    CTtffPage page;
+    page.resize(794, 406);
+    page.show();
+    TtffRun hot = Fixed(1, 0.30);
+    hot.reset = ResetKind::Hot;
+    TtffRun cold = Fixed(2, 3.95);
+    TtffRun coldTimeout = Fixed(3, kNoValue);
+    coldTimeout.result = RunResult::Timeout;
+    page.SetRuns({hot, cold, coldTimeout});
+    Settle();
+    const QStringList lines = page.SummaryText().split('\n');
+    ASSERT_EQ(lines.size(), 2) << page.SummaryText().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Hot: Runs 1, fixed 1, timeouts 0,")))
+        << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("median 0.30,"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("Cold: Runs 2, fixed 1, timeouts 1,")))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("median 3.95,"))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("standard deviation 0.00"))) << lines[1].toStdString();
+    // Both runs on the chart by run; the histogram holds the cold fix alone.
+    EXPECT_EQ(page.ChartPoints(), 2);
+    EXPECT_EQ(page.HistogramBars(), 1) << page.HistogramLabels().join('|').toStdString();
+    EXPECT_TRUE(ChartTexts(page).contains(QStringLiteral("Runs per TTFF bin, Cold resets")))
+        << ChartTexts(page).join('|').toStdString();
+
+    // One reset again: the summary as it always read.
+    page.SetRuns({cold});
+    EXPECT_TRUE(page.SummaryText().startsWith(QStringLiteral("Runs 1, fixed 1,")))
+        << page.SummaryText().toStdString();
+    Settle();
+    EXPECT_TRUE(ChartTexts(page).contains(QStringLiteral("Runs per TTFF bin")));
+}
+
+// At 800 x 480 the table beside the charts shows the result of every run
+// without scrolling, a long reason cut (whole in its tooltip), and a fixed
+// run's TTFF still in sight.
+TEST(TtffPageTest, TheResultIsInSightAt800x480) {
+    CTtffPage page;
+    page.resize(794, 406);
+    page.show();
+    TtffRun timeout;
+    timeout.number = 1;
+    timeout.result = RunResult::Timeout;
+    timeout.reason = "no fix within 4 s";
+    timeout.used = 0;
+    timeout.inView = 10;
+    TtffRun gone = timeout;
+    gone.number = 2;
+    gone.result = RunResult::Failed;
+    gone.reason = "device gone 4.0 s during the run; its fix after 17.0 s is no time to first fix";
+    page.SetRuns({timeout, gone, Fixed(3, 38.25)});
+    Settle();
+    QTableWidget* table = page.Table();
+    const int width = table->viewport()->width();
+    ASSERT_GT(width, 100);
+    for (int r = 0; r < 3; ++r) {
+        for (const int column : {2, 3, 9}) {  // reset, TTFF, result
+            const QRect cell = table->visualItemRect(table->item(r, column));
+            EXPECT_GE(cell.left(), 0) << r << "," << column;
+            EXPECT_LE(cell.right(), width) << "row " << r << " column " << column << " beyond "
+                                           << width << " (" << cell.right() << ")";
+        }
+    }
+    EXPECT_EQ(table->item(0, 9)->text(), "timeout: no fix within 4 s");
+    EXPECT_EQ(table->item(0, 6)->text(), "0 / 10");
+    EXPECT_EQ(table->item(1, 9)->toolTip().toStdString(), "failed: " + gone.reason);
 }
 
 }  // namespace

@@ -66,6 +66,45 @@ TEST(HtmlReportTest, TheReceiversTextsAreTextAndTheFiguresAreTheCsvs) {
     EXPECT_EQ(html.rfind("</html>\n"), html.size() - 8);
 }
 
+// A file of a hot and a cold run (SEND of each): the figures are each
+// reset's, a column each, never one median of both.
+TEST(HtmlReportTest, EachResetsRunsAreSummedApart) {
+    ReportData data;
+    data.receiver.comName = "COM3";
+    std::vector<TtffRun> runs(3);
+    const std::pair<ResetKind, double> made[] = {
+        {ResetKind::Hot, 1.622}, {ResetKind::Cold, 40.0}, {ResetKind::Cold, 38.0}};
+    for (int i = 0; i < 3; ++i) {
+        runs[i].number = i + 1;
+        runs[i].reset = made[i].first;
+        runs[i].ttffSeconds = made[i].second;
+    }
+    data.runs = runs;
+    const std::string html = HtmlReport(data);
+    EXPECT_NE(html.find("<tr><th>Reset</th><th>Hot</th><th>Cold</th></tr>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<tr><th>Runs</th><td>1 (fixed 1, timeouts 0, failed 0, stopped 0)</td>"
+                        "<td>2 (fixed 2, timeouts 0, failed 0, stopped 0)</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(html.find("<tr><th>Median s</th><td>1.622</td><td>39.000</td></tr>"), std::string::npos);
+    EXPECT_NE(html.find("<tr><th>Standard deviation s</th><td>0.000</td><td>1.414</td></tr>"),
+              std::string::npos);
+
+    // Of several receivers, a line each per reset in the overview.
+    ReportData other = data;
+    other.receiver.comName = "COM4";
+    other.runs = {runs[1]};
+    const std::string both = HtmlReportOfReceivers({data, other});
+    EXPECT_NE(both.find("<tr><td>COM3, Hot</td><td>1</td><td>1</td><td>1.622</td>"), std::string::npos);
+    EXPECT_NE(both.find("<tr><td>COM3, Cold</td><td>2</td><td>2</td><td>39.000</td>"), std::string::npos);
+    EXPECT_NE(both.find("<tr><td>COM4</td><td>1</td><td>1</td><td>40.000</td>"), std::string::npos);
+
+    // One reset: one column, no reset row, as before.
+    data.runs = {runs[1], runs[2]};
+    const std::string one = HtmlReport(data);
+    EXPECT_EQ(one.find("<th>Reset</th><th>"), std::string::npos);
+    EXPECT_NE(one.find("<tr><th>Median s</th><td>39.000</td></tr>"), std::string::npos);
+}
+
 TEST(HtmlReportTest, TheSkyTableGivesTheBandsWithAnSnrAndADashWithout) {
     ReportData data;
     data.sky.satellites = {

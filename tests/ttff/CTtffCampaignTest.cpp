@@ -146,6 +146,25 @@ TEST_F(CampaignTest, TimeoutsAreRecordedAndTheCampaignGoesOn) {
     EXPECT_FALSE(campaign.Active());
 }
 
+// A run that did not fix keeps the satellites the receiver saw since the
+// reset: they are what tells a tester why (sky hidden, antenna off).
+TEST_F(CampaignTest, ARunWithoutAFixRecordsTheSatellitesSeenSinceTheReset) {
+    campaign.Start({ResetKind::Cold, 2, 4.0, 10.0});
+    Seconds(4, false);  // three in view, none used, no fix
+    ASSERT_EQ(campaign.Runs().size(), 1u);
+    EXPECT_EQ(campaign.Runs()[0].result, RunResult::Timeout);
+    EXPECT_EQ(campaign.Runs()[0].inView, 3);
+    EXPECT_EQ(campaign.Runs()[0].used, 0);
+    campaign.Tick();
+    // The next run: gone before the receiver said anything of its sky.
+    clock.now += 0.5;
+    campaign.PortGone("device gone");
+    ASSERT_EQ(campaign.Runs().size(), 2u);
+    EXPECT_EQ(campaign.Runs()[1].result, RunResult::Failed);
+    EXPECT_EQ(campaign.Runs()[1].inView, -1) << "the last run's satellites taken for this one's";
+    EXPECT_EQ(campaign.Runs()[1].used, -1);
+}
+
 TEST_F(CampaignTest, PortGoneFailsTheRunAndTheNextStartsWhenItIsBack) {
     campaign.Start({ResetKind::Cold, 2, 60.0, 10.0});
     Seconds(10, false);

@@ -166,6 +166,78 @@ TEST(TtffJsonTest, DocumentReadsBackThroughAJsonParser) {
     EXPECT_EQ(line, "36.5 None 2.602");
 }
 
+// A campaign's cold runs and resets sent by hand with SEND (a hot one, and a
+// cold one beside the campaign's) are exported a reset at a time: a hot
+// start's seconds summed with a cold start's are nobody's figure.
+TEST(TtffJsonTest, RunsOfSeveralResetsAreSummedAndExportedApart) {
+    TtffCampaignRecord record;
+    record.port = "COM1";
+    record.settings = {ResetKind::Cold, 20, 300.0, 10.0};
+    record.endMessage = "complete";
+    std::vector<TtffRun> runs = SampleRuns();  // Cold: two campaign fixes, a failure
+    TtffRun hot = runs[0];
+    hot.number = 4;
+    hot.reset = ResetKind::Hot;
+    hot.ttffSeconds = 0.3;
+    hot.timeoutSeconds = 60.0;
+    hot.pauseSeconds = kNoValue;  // sent by hand
+    TtffRun cold = runs[1];
+    cold.number = 5;
+    cold.ttffSeconds = 42.0;
+    cold.pauseSeconds = kNoValue;
+    runs.insert(runs.begin() + 2, hot);
+    runs.push_back(cold);
+    record.runs = runs;
+
+    const std::vector<TtffCampaignRecord> apart = RecordsPerReset(record);
+    ASSERT_EQ(apart.size(), 2u);
+    EXPECT_EQ(apart[0].settings.reset, ResetKind::Cold);
+    EXPECT_TRUE(apart[0].planned);
+    EXPECT_EQ(apart[0].endMessage, "complete");
+    EXPECT_EQ(apart[0].settings.runs, 20);
+    ASSERT_EQ(apart[0].runs.size(), 4u);
+    EXPECT_EQ(apart[0].runs[3].number, 5);
+    EXPECT_EQ(apart[1].settings.reset, ResetKind::Hot);
+    EXPECT_FALSE(apart[1].planned);
+    EXPECT_EQ(apart[1].endMessage, "reset sent by hand");
+    EXPECT_DOUBLE_EQ(apart[1].settings.timeoutSeconds, 60.0);
+    ASSERT_EQ(apart[1].runs.size(), 1u);
+    EXPECT_EQ(apart[1].runs[0].number, 4);
+
+    const std::string folder = MakeTempFolder("json-resets");
+    std::string error;
+    std::string out[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::string path = folder + "/" + std::to_string(i) + ".json";
+        ASSERT_TRUE(WriteNewFile(path, TtffJsonDocument({apart[static_cast<std::size_t>(i)]}), error))
+            << error;
+        int status = 0;
+        out[i] = RunCommand(
+            "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); c=d['campaigns'][0]; "
+            "print(c['reset'], c['runs_planned'], c['timeout_s'], c['pause_s'], c['end'], "
+            "c['summary']['runs'], c['summary']['median_s'], d['combined']['runs'], "
+            "sorted(set(r['reset'] for r in c['runs'])))\" " + path,
+            &status);
+        ASSERT_EQ(status, 0) << out[i];
+    }
+    EXPECT_EQ(out[0], "Cold 20 300 10 complete 4 40.0 4 ['Cold']\n");
+    EXPECT_EQ(out[1], "Hot None 60 None reset sent by hand 1 0.3 1 ['Hot']\n");
+
+    // SEND alone, no campaign: planned by nobody, whatever the settings say.
+    TtffCampaignRecord byHand;
+    byHand.runs = {hot};
+    const std::vector<TtffCampaignRecord> alone = RecordsPerReset(byHand);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_FALSE(alone[0].planned);
+    EXPECT_EQ(alone[0].settings.reset, ResetKind::Hot);
+    // A campaign of one reset comes back as it was.
+    TtffCampaignRecord campaign = record;
+    campaign.runs = SampleRuns();
+    const std::vector<TtffCampaignRecord> same = RecordsPerReset(campaign);
+    ASSERT_EQ(same.size(), 1u);
+    EXPECT_EQ(TtffJsonDocument(same), TtffJsonDocument({campaign}));
+}
+
 // A receiver's overflowed values (1e999) and bytes that are not UTF-8 (a
 // port path, a reason) still make strict JSON, and the CSV leaves such a
 // value empty.
