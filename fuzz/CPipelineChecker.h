@@ -56,10 +56,21 @@ public:
         m_messageText = text;
         ++m_nMessages;
         if (m_bReenter && m_nDepth < 3) {
+            // What the box's own line has seen so far is its own; the lines
+            // and frames the nested call hands on begin afresh.
+            const int messages = m_nMessages;
+            const std::vector<Call> calls = m_calls;
+            const std::u16string messageText = m_messageText;
+            m_nMessages = 0;
+            m_calls.clear();
+            m_messageText.clear();
             ++m_nDepth;
             StoreChunk();
             m_pipeline.OnGpsData(m_ring);
             --m_nDepth;
+            m_nMessages = messages;
+            m_calls = calls;
+            m_messageText = messageText;
         }
     }
     void SignalUpdateGsa(const GsaInfo& gsa) override {
