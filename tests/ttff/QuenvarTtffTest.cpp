@@ -267,11 +267,12 @@ TEST_F(QuenvarTtffTest, SighupAndSigtermEndTheCampaignAsSigintDoes) {
         EXPECT_NE(ReadFile(json).find("\"end\":\"stopped by a signal after 1 of 5 runs\""),
                   std::string::npos)
             << ReadFile(json);
-        // The stopped run's satellites as last seen since the reset (none in
-        // view under the mask, when its GSV came before the signal); unknown
-        // counts read "-", never -1.
+        // The stopped run's satellites as last seen since the reset: none
+        // used under the mask, and those its GSV lists in view (without an
+        // SNR) when one came before the signal; unknown counts read "-",
+        // never -1.
         const std::string out = ReadFile(tool.outputPath);
-        EXPECT_TRUE(std::regex_search(out, std::regex(R"( Cold stopped - - \d+ (-|0)/(-|0) )"))) << out;
+        EXPECT_TRUE(std::regex_search(out, std::regex(R"( Cold stopped - - \d+ (-|0)/(-|\d+) )"))) << out;
         EXPECT_EQ(out.find("-1/-1"), std::string::npos) << out;
     }
 }
